@@ -1,0 +1,92 @@
+#include "cli/Commands.h"
+
+#include <memory>
+
+#include "driver/TDPrinter.h"
+#include "sim/PrinterSimulator.h"
+
+namespace quillset::cli {
+
+const std::vector<CommandInfo>& CommandList() {
+    static const std::vector<CommandInfo> commands{
+        {"identify", "identify", "connect, print the name, firmware version, features and link protocol, disconnect",
+         IdentifyCommand},
+    };
+    return commands;
+}
+
+namespace {
+
+const CommandInfo* FindCommand(const std::string& name) {
+    for (const CommandInfo& command : CommandList())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+// Where the command connects: a real port, or a simulator started for this run.
+struct Target {
+    std::unique_ptr<sim::PrinterSimulator> simulator;
+    std::string port;
+    int family = 0;
+};
+
+bool ResolveTarget(const Options& options, Target& target, std::string& error) {
+    if (options.simulate.empty()) {
+        if (options.port.empty() || !options.family) {
+            error = "give --family and --port, or --simulate MODEL";
+            return false;
+        }
+        target.port = options.port;
+        target.family = *options.family;
+        return true;
+    }
+    const std::optional<sim::Model> model = sim::ModelFromName(options.simulate);
+    if (!model) {
+        error = "unknown model " + options.simulate + " (try kvd730, rt37, rt21, mvt26, kvd630, rt48, zr4400, sqt90)";
+        return false;
+    }
+    sim::PrinterConfig config = sim::PrinterConfig::ForModel(*model);
+    if (options.noProbe)
+        config.answersProbe = false;
+    target.simulator = std::make_unique<sim::PrinterSimulator>(config);
+    if (!target.simulator->Start()) {
+        error = "the printer simulator could not get a pseudo-terminal";
+        return false;
+    }
+    target.port = target.simulator->PortName();
+    target.family = options.family.value_or(sim::FamilyOf(*model));
+    return true;
+}
+
+std::string ConnectFailure(const TDPrinter& printer, const std::string& port) {
+    if (printer.LastConnectError() == ConnectError::PortFailed)
+        return "cannot open " + port + ": " + PortErrorText(printer.LastPortError());
+    return "printer connection failed on " + port + ": " + ConnectErrorText(printer.LastConnectError());
+}
+
+} // namespace
+
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
+    const CommandInfo* command = FindCommand(options.command);
+    if (!command) {
+        err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
+        return ExitUsage;
+    }
+    Target target;
+    std::string error;
+    if (!ResolveTarget(options, target, error)) {
+        err << "quillset-cli: " << error << "\n";
+        return ExitUsage;
+    }
+    TDPrinter printer;
+    if (!printer.Connect(static_cast<std::uint8_t>(target.family), target.port, options.speed)) {
+        err << "quillset-cli: " << ConnectFailure(printer, target.port) << "\n";
+        return ExitFailed;
+    }
+    const int status = command->handler(printer, options.arguments, out, err);
+    printer.Disconnect();
+    return status;
+}
+
+} // namespace quillset::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+
+namespace quillset {
+class TDPrinter;
+}
+
+namespace quillset::cli {
+
+// A command runs inside one connection: connect, the handler, disconnect.
+using CommandHandler = int (*)(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                               std::ostream& err);
+
+struct CommandInfo {
+    std::string name;
+    std::string usage;
+    std::string summary;
+    CommandHandler handler = nullptr;
+};
+
+const std::vector<CommandInfo>& CommandList();
+
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err);
+
+// Handlers, one file per command group.
+int IdentifyCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err);
+
+} // namespace quillset::cli

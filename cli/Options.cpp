@@ -1,0 +1,101 @@
+#include "cli/Options.h"
+
+#include <charconv>
+
+#include "cli/Commands.h"
+
+namespace quillset::cli {
+
+namespace {
+
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value) {
+    const char* end = text.data() + text.size();
+    const auto [next, problem] = std::from_chars(text.data(), end, value);
+    return problem == std::errc() && next == end;
+}
+
+// Takes the value of an option that needs one, from "--name VALUE" or "--name=VALUE".
+bool TakeValue(const std::vector<std::string>& arguments, std::size_t& index, const std::string& name,
+               std::string& value, std::string& error) {
+    const std::string& argument = arguments[index];
+    if (argument.size() > name.size() && argument[name.size()] == '=') {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (index + 1 >= arguments.size()) {
+        error = name + " needs a value";
+        return false;
+    }
+    value = arguments[++index];
+    return true;
+}
+
+bool IsOption(const std::string& argument, const std::string& name) {
+    return argument == name || argument.rfind(name + "=", 0) == 0;
+}
+
+} // namespace
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
+    Options options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string value;
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--no-probe") {
+            options.noProbe = true;
+        } else if (IsOption(argument, "--family")) {
+            int family = 0;
+            if (!TakeValue(arguments, i, "--family", value, error))
+                return std::nullopt;
+            if (!ParseNumber(value, family) || family < 0 || family > 3) {
+                error = "--family takes 0 (RT-21), 1 (RT-37), 2 (MVT-26) or 3 (KVD family), not " + value;
+                return std::nullopt;
+            }
+            options.family = family;
+        } else if (IsOption(argument, "--port")) {
+            if (!TakeValue(arguments, i, "--port", options.port, error))
+                return std::nullopt;
+        } else if (IsOption(argument, "--speed")) {
+            if (!TakeValue(arguments, i, "--speed", value, error))
+                return std::nullopt;
+            if (!ParseNumber(value, options.speed) || options.speed == 0) {
+                error = "--speed takes bits per second, such as 115200, not " + value;
+                return std::nullopt;
+            }
+        } else if (IsOption(argument, "--simulate")) {
+            if (!TakeValue(arguments, i, "--simulate", options.simulate, error))
+                return std::nullopt;
+        } else if (argument.rfind("--", 0) == 0 && options.command.empty()) {
+            error = "unknown option " + argument;
+            return std::nullopt;
+        } else if (options.command.empty()) {
+            options.command = argument;
+        } else {
+            options.arguments.push_back(argument);
+        }
+    }
+    if (!options.help && options.command.empty()) {
+        error = "no command given";
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::string Usage() {
+    std::string text = "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
+                       "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n"
+                       "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path\n"
+                       "  --speed BPS       1200 ... 115200 (default 115200)\n"
+                       "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
+                       "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
+                       "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
+                       "commands:\n";
+    for (const CommandInfo& command : CommandList())
+        text += "  " + command.usage + "\n      " + command.summary + "\n";
+    return text;
+}
+
+} // namespace quillset::cli

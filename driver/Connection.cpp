@@ -1,0 +1,267 @@
+// Choosing the family, the handshakes, identification, the print state and disconnecting.
+#include <algorithm>
+#include <cstring>
+
+#include "ConnectionTables.h"
+#include "TDPrinter.h"
+
+namespace quillset {
+
+namespace {
+
+bool BitSet(const std::uint8_t* block, FeatureSource source) {
+    return source.byte != 0 && ((block[source.byte] >> source.bit) & 1u) != 0;
+}
+
+constexpr std::uint32_t Bit(Feature feature) { return 1u << static_cast<unsigned>(feature); }
+
+} // namespace
+
+std::string ConnectErrorText(ConnectError error) {
+    switch (error) {
+    case ConnectError::None:
+        return "no error";
+    case ConnectError::PortFailed:
+        return "the port could not be opened";
+    case ConnectError::NoAnswer:
+        return "no answer from the printer (check the family, the speed, the cable and that it is switched on)";
+    case ConnectError::WrongModel:
+        return "the printer that answered is not of the chosen family";
+    case ConnectError::SendFailed:
+        return "the printer did not accept the identification request";
+    }
+    return "the connection failed";
+}
+
+TDPrinter::TDPrinter() = default;
+
+TDPrinter::~TDPrinter() {
+    if (connected_)
+        Disconnect();
+}
+
+bool TDPrinter::SetPrinterFamily(std::uint8_t family) {
+    if (connected_ || family >= FamilyCount)
+        return false;
+    familyWord_ = static_cast<std::uint16_t>((familyWord_ & ~0x07u) | family);
+    return true;
+}
+
+bool TDPrinter::Fail(ConnectError error) {
+    lastConnectError_ = error;
+    return false;
+}
+
+bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
+    connectFamily_ = family;
+    lastConnectError_ = ConnectError::None;
+    if (connected_)
+        port_.Close();
+    // Bytes an earlier printer sent and nobody read must not become this connection's first reply.
+    leftoverCount_ = 0;
+    if (!port_.Open(portName, speed))
+        return Fail(ConnectError::PortFailed);
+    // Refused while a connection is still marked open; the handshake then runs with the family
+    // already stored.
+    SetPrinterFamily(family);
+    if (!Handshake()) {
+        port_.Close();
+        return false;
+    }
+    ResetPrintState(0x07);
+    connected_ = true;
+    return true;
+}
+
+bool TDPrinter::Handshake() {
+    linkProtocolOn_ = false;
+    SleepMs(HandshakeSettleMs);
+    DrainInput();
+    bool identified = false;
+    switch (PrinterFamily()) {
+    case FamilyRT21:
+        identified = HandshakeRT21();
+        break;
+    case FamilyRT37:
+        identified = HandshakeRT37();
+        break;
+    case FamilyMVT26:
+        identified = HandshakeMVT26();
+        break;
+    default:
+        identified = HandshakeKVD();
+        break;
+    }
+    if (!identified)
+        return false;
+    Send(InitializeCommand);
+    return true;
+}
+
+bool TDPrinter::HandshakeRT21() {
+    Send(WakeUpPair);
+    SleepMs(TimeBase / 10);
+    DrainInput();
+    Send(IdentifyCommand);
+    if (!Identify(RT21IdentifyMs))
+        return false;
+    if (std::strcmp(printerName_.data(), RT21Identity) != 0)
+        return Fail(ConnectError::WrongModel);
+    return true;
+}
+
+bool TDPrinter::HandshakeRT37() {
+    if (!ProbeForLink(RT37Probe.data(), RT37Probe.size()) && !Send(ProtocolOnPacket))
+        return Fail(ConnectError::SendFailed);
+    linkProtocolOn_ = true;
+    DrainInput();
+    if (!Send(IdentifyCommand))
+        return Fail(ConnectError::SendFailed);
+    if (!Identify(IdentifyMs))
+        return false;
+    featureBits_ |= Bit(Feature::SmartCardChannel) | Bit(Feature::ContactlessChannel);
+    return true;
+}
+
+bool TDPrinter::HandshakeMVT26() {
+    DrainInput();
+    if (!Send(IdentifyCommand))
+        return Fail(ConnectError::SendFailed);
+    return Identify(IdentifyMs);
+}
+
+bool TDPrinter::HandshakeKVD() {
+    // A KVD printer that answers no probe is driven without the link protocol.
+    ProbeForLink(KVDProbe.data(), KVDProbe.size());
+    DrainInput();
+    if (!Send(IdentifyCommand))
+        return Fail(ConnectError::SendFailed);
+    if (!Identify(IdentifyMs))
+        return false;
+    if (linkProtocolOn_)
+        featureBits_ |= Bit(Feature::SmartCardChannel) | Bit(Feature::ContactlessChannel);
+    return true;
+}
+
+// Any four bytes in answer mean a printer that speaks the link protocol; their content says
+// nothing more.
+bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
+    for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
+        Send(probe, length);
+        std::array<std::uint8_t, HeaderSize> reply{};
+        if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
+            linkProtocolOn_ = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TDPrinter::Identify(std::uint32_t timeoutMs) {
+    std::array<std::uint8_t, IdentificationSize> block{};
+    if (Receive(block.data(), block.size(), timeoutMs) != static_cast<int>(block.size()))
+        return Fail(ConnectError::NoAnswer);
+    DecodeIdentification(block.data());
+    return true;
+}
+
+void TDPrinter::DecodeIdentification(const std::uint8_t* block) {
+    printerName_.fill('\0');
+    firmwareVersion_ = 0;
+    featureBits_ = 0;
+    std::copy_n(block, PrinterNameChars, printerName_.begin());
+    // The first character is never cleared, so a name of blanks keeps one.
+    for (std::size_t i = PrinterNameChars - 1; i > 0 && printerName_[i] == ' '; --i)
+        printerName_[i] = '\0';
+    // The digits are not checked: the printer's bytes are taken as they come.
+    firmwareVersion_ = static_cast<std::uint16_t>(100 * (block[22] - '0') + 10 * (block[23] - '0') + (block[24] - '0'));
+    const bool kvd = PrinterFamily() == FamilyKVD;
+    for (const FeatureRow& row : FeatureTable) {
+        if (BitSet(block, kvd ? row.kvdFamily : row.olderFamilies))
+            featureBits_ |= Bit(row.feature);
+    }
+}
+
+std::string TDPrinter::PrinterName() const {
+    return std::string(printerName_.data(), ::strnlen(printerName_.data(), printerName_.size()));
+}
+
+bool TDPrinter::ResetPrintState(std::uint8_t groups) {
+    if (groups & 0x01) {
+        Intensity = 3;
+        LeftMargin = 0;
+    }
+    if (groups & 0x02) {
+        SmallFont = Bold = Underline = Rotated = UpsideDown = DoubleHeight = DoubleWidth = 0;
+        AutoLineSpacing = 1;
+        LineSpacing = PlainCharHeightDots + DefaultLineGapDots;
+    }
+    if (groups & 0x04) {
+        BarcodeWidth = 3;
+        BarcodeAlignment = 0;
+        BarcodeHeight = 162;
+        BarcodeHriPosition = 2;
+    }
+    SendTextState();
+    SendBarcodeState();
+    return true;
+}
+
+namespace {
+std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
+} // namespace
+
+bool TDPrinter::SendTextState() {
+    const auto printMode = static_cast<std::uint8_t>((SmallFont ? 0x01 : 0) | (Bold ? 0x08 : 0) | (DoubleHeight ? 0x10 : 0) |
+                                                     (DoubleWidth ? 0x20 : 0) | (Underline ? 0x80 : 0));
+    const std::array<std::uint8_t, 28> block{
+        ESC, '!', printMode,  ESC, '3', Low(LineSpacing), ESC, 'Y', Low(Intensity),
+        ESC, 'V', Rotated,    ESC, '{', UpsideDown,       GS,  'L', Low(LeftMargin), High(LeftMargin),
+        ESC, 'a', Alignment,  ESC, 'I', Italic,           ESC, '%', PercentMode,
+    };
+    return Send(block);
+}
+
+bool TDPrinter::SendBarcodeState() {
+    const std::array<std::uint8_t, 12> block{
+        ESC, 'a', Low(BarcodeAlignment),   GS, 'w', Low(BarcodeWidth),
+        GS,  'H', Low(BarcodeHriPosition), GS, 'h', Low(BarcodeHeight),
+    };
+    return Send(block);
+}
+
+void TDPrinter::Disconnect() {
+    if (!connected_)
+        return;
+    if (connectFamily_ == FamilyRT37)
+        Send(ProtocolOffPacket);
+    port_.Close();
+    connected_ = false;
+}
+
+void TDPrinter::PowerOff(bool sendCommand) {
+    if (!connected_)
+        return;
+    // With the command sent the printer switches itself off, so no protocol-off packet goes first.
+    if (sendCommand)
+        Send(PowerOffCommand);
+    else
+        Disconnect();
+    port_.Close();
+    connected_ = false;
+}
+
+bool TDPrinter::FeedDotLines(std::uint8_t dotLines) {
+    const std::array<std::uint8_t, 3> command{ESC, FeedDotLinesCode, dotLines};
+    return Send(command);
+}
+
+bool TDPrinter::FeedAfterPrint() {
+    const std::string name = PrinterName();
+    const bool longFeed = name.find("KVD-630") != std::string::npos || name.find("RT48") != std::string::npos ||
+                          name.find("RT-48") != std::string::npos;
+    return FeedDotLines(longFeed ? TearBarFeedLong : TearBarFeedShort);
+}
+
+} // namespace quillset

@@ -1,0 +1,247 @@
+// The link layer: plain port reads and writes, and the framed, multiplexed link protocol on top
+// of them when the connection runs it.
+#include <algorithm>
+#include <cstring>
+
+#include "TDPrinter.h"
+
+namespace quillset {
+
+namespace {
+
+constexpr std::uint32_t UntilByteReadMs = 10;
+// Bytes that stream in without a pause longer than a drain read's deadline would keep DrainInput
+// going for ever; no printer sends that much before identification.
+constexpr std::uint32_t DrainLimitMs = 3000;
+constexpr std::uint32_t DrainReadMs = 50;
+
+bool Contains(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
+    return count > 0 && std::memchr(bytes, value, count) != nullptr;
+}
+
+bool IsProtocolOffPacket(const std::uint8_t* data, std::size_t length) {
+    return length == ProtocolOffPacket.size() && std::equal(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), data);
+}
+
+} // namespace
+
+bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+    const int written = port_.Write(data, length, timeoutMs);
+    return written >= 0 && static_cast<std::size_t>(written) == length;
+}
+
+int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+    return port_.Read(data, length, timeoutMs);
+}
+
+int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
+                                 std::uint8_t terminator) {
+    if (buffer == nullptr || maxLength == 0)
+        return port_.Read(buffer, maxLength, timeoutMs);
+    const Millis deadline = NowMs() + timeoutMs;
+    std::size_t received = 0;
+    // A full buffer ends the wait too: asking the port for 0 more bytes would only spin.
+    while (NowMs() <= deadline && received < maxLength && !port_.IsGone()) {
+        const int got = port_.Read(buffer + received, maxLength - received, UntilByteReadMs);
+        if (got <= 0)
+            continue;
+        const bool found = Contains(buffer + received, static_cast<std::size_t>(got), terminator);
+        received += static_cast<std::size_t>(got);
+        if (found)
+            break;
+    }
+    return static_cast<int>(received);
+}
+
+bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
+    const bool headerWritten = WritePort(header.data(), header.size(), FrameTimeoutMs);
+    return WritePort(data, length, FrameTimeoutMs) && headerWritten;
+}
+
+bool TDPrinter::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply) {
+    WritePort(header.data(), header.size(), FrameTimeoutMs);
+    return ReadPort(reply.data(), reply.size(), FrameTimeoutMs) == static_cast<int>(reply.size());
+}
+
+bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                              std::uint32_t timeoutMs) {
+    if (data == nullptr || !linkProtocolOn_)
+        return WritePort(data, length, timeoutMs);
+
+    Millis deadline = NowMs() + timeoutMs;
+    std::size_t sent = 0;
+    bool busyExtended = false;
+    for (;;) {
+        if (NowMs() >= deadline || port_.IsGone())
+            return false;
+        const std::size_t chunk = std::min(length - sent, MaxFrameData);
+        const bool written = WriteFrame(MakeHeader(channel, LinkRequest::Data, chunk), data + sent, chunk);
+        // The printer leaves the link protocol on this packet and sends no acknowledgement.
+        if (IsProtocolOffPacket(data, length))
+            return written;
+
+        ChannelHeader reply{};
+        if (ReadPort(reply.data(), reply.size(), FrameTimeoutMs) < static_cast<int>(reply.size())) {
+            SleepMs(RefusedPauseMs);
+            continue;
+        }
+        if (reply[0] == Acknowledgement(channel)) {
+            sent += chunk;
+            if (sent < length)
+                continue;
+            return true;
+        }
+        if ((reply[1] & BusyFlag) && !busyExtended) {
+            timeoutMs += BusyExtensionMs;
+            deadline = NowMs() + timeoutMs;
+            busyExtended = true;
+            continue;
+        }
+        if (reply[1] & RefusedFlags) {
+            // Reopening the channel clears the printer's error state; its reply says nothing more.
+            ChannelHeader reopened{};
+            if (ExchangeHeader(MakeHeader(channel, LinkRequest::Open), reopened))
+                SleepMs(RefusedPauseMs);
+            continue;
+        }
+        SleepMs(RefusedPauseMs);
+    }
+}
+
+bool TDPrinter::PollChannel(std::uint8_t channel, std::size_t& packetLength) {
+    ChannelHeader reply{};
+    if (!ExchangeHeader(MakeHeader(channel, LinkRequest::Poll), reply))
+        return false;
+    if (reply[0] != Acknowledgement(channel) || (reply[1] & RefusedFlags) != 0)
+        return false;
+    packetLength = HeaderLength(reply);
+    return true;
+}
+
+std::size_t TDPrinter::TakeLeftover(std::uint8_t* buffer, std::size_t length) {
+    const std::size_t taken = std::min<std::size_t>(leftoverCount_, length);
+    std::copy_n(receiveLeftover_.begin(), taken, buffer);
+    std::copy(receiveLeftover_.begin() + static_cast<std::ptrdiff_t>(taken),
+              receiveLeftover_.begin() + leftoverCount_, receiveLeftover_.begin());
+    leftoverCount_ = static_cast<std::uint16_t>(leftoverCount_ - taken);
+    return taken;
+}
+
+bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator) {
+    std::array<std::uint8_t, 256> scratch{};
+    while (count > 0) {
+        const int got = ReadPort(scratch.data(), std::min(count, scratch.size()), FrameTimeoutMs);
+        if (got > 0) {
+            count -= static_cast<std::size_t>(got);
+            if (terminatorSeen && Contains(scratch.data(), static_cast<std::size_t>(got), terminator))
+                *terminatorSeen = true;
+        }
+        if (count > 0 && (NowMs() >= deadline || port_.IsGone()))
+            return false;
+    }
+    return true;
+}
+
+// The leftover buffer is empty here: a call returns before polling whenever the leftover alone
+// satisfies it.
+bool TDPrinter::ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline) {
+    // A packet larger than the leftover buffer keeps what fits; the rest is read and dropped so
+    // that the next header is read from the right place.
+    const std::size_t keep = std::min(packetLength, LeftoverCapacity);
+    while (leftoverCount_ < keep) {
+        const int got = ReadPort(receiveLeftover_.data() + leftoverCount_, keep - leftoverCount_, FrameTimeoutMs);
+        if (got > 0)
+            leftoverCount_ = static_cast<std::uint16_t>(leftoverCount_ + got);
+        if (leftoverCount_ < keep && (NowMs() >= deadline || port_.IsGone()))
+            return false;
+    }
+    return DiscardBytes(packetLength - keep, deadline, nullptr, 0);
+}
+
+int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
+                                std::uint32_t timeoutMs) {
+    if (buffer == nullptr)
+        return -1;
+    if (!linkProtocolOn_)
+        return ReadPort(buffer, length, timeoutMs);
+
+    std::size_t delivered = TakeLeftover(buffer, length);
+    if (delivered == length)
+        return static_cast<int>(delivered);
+    const Millis deadline = NowMs() + timeoutMs;
+    while (NowMs() < deadline && !port_.IsGone()) {
+        std::size_t packetLength = 0;
+        if (!PollChannel(channel, packetLength) || packetLength == 0) {
+            SleepMs(RefusedPauseMs);
+            continue;
+        }
+        if (!ReadPacketIntoLeftover(packetLength, deadline))
+            break;
+        delivered += TakeLeftover(buffer + delivered, length - delivered);
+        if (delivered >= length)
+            break;
+    }
+    return static_cast<int>(delivered);
+}
+
+bool TDPrinter::ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength,
+                               Millis deadline, std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator) {
+    // What does not fit the caller's buffer is read and dropped, so the link stays in step.
+    const std::size_t keep = std::min(packetLength, room);
+    kept = 0;
+    while (kept < keep) {
+        const int got = ReadPort(buffer + kept, keep - kept, FrameTimeoutMs);
+        if (got > 0)
+            kept += static_cast<std::size_t>(got);
+        if (kept < keep && (NowMs() >= deadline || port_.IsGone()))
+            break;
+    }
+    terminatorSeen = Contains(buffer, kept, terminator);
+    if (kept < keep)
+        return false;
+    return DiscardBytes(packetLength - keep, deadline, &terminatorSeen, terminator);
+}
+
+int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
+                                std::uint32_t timeoutMs, std::uint8_t terminator) {
+    if (buffer == nullptr || !linkProtocolOn_)
+        return ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
+
+    std::size_t received = 0;
+    const Millis deadline = NowMs() + timeoutMs;
+    // A reply may come in several packets: keep reading until the terminator, a full buffer or
+    // the deadline, so no packet is lost and the count is the true one.
+    while (NowMs() < deadline && !port_.IsGone()) {
+        std::size_t packetLength = 0;
+        if (!PollChannel(channel, packetLength) || packetLength == 0) {
+            SleepMs(RefusedPauseMs);
+            continue;
+        }
+        std::size_t kept = 0;
+        bool terminatorSeen = false;
+        const bool whole = ReadPacketInto(buffer + received, maxLength - received, packetLength, deadline, kept,
+                                          terminatorSeen, terminator);
+        received += kept;
+        if (!whole || terminatorSeen || received >= maxLength)
+            break;
+    }
+    return static_cast<int>(received);
+}
+
+bool TDPrinter::OpenChannel(std::uint8_t channel) {
+    ChannelHeader reply{};
+    return ExchangeHeader(MakeHeader(channel, LinkRequest::Open), reply) && reply[0] == Acknowledgement(channel);
+}
+
+bool TDPrinter::CloseChannel(std::uint8_t channel) {
+    ChannelHeader reply{};
+    return ExchangeHeader(MakeHeader(channel, LinkRequest::Close), reply) && reply[0] == Acknowledgement(channel);
+}
+
+void TDPrinter::DrainInput() {
+    const Millis limit = NowMs() + DrainLimitMs;
+    while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit) {
+    }
+}
+
+} // namespace quillset

@@ -1,0 +1,37 @@
+#include "Clock.h"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace quillset {
+
+namespace {
+SleepHook& CurrentSleepHook() {
+    static SleepHook hook;
+    return hook;
+}
+} // namespace
+
+Millis NowMs() {
+    using namespace std::chrono;
+    return static_cast<Millis>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+Millis MsLeft(Millis deadline) {
+    const Millis now = NowMs();
+    return now < deadline ? deadline - now : 0;
+}
+
+void PlainSleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void SleepMs(std::uint32_t ms) {
+    if (const SleepHook& hook = CurrentSleepHook())
+        hook(ms);
+    else
+        PlainSleepMs(ms);
+}
+
+SleepHook SetSleepHook(SleepHook hook) { return std::exchange(CurrentSleepHook(), std::move(hook)); }
+
+} // namespace quillset

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace quillset {
+
+// Milliseconds on a monotonic clock. Deadlines are NowMs() + timeout; 64 bits never wrap,
+// so a wait that spans midnight or a clock change still ends on time.
+using Millis = std::uint64_t;
+
+Millis NowMs();
+
+// Milliseconds left until the deadline, 0 once it has passed.
+Millis MsLeft(Millis deadline);
+
+// Every fixed pause of the driver goes through here, so the window can keep painting while
+// it waits and tests can shorten or record pauses.
+void SleepMs(std::uint32_t ms);
+
+// Replaces the plain sleep behind SleepMs; an empty function restores it. Returns the previous hook.
+using SleepHook = std::function<void(std::uint32_t ms)>;
+SleepHook SetSleepHook(SleepHook hook);
+
+// The plain sleep, for hooks that still want to pass the time.
+void PlainSleepMs(std::uint32_t ms);
+
+} // namespace quillset

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillset {
+
+// The machine's serial ports as bare names that Tserial::Open accepts (ttyUSB0, rfcomm0 on
+// Linux; COM3 on Windows), in the order of PortNameLess.
+std::vector<std::string> ListSerialPorts();
+
+// The same from a given sysfs class folder and device folder, so the rules can be run on a
+// made-up tree.
+std::vector<std::string> ListSerialPortsUnder(const std::string& sysClassTty, const std::string& devDir);
+
+// The shorter name first; names of equal length compare case-insensitively. For port names this
+// is numeric order: COM1, COM2, ..., COM9, COM10.
+bool PortNameLess(std::string_view a, std::string_view b);
+
+// Stable: duplicates stay, in the order the system reported them.
+void SortPortNames(std::vector<std::string>& names);
+
+// "COM" in upper case followed by one or more ASCII digits.
+bool IsComPortName(std::string_view name);
+
+// The Windows rule over the system's list of device names: the COM names, sorted.
+std::vector<std::string> SelectComPorts(const std::vector<std::string>& deviceNames);
+
+} // namespace quillset

@@ -1,0 +1,30 @@
+#include "SerialDevice.h"
+
+namespace quillset {
+
+std::string PortErrorText(PortError error) {
+    switch (error) {
+    case PortError::None:
+        return "no error";
+    case PortError::NotFound:
+        return "the port does not exist";
+    case PortError::PermissionDenied:
+        return "permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER) "
+               "and log in again";
+    case PortError::InUse:
+        return "the port is in use by another program";
+    case PortError::NotASerialPort:
+        return "the device is not a serial port";
+    case PortError::UnsupportedSpeed:
+        return "the port does not support this speed";
+    case PortError::ConfigurationFailed:
+        return "the port could not be configured";
+    case PortError::Gone:
+        return "the port went away (cable or adapter unplugged?)";
+    case PortError::Other:
+        break;
+    }
+    return "the port could not be opened";
+}
+
+} // namespace quillset

@@ -1,0 +1,307 @@
+// The POSIX serial device: termios on a non-blocking descriptor, every wait a poll on the time
+// left to a deadline.
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "SerialDevice.h"
+
+namespace quillset {
+
+struct SerialDevice::SavedState {
+    termios settings{};
+};
+
+namespace {
+
+constexpr int MaxPollSliceMs = 1000;
+
+bool SpeedConstant(std::uint32_t speed, speed_t& constant) {
+    struct Entry {
+        std::uint32_t bps;
+        speed_t constant;
+    };
+    static constexpr Entry Speeds[] = {
+        {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+        {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const Entry& entry : Speeds) {
+        if (entry.bps == speed) {
+            constant = entry.constant;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Raw 8N1 without flow control: the printer's bytes are binary, so no translation, echo or
+// signal characters may touch them.
+void MakeRaw(termios& t, speed_t speed) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                        IXOFF | IXANY | INPCK);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+}
+
+// tcsetattr succeeds when any one change applied, so what matters is read back.
+bool SameSettings(const termios& wanted, const termios& actual) {
+    constexpr tcflag_t cflagMask = CSIZE | PARENB | CSTOPB | CRTSCTS | CLOCAL | CREAD;
+    constexpr tcflag_t iflagMask = IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP;
+    constexpr tcflag_t lflagMask = ICANON | ECHO | ISIG | IEXTEN;
+    return (wanted.c_cflag & cflagMask) == (actual.c_cflag & cflagMask) &&
+           (wanted.c_iflag & iflagMask) == (actual.c_iflag & iflagMask) &&
+           (wanted.c_lflag & lflagMask) == (actual.c_lflag & lflagMask) &&
+           (wanted.c_oflag & OPOST) == (actual.c_oflag & OPOST) && actual.c_cc[VMIN] == wanted.c_cc[VMIN] &&
+           actual.c_cc[VTIME] == wanted.c_cc[VTIME] && cfgetispeed(&actual) == cfgetispeed(&wanted) &&
+           cfgetospeed(&actual) == cfgetospeed(&wanted);
+}
+
+int PollSliceMs(Millis deadline) {
+    const Millis left = MsLeft(deadline);
+    return static_cast<int>(left < MaxPollSliceMs ? left : MaxPollSliceMs);
+}
+
+enum class WaitResult { Ready, TimedOut, Gone };
+
+// Waits for the events until the deadline; a signal only sends it round again on the time left.
+WaitResult WaitFor(int handle, short events, Millis deadline) {
+    for (;;) {
+        pollfd entry{handle, events, 0};
+        const int slice = PollSliceMs(deadline);
+        const int result = poll(&entry, 1, slice);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return WaitResult::Gone;
+        }
+        if (result > 0) {
+            if (entry.revents & (POLLERR | POLLNVAL))
+                return WaitResult::Gone;
+            if (entry.revents & events)
+                return WaitResult::Ready;
+            if (entry.revents & POLLHUP)
+                return WaitResult::Gone;
+        }
+        if (MsLeft(deadline) == 0)
+            return WaitResult::TimedOut;
+    }
+}
+
+} // namespace
+
+PortError PortErrorFromErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return PortError::NotFound;
+    case EACCES:
+    case EPERM:
+        return PortError::PermissionDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return PortError::InUse;
+    case ENOTTY:
+        return PortError::NotASerialPort;
+    case EIO:
+        return PortError::Gone;
+    default:
+        return PortError::Other;
+    }
+}
+
+std::string PortPath(std::string_view name) {
+    if (!name.empty() && name.front() == '/')
+        return std::string(name);
+    return "/dev/" + std::string(name);
+}
+
+SerialDevice::SerialDevice() = default;
+
+SerialDevice::~SerialDevice() { Close(); }
+
+bool SerialDevice::Open(std::string_view name, std::uint32_t speed) {
+    Close();
+    lastError_ = PortError::None;
+    gone_ = false;
+    if (name.empty()) {
+        lastError_ = PortError::NotFound;
+        return false;
+    }
+    // O_NONBLOCK so a port waiting for carrier cannot hold the open.
+    const std::string path = PortPath(name);
+    handle_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (handle_ < 0) {
+        lastError_ = PortErrorFromErrno(errno);
+        return false;
+    }
+    if (!isatty(handle_)) {
+        lastError_ = PortError::NotASerialPort;
+        ::close(handle_);
+        handle_ = -1;
+        return false;
+    }
+    // TIOCEXCL stops other openers but not root, so a lock on the descriptor guards as well. The
+    // lock comes first: clearing the exclusive flag after a refused TIOCEXCL would take it from
+    // the program that holds the port.
+    if (flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+        lastError_ = (errno == EWOULDBLOCK) ? PortError::InUse : PortError::ConfigurationFailed;
+        ::close(handle_);
+        handle_ = -1;
+        return false;
+    }
+    if (ioctl(handle_, TIOCEXCL) != 0) {
+        lastError_ = PortError::ConfigurationFailed;
+        ::close(handle_);
+        handle_ = -1;
+        return false;
+    }
+    savedState_ = std::make_unique<SavedState>();
+    if (tcgetattr(handle_, &savedState_->settings) != 0) {
+        lastError_ = PortError::ConfigurationFailed;
+        Close();
+        return false;
+    }
+    if (!Configure(speed)) {
+        tcsetattr(handle_, TCSANOW, &savedState_->settings);
+        Close();
+        return false;
+    }
+    // Printers wake on DTR edges on some adapters; keep it low. Pseudo-terminals have no modem
+    // lines, so a refusal here is no error.
+    int dtr = TIOCM_DTR;
+    ioctl(handle_, TIOCMBIC, &dtr);
+    speed_ = speed;
+    return true;
+}
+
+bool SerialDevice::Configure(std::uint32_t speed) {
+    speed_t constant{};
+    if (!SpeedConstant(speed, constant)) {
+        lastError_ = PortError::UnsupportedSpeed;
+        return false;
+    }
+    termios wanted = savedState_->settings;
+    MakeRaw(wanted, constant);
+    termios actual{};
+    if (tcsetattr(handle_, TCSANOW, &wanted) != 0 || tcgetattr(handle_, &actual) != 0 ||
+        !SameSettings(wanted, actual)) {
+        lastError_ = PortError::ConfigurationFailed;
+        return false;
+    }
+    return true;
+}
+
+void SerialDevice::Close() {
+    if (handle_ >= 0) {
+        // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next
+        // open by an ordinary user fails while another holder keeps the tty open.
+        ioctl(handle_, TIOCNXCL);
+        flock(handle_, LOCK_UN);
+        ::close(handle_);
+    }
+    handle_ = -1;
+    savedState_.reset();
+}
+
+void SerialDevice::MarkGone() {
+    gone_ = true;
+    lastError_ = PortError::Gone;
+}
+
+int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,
+                            std::uint32_t intervalMs) {
+    if (handle_ < 0 || gone_)
+        return -1;
+    const Millis totalDeadline = NowMs() + totalMs;
+    std::size_t count = 0;
+    while (count < length) {
+        // Before the first byte the total timeout rules; after it, also the gap between bytes.
+        Millis deadline = totalDeadline;
+        if (count > 0)
+            deadline = std::min(totalDeadline, NowMs() + intervalMs);
+        const WaitResult waited = WaitFor(handle_, POLLIN, deadline);
+        if (waited == WaitResult::TimedOut)
+            break;
+        if (waited == WaitResult::Gone) {
+            MarkGone();
+            break;
+        }
+        const ssize_t got = ::read(handle_, data + count, length - count);
+        if (got > 0) {
+            count += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        // A 0-byte read after POLLIN, or EIO: the device has gone.
+        MarkGone();
+        break;
+    }
+    return (count == 0 && gone_) ? -1 : static_cast<int>(count);
+}
+
+int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Millis deadline) {
+    if (handle_ < 0 || gone_)
+        return -1;
+    std::size_t count = 0;
+    while (count < length) {
+        const ssize_t put = ::write(handle_, data + count, length - count);
+        if (put > 0) {
+            count += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && errno != EAGAIN) {
+            MarkGone();
+            break;
+        }
+        const WaitResult waited = WaitFor(handle_, POLLOUT, deadline);
+        if (waited == WaitResult::TimedOut)
+            break;
+        if (waited == WaitResult::Gone) {
+            MarkGone();
+            break;
+        }
+    }
+    return static_cast<int>(count);
+}
+
+bool SerialDevice::DrainOutputUntil(Millis deadline) {
+    if (handle_ < 0 || gone_)
+        return false;
+    // tcdrain could block for ever on a stalled peer; watch the output queue instead.
+    for (;;) {
+        int queued = 0;
+        if (ioctl(handle_, TIOCOUTQ, &queued) != 0)
+            return true;
+        if (queued <= 0)
+            return true;
+        const Millis left = MsLeft(deadline);
+        if (left == 0)
+            return false;
+        // Sleep about as long as the queued bytes need on the wire, at least 1 ms.
+        const std::uint64_t wireMs = speed_ ? static_cast<std::uint64_t>(queued) * 10000u / speed_ : 1;
+        PlainSleepMs(static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wireMs, 1, std::min<Millis>(left, 50))));
+    }
+}
+
+void SerialDevice::DiscardInput() {
+    if (handle_ >= 0)
+        tcflush(handle_, TCIFLUSH);
+}
+
+} // namespace quillset

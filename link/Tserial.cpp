@@ -1,0 +1,67 @@
+#include "Tserial.h"
+
+#include <array>
+
+namespace quillset {
+
+bool Tserial::Open(std::string_view name, std::uint32_t speed) {
+    Close();
+    portSpeed_ = speed;
+    return device_.Open(name, speed);
+}
+
+void Tserial::Close() { device_.Close(); }
+
+int Tserial::ReadOnce(std::uint8_t* data, std::size_t length) {
+    const auto total = static_cast<std::uint32_t>(ReadTotalConstantMs + ReadTotalPerByteMs * length);
+    return device_.ReadTimed(data, length, total, ReadIntervalMs);
+}
+
+int Tserial::Write(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+    const Millis deadline = NowMs() + timeoutMs;
+    if (data == nullptr)
+        return 0;
+    if (!device_.IsOpen())
+        return -1;
+    std::size_t written = 0;
+    while (written < length && NowMs() <= deadline) {
+        const int put = device_.WriteUntil(data + written, length - written, deadline);
+        if (put < 0)
+            break;
+        written += static_cast<std::size_t>(put);
+    }
+    if (written == length)
+        device_.DrainOutputUntil(deadline);
+    return static_cast<int>(written);
+}
+
+int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+    const Millis deadline = NowMs() + timeoutMs;
+    if (data == nullptr) {
+        std::array<std::uint8_t, DiscardReadSize> scratch{};
+        if (device_.IsOpen())
+            ReadOnce(scratch.data(), scratch.size());
+        return 0;
+    }
+    if (!device_.IsOpen())
+        return 0;
+    std::size_t count = 0;
+    while (NowMs() <= deadline) {
+        const int got = ReadOnce(data + count, length - count);
+        // A device that has gone stays gone; retrying would only spin until the deadline.
+        if (got < 0)
+            break;
+        count += static_cast<std::size_t>(got);
+        if (count >= length)
+            break;
+        SleepMs(PartialReadPauseMs);
+    }
+    return static_cast<int>(count);
+}
+
+int Tserial::ReadByte(std::uint32_t timeoutMs) {
+    std::uint8_t byte = 0;
+    return Read(&byte, 1, timeoutMs) == 1 ? byte : -1;
+}
+
+} // namespace quillset

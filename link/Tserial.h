@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "SerialDevice.h"
+
+namespace quillset {
+
+// One serial port to the printer with deadline-bounded writes and reads. Its read timeouts
+// are 10 ms between bytes and 100 ms plus 1 ms per byte in total for each system read.
+class Tserial {
+public:
+    static constexpr std::uint32_t ReadIntervalMs = 10;
+    static constexpr std::uint32_t ReadTotalConstantMs = 100;
+    static constexpr std::uint32_t ReadTotalPerByteMs = 1;
+    static constexpr std::uint32_t PartialReadPauseMs = 50;
+    static constexpr std::size_t DiscardReadSize = 4096;
+
+    bool Open(std::string_view name, std::uint32_t speed);
+    void Close();
+
+    // Bytes written; 0 when data is absent; -1 when the port is not open. A port that went
+    // away returns what was written before it did.
+    int Write(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
+    // Bytes read (0 when the port is not open). Absent data: one read of up to 4096 bytes,
+    // discarded, returning 0.
+    int Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
+    // The byte read, 0 to 255, or -1 when none came before the deadline.
+    int ReadByte(std::uint32_t timeoutMs);
+
+    bool IsOpen() const { return device_.IsOpen(); }
+    bool IsGone() const { return device_.IsGone(); }
+    int Handle() const { return device_.Handle(); }
+    std::uint32_t PortSpeed() const { return portSpeed_; }
+    PortError LastError() const { return device_.LastError(); }
+
+private:
+    int ReadOnce(std::uint8_t* data, std::size_t length);
+
+    SerialDevice device_;
+    std::uint32_t portSpeed_ = 0;
+};
+
+} // namespace quillset

@@ -1,0 +1,173 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "PtyPeer.h"
+#include "link/Tserial.h"
+
+using namespace quillset;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class TserialOnPty : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(peer.Ok()); }
+
+    termios PortSettings() const {
+        termios t{};
+        tcgetattr(peer.Slave(), &t);
+        return t;
+    }
+
+    PtyPeer peer;
+    Tserial port;
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+TEST_F(TserialOnPty, OpensBareAndAbsoluteNamesRaw8N1AtTheSpeed) {
+    ASSERT_TRUE(port.Open(peer.Name(), 9600)) << PortErrorText(port.LastError());
+    const termios t = PortSettings();
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(t.c_cflag & CREAD, 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(port.PortSpeed(), 9600u);
+
+    ASSERT_TRUE(port.Open(peer.Path(), 115200));
+    const termios faster = PortSettings();
+    EXPECT_EQ(cfgetospeed(&faster), static_cast<speed_t>(B115200));
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.Handle(), -1);
+}
+
+TEST_F(TserialOnPty, RefusedOpensSayWhyAndLeaveThePortClosed) {
+    EXPECT_FALSE(port.Open("ttyQuillsetMissing99", 9600));
+    EXPECT_EQ(port.LastError(), PortError::NotFound);
+    EXPECT_FALSE(port.IsOpen());
+
+    EXPECT_FALSE(port.Open("/dev/null", 9600));
+    EXPECT_EQ(port.LastError(), PortError::NotASerialPort);
+
+    ASSERT_TRUE(port.Open(peer.Name(), 9600));
+    Tserial second;
+    EXPECT_FALSE(second.Open(peer.Name(), 9600));
+    EXPECT_EQ(second.LastError(), PortError::InUse);
+    port.Close();
+    EXPECT_TRUE(second.Open(peer.Name(), 9600)) << "closing must release the port for the next opener";
+}
+
+TEST_F(TserialOnPty, AFailedConfigurationPutsTheSavedSettingsBack) {
+    termios before = PortSettings();
+    before.c_lflag |= ICANON;
+    tcsetattr(peer.Slave(), TCSANOW, &before);
+
+    EXPECT_FALSE(port.Open(peer.Name(), 12345));
+    EXPECT_EQ(port.LastError(), PortError::UnsupportedSpeed);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_NE(PortSettings().c_lflag & ICANON, 0u);
+}
+
+TEST_F(TserialOnPty, ClosedPortWritesMinusOneAndReadsNothing) {
+    const Bytes data{1, 2, 3};
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(port.Write(data.data(), data.size(), 100), -1);
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 100), 0);
+    EXPECT_EQ(port.ReadByte(10), -1);
+    EXPECT_EQ(port.Write(nullptr, 3, 100), 0);
+}
+
+TEST_F(TserialOnPty, WritesEveryByteAndReadsThemBack) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    const Bytes data{0x1B, 0x5A, 0x00, 0xFF, 0x0D, 0x0A, 0x11, 0x13};
+    EXPECT_EQ(port.Write(data.data(), data.size(), 1000), static_cast<int>(data.size()));
+    EXPECT_EQ(peer.Collect(), data) << "no byte may be translated or swallowed";
+
+    peer.Send(data);
+    Bytes back(data.size());
+    EXPECT_EQ(port.Read(back.data(), back.size(), 1000), static_cast<int>(data.size()));
+    EXPECT_EQ(back, data);
+}
+
+TEST_F(TserialOnPty, ReadReturnsWhatCameByTheDeadline) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    peer.Send({1, 2, 3});
+    std::uint8_t buffer[10] = {};
+    const Millis start = NowMs();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 300), 3);
+    EXPECT_GE(NowMs() - start, 300u);
+    EXPECT_LT(NowMs() - start, 600u);
+}
+
+TEST_F(TserialOnPty, ReadCollectsBytesThatArriveInPieces) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    std::thread sender([this] {
+        for (std::uint8_t i = 0; i < 4; ++i) {
+            peer.Send({i, i});
+            PlainSleepMs(30);
+        }
+    });
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 2000), 8);
+    sender.join();
+    EXPECT_EQ(Bytes(buffer, buffer + 8), (Bytes{0, 0, 1, 1, 2, 2, 3, 3}));
+}
+
+TEST_F(TserialOnPty, ReadByteGivesEveryValueAndMinusOneOnSilence) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    peer.Send({0xFF, 0x00});
+    EXPECT_EQ(port.ReadByte(100), 255);
+    EXPECT_EQ(port.ReadByte(100), 0);
+    EXPECT_EQ(port.ReadByte(50), -1);
+}
+
+TEST_F(TserialOnPty, ReadWithoutABufferDiscardsWaitingInput) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    peer.Send({7, 7, 7});
+    EXPECT_EQ(port.Read(nullptr, 0, 100), 0);
+    EXPECT_EQ(port.ReadByte(50), -1);
+}
+
+TEST_F(TserialOnPty, AHungUpLineEndsTheReadAtOnceWithoutSpinning) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    peer.HangUp();
+    std::uint8_t buffer[32] = {};
+    const Millis start = NowMs();
+    const double cpuBefore = CpuSeconds();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 3000), 0);
+    EXPECT_LT(NowMs() - start, 1000u);
+    EXPECT_TRUE(port.IsGone());
+    EXPECT_EQ(port.LastError(), PortError::Gone);
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 3000), 0);
+    EXPECT_EQ(port.ReadByte(3000), -1);
+    EXPECT_LT(NowMs() - start, 1000u);
+    EXPECT_LT(CpuSeconds() - cpuBefore, 0.2);
+    const Bytes data{1};
+    EXPECT_LT(port.Write(data.data(), data.size(), 3000), 1);
+}
+
+TEST_F(TserialOnPty, AStalledPeerCannotHoldAWritePastItsDeadline) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    const Bytes block(1 << 20, 0x55); // far more than the line's buffers hold
+    const Millis start = NowMs();
+    const int written = port.Write(block.data(), block.size(), 300);
+    EXPECT_LT(NowMs() - start, 800u);
+    EXPECT_GE(written, 0);
+    EXPECT_LT(written, static_cast<int>(block.size()));
+}
