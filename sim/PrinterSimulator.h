@@ -32,6 +32,7 @@ struct Faults {
     std::size_t splitReplyPackets = 0; // a queued reply goes out in poll packets of at most this many bytes
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
     std::string hangUpOnCommand;       // close the line when this command (by its decoded name) arrives
+    std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
 };
 
 // The payload of the link status reply on channel 1.
@@ -122,6 +123,9 @@ public:
     std::vector<PaperLine> Paper() const;
     void ClearTranscript();         // clears transcript and commands, keeps state
 
+    // A reply as if a command had produced it: queued on the channel for the next poll in link
+    // mode, sent to the host at once in raw mode.
+    void QueueReply(std::uint8_t channel, const std::vector<std::uint8_t>& bytes);
     // Bytes the printer sends now, unasked (stale bytes, garbage).
     void SendUnasked(const std::vector<std::uint8_t>& bytes);
     // Closes the line as an unplugged cable would.
@@ -129,6 +133,7 @@ public:
 
     // Waits until the predicate holds over the transcript, or the timeout passes. The driver's
     // exchanges are synchronous, so this is needed only for bytes sent without awaiting a reply.
+    // The predicate runs under the simulator's lock, so it must not call back into the simulator.
     bool WaitFor(const std::function<bool(const std::vector<Received>&)>& predicate, std::uint32_t timeoutMs) const;
 
 private:

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sim/PrinterSimulator.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "sim/PrinterSimulator.h"
 
 namespace quillset::sim {
 

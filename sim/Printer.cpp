@@ -1,0 +1,212 @@
+#include "sim/Printer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace quillset::sim {
+
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t GS = 0x1D;
+constexpr std::uint8_t LF = 0x0A;
+constexpr std::uint8_t CR = 0x0D;
+
+// A command that never completes (a lost terminator) must not grow the stream for ever.
+constexpr std::size_t MaxCommandBytes = 65536;
+
+// The whole length of a variable-length command, or nullopt while too little of it is in.
+using Measure = std::optional<std::size_t> (*)(ByteView command);
+
+struct CommandRow {
+    std::string_view name;
+    std::string_view prefix;    // the bytes that select the command
+    std::size_t parameters = 0; // bytes behind the prefix, when measure is null
+    Measure measure = nullptr;
+    CommandHandler handle = nullptr;
+};
+
+template <std::uint8_t PrinterState::*Field> void SetByte(Printer& printer, ByteView command) {
+    printer.State().*Field = command.back();
+}
+
+void Identify(Printer& printer, ByteView) {
+    printer.ReplyData(IdentificationBlock(printer.Config()));
+}
+void ResetPrinter(Printer& printer, ByteView) {
+    printer.Reset();
+}
+void SetLeftMargin(Printer& printer, ByteView command) {
+    printer.State().leftMargin = static_cast<std::uint16_t>(command[2] | command[3] << 8);
+}
+void FeedDots(Printer& printer, ByteView command) {
+    printer.State().fedDotLines += command[2];
+}
+void PowerOff(Printer& printer, ByteView) {
+    printer.State().poweredOff = true;
+}
+
+// Only the RT-37 switches protocols by packet; to the others the packets are noise.
+void ProtocolOn(Printer& printer, ByteView) {
+    if (printer.Family() == 1)
+        printer.SetLinkMode(true);
+}
+void ProtocolOff(Printer& printer, ByteView) {
+    if (printer.Family() == 1)
+        printer.SetLinkMode(false);
+}
+
+// New commands are new rows. Prefixes spell ESC as \033 and GS as \035: an octal escape ends
+// after three digits, where a hex escape would swallow a following digit or letter a-f.
+constexpr auto Commands = std::to_array<CommandRow>({
+    {"ESC Z", "\033Z", 0, nullptr, Identify},
+    {"ESC @", "\033@", 0, nullptr, ResetPrinter},
+    {"ESC !", "\033!", 1, nullptr, SetByte<&PrinterState::printMode>},
+    {"ESC 3", "\0333", 1, nullptr, SetByte<&PrinterState::lineSpacing>},
+    {"ESC Y", "\033Y", 1, nullptr, SetByte<&PrinterState::intensity>},
+    {"ESC V", "\033V", 1, nullptr, SetByte<&PrinterState::rotated>},
+    {"ESC {", "\033{", 1, nullptr, SetByte<&PrinterState::upsideDown>},
+    {"GS L", "\035L", 2, nullptr, SetLeftMargin},
+    {"ESC a", "\033a", 1, nullptr, SetByte<&PrinterState::alignment>},
+    {"ESC I", "\033I", 1, nullptr, SetByte<&PrinterState::italic>},
+    {"ESC %", "\033%", 1, nullptr, SetByte<&PrinterState::percentMode>},
+    {"GS w", "\035w", 1, nullptr, SetByte<&PrinterState::barcodeWidth>},
+    {"GS H", "\035H", 1, nullptr, SetByte<&PrinterState::barcodeHri>},
+    {"GS h", "\035h", 1, nullptr, SetByte<&PrinterState::barcodeHeight>},
+    {"ESC J", "\033J", 1, nullptr, FeedDots},
+    {"ESC +", "\033+", 0, nullptr, PowerOff},
+    {"ProtocolOn", "\x16\x4e\xaa\x81\xbc\x40", 0, nullptr, ProtocolOn},
+    {"ProtocolOff", "\x16\x4e\xaa\x81\xbc\x44", 0, nullptr, ProtocolOff},
+});
+
+bool MatchesStart(std::string_view prefix, ByteView bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (static_cast<std::uint8_t>(prefix[i]) != bytes[i])
+            return false;
+    return true;
+}
+
+struct Lookup {
+    const CommandRow* row = nullptr;
+    bool needMore = false;
+};
+
+// The row with the longest prefix at the front of the stream; or, when none is complete yet,
+// whether one could still be.
+Lookup FindRow(ByteView stream) {
+    Lookup found;
+    for (const CommandRow& row : Commands) {
+        const std::size_t prefix = row.prefix.size();
+        if (stream.size() >= prefix && MatchesStart(row.prefix, stream, prefix)) {
+            if (!found.row || prefix > found.row->prefix.size())
+                found.row = &row;
+        } else if (stream.size() < prefix && MatchesStart(row.prefix, stream, stream.size())) {
+            found.needMore = true;
+        }
+    }
+    if (found.row)
+        found.needMore = false;
+    return found;
+}
+
+std::optional<std::size_t> LengthOf(const CommandRow& row, ByteView stream) {
+    const std::optional<std::size_t> length =
+        row.measure ? row.measure(stream) : std::optional<std::size_t>(row.prefix.size() + row.parameters);
+    if (!length || *length > stream.size())
+        return std::nullopt;
+    return length;
+}
+
+} // namespace
+
+Bytes Printer::Feed(ByteView bytes, Millis now) {
+    stream_.insert(stream_.end(), bytes.begin(), bytes.end());
+    std::size_t used = 0;
+    Bytes behindSwitch;
+    while (used < stream_.size() && !hungUp_) {
+        const bool wasLinked = State().linkMode;
+        const std::size_t taken = DecodeOne(ByteView(stream_).subspan(used), now);
+        if (taken == 0)
+            break;
+        used += taken;
+        if (!wasLinked && State().linkMode) {
+            behindSwitch.assign(stream_.begin() + static_cast<std::ptrdiff_t>(used), stream_.end());
+            used = stream_.size();
+        }
+    }
+    stream_.erase(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(used));
+    if (stream_.size() > MaxCommandBytes)
+        Run("Unknown", std::exchange(stream_, {}), now, nullptr);
+    return behindSwitch;
+}
+
+std::size_t Printer::DecodeOne(ByteView pending, Millis now) {
+    const Lookup found = FindRow(pending);
+    if (found.row) {
+        const std::optional<std::size_t> length = LengthOf(*found.row, pending);
+        if (!length)
+            return 0;
+        Run(found.row->name, pending.first(*length), now, found.row->handle);
+        return *length;
+    }
+    if (found.needMore)
+        return 0;
+    if (pending[0] == ESC || pending[0] == GS) {
+        if (pending.size() < 2)
+            return 0;
+        Run("Unknown", pending.first(2), now, nullptr);
+        return 2;
+    }
+    PrintByte(pending[0]);
+    return 1;
+}
+
+void Printer::Run(std::string_view name, ByteView bytes, Millis now, CommandHandler handle) {
+    lineEndedByCr_ = false;
+    record_.commands.push_back(Command{now, std::string(name), Bytes(bytes.begin(), bytes.end())});
+    const std::string& hangUpOn = record_.config.faults.hangUpOnCommand;
+    if (!hangUpOn.empty() && name == hangUpOn) {
+        hungUp_ = true;
+        line_.HangUp();
+        return;
+    }
+    if (handle)
+        handle(*this, bytes);
+}
+
+void Printer::ReplyData(Bytes bytes) {
+    if (!TakeFault(record_.config.faults.silentCommands))
+        line_.Reply(1, std::move(bytes));
+}
+
+void Printer::Reset() {
+    const PrinterState kept = record_.state;
+    record_.state = PrinterState{};
+    record_.state.linkMode = kept.linkMode;
+    record_.state.poweredOff = kept.poweredOff;
+    record_.state.resets = kept.resets + 1;
+    record_.state.fedDotLines = kept.fedDotLines;
+    pendingLine_.clear();
+}
+
+// CR and LF each end a line; an LF straight behind a CR belongs to that CR.
+void Printer::PrintByte(std::uint8_t byte) {
+    const bool afterCr = std::exchange(lineEndedByCr_, false);
+    if (byte == LF) {
+        if (!afterCr)
+            EndLine();
+    } else if (byte == CR) {
+        EndLine();
+        lineEndedByCr_ = true;
+    } else if (byte >= 0x20) {
+        pendingLine_ += static_cast<char>(byte);
+    }
+}
+
+void Printer::EndLine() {
+    record_.paper.push_back(PaperLine{std::exchange(pendingLine_, {})});
+}
+
+} // namespace quillset::sim

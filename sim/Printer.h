@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sim/SimRecord.h"
+
+#include <string>
+
+namespace quillset::sim {
+
+// What the printer's commands ask of the line the printer sits on.
+class PrinterLine {
+public:
+    virtual void Reply(std::uint8_t channel, Bytes bytes) = 0;
+    virtual void SetLinkMode(bool on) = 0;
+    virtual void HangUp() = 0;
+
+protected:
+    ~PrinterLine() = default;
+};
+
+class Printer;
+using CommandHandler = void (*)(Printer& printer, ByteView command);
+
+// The printer behind channel 1: decodes its command stream, whether the bytes came framed or
+// raw, and keeps the state and the paper of the record.
+class Printer {
+public:
+    Printer(SimRecord& record, PrinterLine& line) : record_(record), line_(line) {}
+
+    // Decodes what the bytes complete. Returns the bytes behind a switch into the link
+    // protocol: from there on they are frames, not printer commands.
+    Bytes Feed(ByteView bytes, Millis now);
+
+    // For the command handlers.
+    PrinterState& State() { return record_.state; }
+    const PrinterConfig& Config() const { return record_.config; }
+    int Family() const { return FamilyOf(record_.config.model); }
+    void ReplyData(Bytes bytes);
+    void SetLinkMode(bool on) { line_.SetLinkMode(on); }
+    void Reset();
+
+private:
+    // Decodes the command at the front of the pending bytes; returns the bytes it took, 0 while
+    // the command is not complete.
+    std::size_t DecodeOne(ByteView pending, Millis now);
+    void Run(std::string_view name, ByteView bytes, Millis now, CommandHandler handle);
+    void PrintByte(std::uint8_t byte);
+    void EndLine();
+
+    SimRecord& record_;
+    PrinterLine& line_;
+    Bytes stream_;
+    std::string pendingLine_;
+    bool lineEndedByCr_ = false;
+    bool hungUp_ = false;
+};
+
+} // namespace quillset::sim

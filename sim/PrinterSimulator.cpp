@@ -1,0 +1,357 @@
+#include "sim/PrinterSimulator.h"
+
+#include "sim/Link.h"
+#include "sim/PtyLine.h"
+#include "sim/WireClock.h"
+
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <utility>
+
+namespace quillset::sim {
+
+namespace {
+
+using Clock = WireClock::Clock;
+using Time = WireClock::Time;
+
+constexpr std::size_t ReadChunkBytes = 4096;
+// A master that reports a hang-up while the slave is held open is not expected; if it happens,
+// the thread looks again after this pause instead of spinning on the event.
+constexpr Millis HangUpBackOffMs = 50;
+// How long a caller waits for the thread to act on a request, beyond the wire time it needs.
+constexpr auto RequestGrace = std::chrono::milliseconds(2000);
+
+Time TimeOfMs(Millis ms) {
+    const Millis now = NowMs();
+    return Clock::now() + std::chrono::milliseconds(ms > now ? ms - now : 0);
+}
+
+// The earliest of the moments the thread must wake up at.
+class Wakeup {
+public:
+    void At(Time time) {
+        if (!earliest_ || time < *earliest_)
+            earliest_ = time;
+    }
+    int PollTimeoutMs() const {
+        if (!earliest_)
+            return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*earliest_ - Clock::now());
+        return static_cast<int>(std::max<long>(0, left.count()));
+    }
+
+private:
+    std::optional<Time> earliest_;
+};
+
+std::chrono::milliseconds WireTime(std::size_t bytes, std::uint32_t bps) {
+    return std::chrono::milliseconds(bps == 0 ? 0 : static_cast<long>(bytes * 10'000 / bps));
+}
+
+} // namespace
+
+struct PrinterSimulator::Impl {
+    struct Inbound {
+        Bytes bytes;
+        Time due;
+    };
+
+    explicit Impl(PrinterConfig config) { record.config = std::move(config); }
+
+    // Shared with the owner's threads: only under the mutex.
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    SimRecord record;
+    std::optional<Link> link;
+    std::string path;
+    bool running = false;
+    bool stopping = false;
+    bool hangUpAsked = false;
+    Bytes unasked;
+    std::uint64_t unaskedAsked = 0; // tickets handed to SendUnasked callers
+    std::uint64_t unaskedSent = 0;  // tickets whose bytes have left
+
+    // The thread's own while it runs; the owner's before Start and after Stop.
+    PtyLine line;
+    WakePipe wake;
+    std::thread thread;
+    std::deque<Inbound> inbox;
+    Bytes outbox;
+    std::uint64_t outboxTicket = 0;
+    WireClock rxWire;
+    WireClock txWire;
+    Millis masterQuietUntil = 0;
+    std::optional<Millis> idleDeadline; // the link's, as of the last delivery
+
+    void Run();
+    bool TakeRequests();
+    void WaitForEvents();
+    void ReadLine();
+    void Deliver();
+    void WriteLine();
+    void AppendOutput(const Bytes& bytes);
+    void CloseLine();
+    bool PollMaster() const { return line.IsOpen() && NowMs() >= masterQuietUntil; }
+};
+
+void PrinterSimulator::Impl::Run() {
+    while (TakeRequests()) {
+        WaitForEvents();
+        Deliver();
+        WriteLine();
+    }
+}
+
+bool PrinterSimulator::Impl::TakeRequests() {
+    const std::lock_guard lock(mutex);
+    if (stopping)
+        return false;
+    if (hangUpAsked) {
+        CloseLine();
+        hangUpAsked = false;
+        changed.notify_all();
+    }
+    rxWire.SetRate(record.config.paceBps);
+    txWire.SetRate(record.config.paceBps);
+    AppendOutput(std::exchange(unasked, {}));
+    outboxTicket = unaskedAsked;
+    return true;
+}
+
+void PrinterSimulator::Impl::WaitForEvents() {
+    Wakeup wakeup;
+    const Time now = Clock::now();
+    short events = POLLIN;
+    if (!inbox.empty())
+        wakeup.At(inbox.front().due);
+    if (!outbox.empty()) {
+        if (txWire.Due(outbox.size(), now) > 0)
+            events |= POLLOUT;
+        else
+            wakeup.At(txWire.NextDue());
+    }
+    if (idleDeadline)
+        wakeup.At(TimeOfMs(*idleDeadline));
+    if (line.IsOpen() && !PollMaster())
+        wakeup.At(TimeOfMs(masterQuietUntil));
+
+    pollfd fds[2] = {{wake.ReadEnd(), POLLIN, 0}, {PollMaster() ? line.Master() : -1, events, 0}};
+    if (poll(fds, 2, wakeup.PollTimeoutMs()) <= 0)
+        return;
+    if (fds[0].revents != 0)
+        wake.Drain();
+    if ((fds[1].revents & POLLIN) != 0)
+        ReadLine();
+    else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        masterQuietUntil = NowMs() + HangUpBackOffMs;
+}
+
+void PrinterSimulator::Impl::ReadLine() {
+    Bytes chunk(ReadChunkBytes);
+    const long got = line.Read(chunk.data(), chunk.size());
+    if (got < 0) {
+        masterQuietUntil = NowMs() + HangUpBackOffMs;
+        return;
+    }
+    chunk.resize(static_cast<std::size_t>(got));
+    if (!chunk.empty())
+        inbox.push_back({std::move(chunk), rxWire.Arrival(static_cast<std::size_t>(got), Clock::now())});
+}
+
+void PrinterSimulator::Impl::Deliver() {
+    const std::lock_guard lock(mutex);
+    const std::size_t before = record.transcript.size();
+    while (!inbox.empty() && inbox.front().due <= Clock::now()) {
+        link->Receive(inbox.front().bytes, NowMs());
+        inbox.pop_front();
+    }
+    link->CheckIdle(NowMs());
+    idleDeadline = link->IdleDeadline();
+    AppendOutput(link->TakeOutput());
+    if (link->HungUp() && line.IsOpen())
+        CloseLine();
+    if (record.transcript.size() != before)
+        changed.notify_all();
+}
+
+void PrinterSimulator::Impl::WriteLine() {
+    if (line.IsOpen() && !outbox.empty()) {
+        const std::size_t due = txWire.Due(outbox.size(), Clock::now());
+        const long written = due > 0 ? line.Write(outbox.data(), due) : 0;
+        if (written < 0) {
+            outbox.clear();
+        } else {
+            txWire.Sent(static_cast<std::size_t>(written));
+            outbox.erase(outbox.begin(), outbox.begin() + written);
+        }
+    }
+    if (outbox.empty()) {
+        const std::lock_guard lock(mutex);
+        if (unaskedSent < outboxTicket) {
+            unaskedSent = outboxTicket;
+            changed.notify_all();
+        }
+    }
+}
+
+void PrinterSimulator::Impl::AppendOutput(const Bytes& bytes) {
+    if (bytes.empty() || !line.IsOpen())
+        return;
+    if (outbox.empty())
+        txWire.StartSending(Clock::now());
+    outbox.insert(outbox.end(), bytes.begin(), bytes.end());
+}
+
+// Called with the mutex held. Whatever was on its way is lost with the line.
+void PrinterSimulator::Impl::CloseLine() {
+    line.Close();
+    inbox.clear();
+    outbox.clear();
+    unaskedSent = unaskedAsked;
+}
+
+PrinterSimulator::PrinterSimulator(PrinterConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+PrinterSimulator::~PrinterSimulator() {
+    Stop();
+}
+
+bool PrinterSimulator::Start() {
+    Impl& impl = *impl_;
+    if (impl.thread.joinable())
+        return true;
+    if (!impl.wake.Open() || !impl.line.Open())
+        return false;
+    {
+        const std::lock_guard lock(impl.mutex);
+        impl.record.state.linkMode = StartsInLinkMode(impl.record.config);
+        impl.link.emplace(impl.record);
+        impl.path = impl.line.Path();
+        impl.running = true;
+        impl.stopping = false;
+        impl.hangUpAsked = false;
+    }
+    impl.inbox.clear();
+    impl.outbox.clear();
+    impl.masterQuietUntil = 0;
+    impl.idleDeadline.reset();
+    impl.thread = std::thread([&impl] { impl.Run(); });
+    return true;
+}
+
+void PrinterSimulator::Stop() {
+    Impl& impl = *impl_;
+    if (!impl.thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(impl.mutex);
+        impl.stopping = true;
+    }
+    impl.wake.Signal();
+    impl.thread.join();
+    const std::lock_guard lock(impl.mutex);
+    impl.running = false;
+    impl.CloseLine();
+    impl.changed.notify_all();
+}
+
+std::string PrinterSimulator::PortName() const {
+    const std::string path = PortPath();
+    constexpr std::string_view dev = "/dev/";
+    return path.starts_with(dev) ? path.substr(dev.size()) : path;
+}
+
+std::string PrinterSimulator::PortPath() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->path;
+}
+
+PrinterConfig PrinterSimulator::Config() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->record.config;
+}
+
+void PrinterSimulator::Update(const std::function<void(PrinterConfig&)>& change) {
+    const std::lock_guard lock(impl_->mutex);
+    change(impl_->record.config);
+}
+
+std::vector<Received> PrinterSimulator::Transcript() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->record.transcript;
+}
+
+std::vector<Command> PrinterSimulator::Commands() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->record.commands;
+}
+
+PrinterState PrinterSimulator::State() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->record.state;
+}
+
+std::vector<PaperLine> PrinterSimulator::Paper() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->record.paper;
+}
+
+void PrinterSimulator::ClearTranscript() {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->record.transcript.clear();
+    impl_->record.commands.clear();
+}
+
+void PrinterSimulator::QueueReply(std::uint8_t channel, const std::vector<std::uint8_t>& bytes) {
+    Impl& impl = *impl_;
+    const std::lock_guard lock(impl.mutex);
+    if (!impl.running || bytes.empty())
+        return;
+    impl.link->Reply(channel, bytes);
+    // In raw mode the reply waits in the link's output for the thread to write it.
+    impl.wake.Signal();
+}
+
+void PrinterSimulator::SendUnasked(const std::vector<std::uint8_t>& bytes) {
+    Impl& impl = *impl_;
+    std::unique_lock lock(impl.mutex);
+    if (!impl.running || bytes.empty())
+        return;
+    impl.unasked.insert(impl.unasked.end(), bytes.begin(), bytes.end());
+    const std::uint64_t ticket = ++impl.unaskedAsked;
+    const auto deadline =
+        Clock::now() + RequestGrace + WireTime(impl.unasked.size(), impl.record.config.paceBps);
+    impl.wake.Signal();
+    impl.changed.wait_until(lock, deadline, [&] { return impl.unaskedSent >= ticket || !impl.running; });
+}
+
+void PrinterSimulator::HangUp() {
+    Impl& impl = *impl_;
+    std::unique_lock lock(impl.mutex);
+    if (!impl.running)
+        return;
+    impl.hangUpAsked = true;
+    impl.wake.Signal();
+    impl.changed.wait_for(lock, RequestGrace, [&] { return !impl.hangUpAsked || !impl.running; });
+}
+
+bool PrinterSimulator::WaitFor(const std::function<bool(const std::vector<Received>&)>& predicate,
+                               std::uint32_t timeoutMs) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return predicate(impl_->record.transcript); });
+}
+
+std::vector<std::uint8_t> PayloadOf(const std::vector<Received>& transcript, FrameKind kind,
+                                    std::uint8_t channel) {
+    std::vector<std::uint8_t> bytes;
+    for (const Received& received : transcript)
+        if (received.kind == kind && received.channel == channel)
+            bytes.insert(bytes.end(), received.bytes.begin(), received.bytes.end());
+    return bytes;
+}
+
+} // namespace quillset::sim

@@ -1,0 +1,92 @@
+// quillset-sim MODEL [--no-probe] [--pace BPS]: a simulated printer on a pseudo-terminal, for
+// trying the utility without a printer. Runs until SIGINT or SIGTERM.
+
+#include "sim/PrinterSimulator.h"
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace quillset::sim;
+
+int Usage() {
+    std::string models;
+    for (const Model model : AllModels())
+        models += std::string(models.empty() ? "" : ", ") + std::string(ModelKey(model));
+    std::fprintf(stderr,
+                 "usage: quillset-sim MODEL [--no-probe] [--pace BPS]\n"
+                 "  MODEL       one of %s\n"
+                 "  --no-probe  a KVD-family printer that ignores the probe and stays raw\n"
+                 "  --pace BPS  send and take bytes at this serial speed\n",
+                 models.c_str());
+    return 2;
+}
+
+std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<PrinterConfig> ParseArguments(int argc, char** argv) {
+    if (argc < 2)
+        return std::nullopt;
+    const std::optional<Model> model = ModelFromName(argv[1]);
+    if (!model)
+        return std::nullopt;
+    PrinterConfig config = PrinterConfig::ForModel(*model);
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--no-probe") {
+            config.answersProbe = false;
+        } else if (option == "--pace" && i + 1 < argc) {
+            const std::optional<std::uint32_t> speed = ParseSpeed(argv[++i]);
+            if (!speed)
+                return std::nullopt;
+            config.paceBps = *speed;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return config;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<PrinterConfig> config = ParseArguments(argc, argv);
+    if (!config)
+        return Usage();
+
+    // Blocked before the simulator's thread exists, so that it inherits the mask and the signals
+    // reach only the sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    PrinterSimulator simulator(*config);
+    if (!simulator.Start()) {
+        std::fprintf(stderr, "quillset-sim: no pseudo-terminal available\n");
+        return 1;
+    }
+    std::printf("%s (%s) on port %s (%s)\n", config->name.c_str(),
+                std::string(ModelKey(config->model)).c_str(), simulator.PortName().c_str(),
+                simulator.PortPath().c_str());
+    std::printf("Press Ctrl+C to stop.\n");
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    simulator.Stop();
+    std::printf("Stopped after %zu commands.\n", simulator.Commands().size());
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace quillset::sim {
+
+// One direction of a serial wire at 10 bits per byte (start, 8 data, stop). A rate of 0 is a
+// wire that takes no time.
+class WireClock {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Time = Clock::time_point;
+
+    void SetRate(std::uint32_t bps) {
+        byteTime_ = bps == 0 ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(10'000'000'000LL / bps);
+    }
+
+    // Receiving: when n bytes that reach the pty now have crossed the wire, behind the ones before.
+    Time Arrival(std::size_t n, Time now) {
+        free_ = std::max(free_, now) + byteTime_ * static_cast<long>(n);
+        return free_;
+    }
+
+    // Sending: bytes start to cross once they wait for an idle line.
+    void StartSending(Time now) { free_ = std::max(free_, now); }
+    // How many of the waiting bytes have crossed by now.
+    std::size_t Due(std::size_t waiting, Time now) const {
+        if (byteTime_.count() == 0)
+            return waiting;
+        if (now < free_)
+            return 0;
+        return std::min(waiting, static_cast<std::size_t>((now - free_) / byteTime_));
+    }
+    void Sent(std::size_t n) { free_ += byteTime_ * static_cast<long>(n); }
+    Time NextDue() const { return free_ + byteTime_; }
+
+private:
+    std::chrono::nanoseconds byteTime_{0};
+    Time free_{};
+};
+
+} // namespace quillset::sim

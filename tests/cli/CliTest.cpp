@@ -1,0 +1,75 @@
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "link/Clock.h"
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string output; // standard output and standard error together
+};
+
+CliRun RunCli(const std::string& arguments) {
+    CliRun run;
+    const std::string command = std::string(QUILLSET_CLI) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 512> chunk{};
+    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+        run.output += chunk.data();
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+} // namespace
+
+TEST(Cli, IdentifiesASimulatedPrinter) {
+    const CliRun run = RunCli("--simulate kvd730 identify");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Printer: KVD-730"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Firmware version: "), std::string::npos);
+    EXPECT_NE(run.output.find("Link protocol: on"), std::string::npos);
+    EXPECT_NE(run.output.find("Magnetic Stripe Reader Installed"), std::string::npos) << run.output;
+}
+
+TEST(Cli, ASimulatedKvdThatIgnoresTheProbeRunsWithoutTheLinkProtocol) {
+    const CliRun run = RunCli("--simulate kvd730 --no-probe identify");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Link protocol: off"), std::string::npos) << run.output;
+}
+
+TEST(Cli, AMissingPortFailsAtOnceWithTheReason) {
+    const quillset::Millis start = quillset::NowMs();
+    const CliRun run = RunCli("identify --family 3 --port ttyS99 --speed 115200");
+    EXPECT_LT(quillset::NowMs() - start, 2000u);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("ttyS99"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("does not exist"), std::string::npos) << run.output;
+}
+
+TEST(Cli, AWrongModelForTheFamilyIsNamedAsSuch) {
+    const CliRun run = RunCli("--simulate kvd730 --no-probe --family 0 identify");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("not of the chosen family"), std::string::npos) << run.output;
+}
+
+TEST(Cli, BadUsageExplainsItself) {
+    CliRun run = RunCli("--simulate nosuchprinter identify");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("unknown model"), std::string::npos) << run.output;
+    run = RunCli("--family 9 --port ttyS0 identify");
+    EXPECT_EQ(run.status, 2);
+    run = RunCli("identify");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("--simulate"), std::string::npos) << run.output;
+    run = RunCli("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("identify"), std::string::npos);
+}

@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <numeric>
+#include <sys/resource.h>
+
+#include "SimulatedPrinter.h"
+
+using namespace quillset;
+using sim::FrameKind;
+using sim::Model;
+
+namespace {
+
+const std::array<std::uint8_t, 2> IdentifyRequest{0x1B, 0x5A};
+
+Bytes Pattern(std::size_t length) {
+    Bytes bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>('A' + i % 26);
+    return bytes;
+}
+
+std::vector<std::size_t> Sizes(const std::vector<sim::Received>& frames) {
+    std::vector<std::size_t> sizes;
+    for (const auto& frame : frames)
+        sizes.push_back(frame.bytes.size());
+    return sizes;
+}
+
+std::vector<FrameKind> Kinds(const std::vector<sim::Received>& transcript) {
+    std::vector<FrameKind> kinds;
+    for (const auto& entry : transcript)
+        kinds.push_back(entry.kind);
+    return kinds;
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+// --- Sending -------------------------------------------------------------------------------
+
+TEST_F(SimulatedPrinter, ALargeBlockGoesOutInAcknowledgedFramesOf1024Bytes) {
+    StartConnected(Model::KVD730);
+    const Bytes block = Pattern(2200);
+    EXPECT_TRUE(printer.Send(block.data(), block.size(), 3000));
+    const auto frames = Frames(FrameKind::Data);
+    EXPECT_EQ(Sizes(frames), (std::vector<std::size_t>{1024, 1024, 152}));
+    EXPECT_EQ(PrinterStream(), block);
+}
+
+TEST_F(SimulatedPrinter, TheProtocolOffPacketGoesFramedWithoutWaitingForAReply) {
+    StartConnected(Model::RT37);
+    const Millis start = NowMs();
+    EXPECT_TRUE(printer.Send(ProtocolOffPacket));
+    EXPECT_LT(NowMs() - start, 200u) << "no reply is awaited";
+    ASSERT_TRUE(simulator->WaitFor([](const auto& t) { return !t.empty(); }, 1000));
+    const auto frames = Frames(FrameKind::Data);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes, Bytes(ProtocolOffPacket.begin(), ProtocolOffPacket.end()));
+}
+
+TEST_F(SimulatedPrinter, ByteZeroAloneDecidesAnAcknowledgement) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& c) { c.faults.acknowledgementFlags = 0x7F; });
+    EXPECT_TRUE(printer.Send(IdentifyRequest));
+    EXPECT_EQ(Frames(FrameKind::Data).size(), 1u);
+}
+
+TEST_F(SimulatedPrinter, ABusyPrinterGetsTheChunkAgainWithMoreTime) {
+    StartConnected(Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& c) { c.faults.busyReplies = 1; });
+    // The first deadline passes while the printer is busy; the renewed one still holds.
+    const Millis start = NowMs();
+    EXPECT_TRUE(printer.Send(IdentifyRequest.data(), IdentifyRequest.size(), 1));
+    EXPECT_LT(NowMs() - start, 400u);
+    EXPECT_EQ(Kinds(simulator->Transcript()), (std::vector<FrameKind>{FrameKind::Data, FrameKind::Data}));
+}
+
+TEST_F(SimulatedPrinter, ASecondBusyReplyIsHandledAsAnError) {
+    StartConnected(Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& c) { c.faults.busyReplies = 2; });
+    EXPECT_TRUE(printer.Send(IdentifyRequest));
+    EXPECT_EQ(Kinds(simulator->Transcript()),
+              (std::vector<FrameKind>{FrameKind::Data, FrameKind::Data, FrameKind::Open, FrameKind::Data}));
+}
+
+TEST_F(SimulatedPrinter, AnErrorReplyReopensTheChannelAndSendsTheChunkAgain) {
+    StartConnected(Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& c) { c.faults.errorReplies = 1; });
+    EXPECT_TRUE(printer.Send(IdentifyRequest));
+    const auto transcript = simulator->Transcript();
+    EXPECT_EQ(Kinds(transcript), (std::vector<FrameKind>{FrameKind::Data, FrameKind::Open, FrameKind::Data}));
+    ASSERT_EQ(transcript.size(), 3u);
+    EXPECT_GE(transcript[2].timeMs - transcript[1].timeMs, 100u) << "a pause follows the reopen";
+    EXPECT_EQ(simulator->Commands().back().name, "ESC Z");
+}
+
+TEST_F(SimulatedPrinter, APrinterThatNeverAcknowledgesFailsTheSendAtItsDeadline) {
+    StartConnected(Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& c) { c.faults.busyReplies = -1; });
+    const Millis start = NowMs();
+    EXPECT_FALSE(printer.Send(IdentifyRequest.data(), IdentifyRequest.size(), 300));
+    const Millis elapsed = NowMs() - start;
+    EXPECT_GE(elapsed, 600u) << "busy once extends the deadline by 300 ms";
+    EXPECT_LT(elapsed, 2500u);
+}
+
+TEST_F(SimulatedPrinter, WithoutTheLinkProtocolASendOnAVanishedPortFails) {
+    StartConnected(Model::MVT26);
+    simulator->HangUp();
+    EXPECT_FALSE(printer.Send(IdentifyRequest));
+    EXPECT_FALSE(printer.WritePort(IdentifyRequest.data(), IdentifyRequest.size(), 100));
+}
+
+TEST_F(SimulatedPrinter, WithTheLinkProtocolAVanishedPortEndsEveryCallAtOnce) {
+    StartConnected(Model::KVD730);
+    simulator->HangUp();
+    std::uint8_t reply[32] = {};
+    const Millis start = NowMs();
+    const double cpuBefore = CpuSeconds();
+    EXPECT_FALSE(printer.Send(IdentifyRequest.data(), IdentifyRequest.size(), 5000));
+    EXPECT_EQ(printer.Receive(reply, sizeof reply, 5000), 0);
+    EXPECT_EQ(printer.ReceiveUntilByte(ChannelPrinter, reply, sizeof reply, 5000, 0), 0);
+    EXPECT_LT(NowMs() - start, 1500u);
+    EXPECT_LT(CpuSeconds() - cpuBefore, 0.3);
+}
+
+// --- Receiving -----------------------------------------------------------------------------
+
+TEST_F(SimulatedPrinter, BytesOfAPacketNotAskedForWaitForTheNextReceive) {
+    StartConnected(Model::KVD730);
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 32> block{};
+    ASSERT_EQ(printer.Receive(block.data(), 10), 10);
+    EXPECT_EQ(printer.LeftoverCount(), 22u);
+
+    simulator->ClearTranscript();
+    ASSERT_EQ(printer.Receive(block.data() + 10, 22), 22);
+    EXPECT_TRUE(simulator->Transcript().empty()) << "the leftover alone answers without link traffic";
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 7), "KVD-730");
+}
+
+TEST_F(SimulatedPrinter, ALeftoverComesFirstAndTheNextPacketFillsTheRest) {
+    StartConnected(Model::KVD730);
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 32> first{};
+    ASSERT_EQ(printer.Receive(first.data(), 10), 10);
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 30> second{};
+    ASSERT_EQ(printer.Receive(second.data(), 30), 30);
+    EXPECT_EQ(second[22], 'K') << "22 leftover bytes, then the next block from its start";
+    EXPECT_EQ(printer.LeftoverCount(), 24u);
+}
+
+TEST_F(SimulatedPrinter, AReplySplitOverPacketsIsCollectedWithoutPauses) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& c) { c.faults.splitReplyPackets = 5; });
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 32> block{};
+    EXPECT_EQ(printer.Receive(block.data(), block.size(), 1000), 32);
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 7), "KVD-730");
+    EXPECT_EQ(Frames(FrameKind::Poll).size(), 7u);
+}
+
+TEST_F(SimulatedPrinter, EmptyPollsRepeatEvery100msUntilTheDeadline) {
+    StartConnected(Model::KVD730);
+    std::uint8_t reply[4] = {};
+    const Millis start = NowMs();
+    EXPECT_EQ(printer.Receive(reply, sizeof reply, 450), 0);
+    EXPECT_GE(NowMs() - start, 450u);
+    const auto polls = Frames(FrameKind::Poll);
+    EXPECT_GE(polls.size(), 4u);
+    EXPECT_LE(polls.size(), 6u);
+    for (std::size_t i = 1; i < polls.size(); ++i)
+        EXPECT_GE(polls[i].timeMs - polls[i - 1].timeMs, 95u);
+}
+
+TEST_F(SimulatedPrinter, APacketLargerThanTheLeftoverBufferNeverOverrunsIt) {
+    StartConnected(Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& c) { c.faults.oversizePacket = 3000; });
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 32> block{};
+    EXPECT_EQ(printer.Receive(block.data(), block.size(), 2000), 32);
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 7), "KVD-730");
+    EXPECT_LE(printer.LeftoverCount(), LeftoverCapacity);
+    // The excess was read off the line: the next exchange is in step.
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, LeftoverCapacity> rest{};
+    const int extra = printer.Receive(rest.data(), printer.LeftoverCount());
+    EXPECT_EQ(extra, static_cast<int>(LeftoverCapacity - 32));
+    EXPECT_EQ(printer.Receive(block.data(), block.size()), 32);
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 7), "KVD-730");
+}
+
+TEST_F(SimulatedPrinter, ReceiveWithoutABufferIsRefused) {
+    StartConnected(Model::KVD730);
+    EXPECT_EQ(printer.Receive(nullptr, 4), -1);
+}
+
+TEST_F(SimulatedPrinter, ReceiveUntilByteStopsAtTheTerminatorAcrossPackets) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& c) { c.faults.splitReplyPackets = 8; });
+    simulator->QueueReply(1, Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 0x00, 'C', 'D'});
+    std::uint8_t reply[64] = {};
+    EXPECT_EQ(printer.ReceiveUntilByte(ChannelPrinter, reply, sizeof reply, 1000, 0x00), 14)
+        << "both packets count, the bytes behind the terminator included";
+    EXPECT_EQ(reply[11], 0x00);
+}
+
+TEST_F(SimulatedPrinter, ReceiveUntilByteCountsAOneBytePacketHoldingTheTerminator) {
+    StartConnected(Model::KVD730);
+    simulator->QueueReply(1, Bytes{0x00});
+    std::uint8_t reply[8] = {};
+    EXPECT_EQ(printer.ReceiveUntilByte(ChannelPrinter, reply, sizeof reply, 1000, 0x00), 1);
+}
+
+TEST_F(SimulatedPrinter, ReceiveUntilByteKeepsWhatFitsAndDropsTheRest) {
+    StartConnected(Model::KVD730);
+    simulator->QueueReply(1, Pattern(40));
+    std::array<std::uint8_t, 16> reply{};
+    EXPECT_EQ(printer.ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), 1000, 0x00), 16);
+    EXPECT_EQ(Bytes(reply.begin(), reply.end()), Pattern(16));
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 32> block{};
+    EXPECT_EQ(printer.Receive(block.data(), block.size()), 32) << "the dropped bytes left the line in step";
+    EXPECT_EQ(block[0], 'K');
+}
+
+TEST_F(SimulatedPrinter, ReceiveUntilByteOnAPlainPortReadsUntilTheTerminator) {
+    StartConnected(Model::MVT26);
+    simulator->SendUnasked(Bytes{'4', '2', '\r', 'x'});
+    std::uint8_t reply[16] = {};
+    const int got = printer.ReceiveUntilByte(ChannelPrinter, reply, sizeof reply, 1000, '\r');
+    EXPECT_GE(got, 3);
+    EXPECT_EQ(reply[2], '\r');
+
+    simulator->SendUnasked(Pattern(20));
+    std::uint8_t full[8] = {};
+    const Millis start = NowMs();
+    EXPECT_EQ(printer.ReceiveUntilByte(ChannelPrinter, full, sizeof full, 2000, 0x00), 8);
+    EXPECT_LT(NowMs() - start, 1000u) << "a full buffer ends the wait";
+}
+
+// --- Channels and draining -----------------------------------------------------------------
+
+TEST_F(SimulatedPrinter, ChannelsOpenAndCloseWithTheirAcknowledgement) {
+    StartConnected(Model::KVD730);
+    EXPECT_TRUE(printer.OpenChannel(ChannelContactless));
+    EXPECT_TRUE(printer.CloseChannel(ChannelContactless));
+    EXPECT_TRUE(printer.OpenChannel(ChannelSmartCard));
+    EXPECT_FALSE(printer.OpenChannel(5)) << "an unknown channel is refused";
+    EXPECT_EQ(Frames(FrameKind::Close, ChannelContactless).size(), 1u);
+}
+
+TEST_F(SimulatedPrinter, DrainInputEatsEveryWaitingByteIncludingFF) {
+    StartConnected(Model::MVT26);
+    simulator->SendUnasked(Bytes(300, 0xFF));
+    printer.DrainInput();
+    std::uint8_t byte = 0;
+    EXPECT_EQ(printer.ReadPort(&byte, 1, 50), 0);
+}
