@@ -2,6 +2,7 @@
 #include <string>
 
 #include "SimulatedPrinter.h"
+#include "support/CpuTime.h"
 
 using namespace quillset;
 using sim::FrameKind;
@@ -39,6 +40,7 @@ std::array<std::uint8_t, 32> Block(const std::string& name, const char* firmware
     block[31] = features[3];
     return block;
 }
+
 
 std::uint32_t Bits(std::initializer_list<Feature> features) {
     std::uint32_t bits = 0;
@@ -151,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Names, RT21Identity,
 
 TEST_F(SimulatedPrinter, NoIdentificationReplyFailsAndClosesThePort) {
     Start(Model::MVT26, [](sim::PrinterConfig& config) { config.faults.silentCommands = -1; });
+    const Millis start = NowMs();
+    const double cpuBefore = ThreadCpuSeconds();
     EXPECT_FALSE(Connect());
+    const double wallSeconds = static_cast<double>(NowMs() - start) / 1000.0;
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.05 * wallSeconds) << "waiting on a silent printer must not spin";
     EXPECT_EQ(printer.LastConnectError(), ConnectError::NoAnswer);
     EXPECT_FALSE(printer.Connected());
     quillset::Tserial other;

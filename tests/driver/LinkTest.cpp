@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <numeric>
-#include <sys/resource.h>
 
 #include "SimulatedPrinter.h"
+#include "support/CpuTime.h"
 
 using namespace quillset;
 using sim::FrameKind;
@@ -33,12 +33,6 @@ std::vector<FrameKind> Kinds(const std::vector<sim::Received>& transcript) {
     return kinds;
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 } // namespace
 
@@ -121,12 +115,12 @@ TEST_F(SimulatedPrinter, WithTheLinkProtocolAVanishedPortEndsEveryCallAtOnce) {
     simulator->HangUp();
     std::uint8_t reply[32] = {};
     const Millis start = NowMs();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = ThreadCpuSeconds();
     EXPECT_FALSE(printer.Send(IdentifyRequest.data(), IdentifyRequest.size(), 5000));
     EXPECT_EQ(printer.Receive(reply, sizeof reply, 5000), 0);
     EXPECT_EQ(printer.ReceiveUntilByte(ChannelPrinter, reply, sizeof reply, 5000, 0), 0);
     EXPECT_LT(NowMs() - start, 1500u);
-    EXPECT_LT(CpuSeconds() - cpuBefore, 0.3);
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.3);
 }
 
 // --- Receiving -----------------------------------------------------------------------------

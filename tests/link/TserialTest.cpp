@@ -1,10 +1,11 @@
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/CpuTime.h"
 
 #include "PtyPeer.h"
 #include "link/Tserial.h"
@@ -28,12 +29,6 @@ protected:
     Tserial port;
 };
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 } // namespace
 
@@ -149,7 +144,7 @@ TEST_F(TserialOnPty, AHungUpLineEndsTheReadAtOnceWithoutSpinning) {
     peer.HangUp();
     std::uint8_t buffer[32] = {};
     const Millis start = NowMs();
-    const double cpuBefore = CpuSeconds();
+    const double cpuBefore = ThreadCpuSeconds();
     EXPECT_EQ(port.Read(buffer, sizeof buffer, 3000), 0);
     EXPECT_LT(NowMs() - start, 1000u);
     EXPECT_TRUE(port.IsGone());
@@ -157,7 +152,7 @@ TEST_F(TserialOnPty, AHungUpLineEndsTheReadAtOnceWithoutSpinning) {
     EXPECT_EQ(port.Read(buffer, sizeof buffer, 3000), 0);
     EXPECT_EQ(port.ReadByte(3000), -1);
     EXPECT_LT(NowMs() - start, 1000u);
-    EXPECT_LT(CpuSeconds() - cpuBefore, 0.2);
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.2);
     const Bytes data{1};
     EXPECT_LT(port.Write(data.data(), data.size(), 3000), 1);
 }
