@@ -1,5 +1,7 @@
 #include "sim/Printer.h"
 
+#include "sim/CommandTable.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,77 +11,11 @@ namespace quillset::sim {
 
 namespace {
 
-constexpr std::uint8_t ESC = 0x1B;
-constexpr std::uint8_t GS = 0x1D;
 constexpr std::uint8_t LF = 0x0A;
 constexpr std::uint8_t CR = 0x0D;
 
 // A command that never completes (a lost terminator) must not grow the stream for ever.
 constexpr std::size_t MaxCommandBytes = 65536;
-
-// The whole length of a variable-length command, or nullopt while too little of it is in.
-using Measure = std::optional<std::size_t> (*)(ByteView command);
-
-struct CommandRow {
-    std::string_view name;
-    std::string_view prefix;    // the bytes that select the command
-    std::size_t parameters = 0; // bytes behind the prefix, when measure is null
-    Measure measure = nullptr;
-    CommandHandler handle = nullptr;
-};
-
-template <std::uint8_t PrinterState::*Field> void SetByte(Printer& printer, ByteView command) {
-    printer.State().*Field = command.back();
-}
-
-void Identify(Printer& printer, ByteView) {
-    printer.ReplyData(IdentificationBlock(printer.Config()));
-}
-void ResetPrinter(Printer& printer, ByteView) {
-    printer.Reset();
-}
-void SetLeftMargin(Printer& printer, ByteView command) {
-    printer.State().leftMargin = static_cast<std::uint16_t>(command[2] | command[3] << 8);
-}
-void FeedDots(Printer& printer, ByteView command) {
-    printer.State().fedDotLines += command[2];
-}
-void PowerOff(Printer& printer, ByteView) {
-    printer.State().poweredOff = true;
-}
-
-// Only the RT-37 switches protocols by packet; to the others the packets are noise.
-void ProtocolOn(Printer& printer, ByteView) {
-    if (printer.Family() == 1)
-        printer.SetLinkMode(true);
-}
-void ProtocolOff(Printer& printer, ByteView) {
-    if (printer.Family() == 1)
-        printer.SetLinkMode(false);
-}
-
-// New commands are new rows. Prefixes spell ESC as \033 and GS as \035: an octal escape ends
-// after three digits, where a hex escape would swallow a following digit or letter a-f.
-constexpr auto Commands = std::to_array<CommandRow>({
-    {"ESC Z", "\033Z", 0, nullptr, Identify},
-    {"ESC @", "\033@", 0, nullptr, ResetPrinter},
-    {"ESC !", "\033!", 1, nullptr, SetByte<&PrinterState::printMode>},
-    {"ESC 3", "\0333", 1, nullptr, SetByte<&PrinterState::lineSpacing>},
-    {"ESC Y", "\033Y", 1, nullptr, SetByte<&PrinterState::intensity>},
-    {"ESC V", "\033V", 1, nullptr, SetByte<&PrinterState::rotated>},
-    {"ESC {", "\033{", 1, nullptr, SetByte<&PrinterState::upsideDown>},
-    {"GS L", "\035L", 2, nullptr, SetLeftMargin},
-    {"ESC a", "\033a", 1, nullptr, SetByte<&PrinterState::alignment>},
-    {"ESC I", "\033I", 1, nullptr, SetByte<&PrinterState::italic>},
-    {"ESC %", "\033%", 1, nullptr, SetByte<&PrinterState::percentMode>},
-    {"GS w", "\035w", 1, nullptr, SetByte<&PrinterState::barcodeWidth>},
-    {"GS H", "\035H", 1, nullptr, SetByte<&PrinterState::barcodeHri>},
-    {"GS h", "\035h", 1, nullptr, SetByte<&PrinterState::barcodeHeight>},
-    {"ESC J", "\033J", 1, nullptr, FeedDots},
-    {"ESC +", "\033+", 0, nullptr, PowerOff},
-    {"ProtocolOn", "\x16\x4e\xaa\x81\xbc\x40", 0, nullptr, ProtocolOn},
-    {"ProtocolOff", "\x16\x4e\xaa\x81\xbc\x44", 0, nullptr, ProtocolOff},
-});
 
 bool MatchesStart(std::string_view prefix, ByteView bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
@@ -97,13 +33,15 @@ struct Lookup {
 // whether one could still be.
 Lookup FindRow(ByteView stream) {
     Lookup found;
-    for (const CommandRow& row : Commands) {
-        const std::size_t prefix = row.prefix.size();
-        if (stream.size() >= prefix && MatchesStart(row.prefix, stream, prefix)) {
-            if (!found.row || prefix > found.row->prefix.size())
-                found.row = &row;
-        } else if (stream.size() < prefix && MatchesStart(row.prefix, stream, stream.size())) {
-            found.needMore = true;
+    for (const std::span<const CommandRow> group : CommandGroups()) {
+        for (const CommandRow& row : group) {
+            const std::size_t prefix = row.prefix.size();
+            if (stream.size() >= prefix && MatchesStart(row.prefix, stream, prefix)) {
+                if (!found.row || prefix > found.row->prefix.size())
+                    found.row = &row;
+            } else if (stream.size() < prefix && MatchesStart(row.prefix, stream, stream.size())) {
+                found.needMore = true;
+            }
         }
     }
     if (found.row)

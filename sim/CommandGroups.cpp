@@ -1,0 +1,15 @@
+#include <array>
+
+#include "sim/CommandTable.h"
+
+namespace quillset::sim {
+
+// A new command group is one more entry here and a file of its own.
+std::span<const std::span<const CommandRow>> CommandGroups() {
+    static const std::array<std::span<const CommandRow>, 1> groups{
+        ConnectionCommands(),
+    };
+    return groups;
+}
+
+} // namespace quillset::sim

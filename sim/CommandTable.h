@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "sim/Printer.h"
+
+namespace quillset::sim {
+
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::uint8_t GS = 0x1D;
+
+// The whole length of a variable-length command, or nullopt while too little of it is in.
+using Measure = std::optional<std::size_t> (*)(ByteView command);
+
+// One printer command the simulator understands. Prefixes spell ESC as \033 and GS as \035: an
+// octal escape ends after three digits, where a hex escape would swallow a following digit or
+// letter a-f.
+struct CommandRow {
+    std::string_view name;
+    std::string_view prefix;    // the bytes that select the command
+    std::size_t parameters = 0; // bytes behind the prefix, when measure is null
+    Measure measure = nullptr;
+    CommandHandler handle = nullptr;
+};
+
+// One table per command group, each in its own file; the decoder looks through all of them.
+std::span<const CommandRow> ConnectionCommands();
+
+std::span<const std::span<const CommandRow>> CommandGroups();
+
+} // namespace quillset::sim
