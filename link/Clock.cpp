@@ -11,6 +11,11 @@ SleepHook& CurrentSleepHook() {
     static SleepHook hook;
     return hook;
 }
+
+IdleHook& CurrentIdleHook() {
+    static IdleHook hook;
+    return hook;
+}
 } // namespace
 
 Millis NowMs() {
@@ -33,5 +38,14 @@ void SleepMs(std::uint32_t ms) {
 }
 
 SleepHook SetSleepHook(SleepHook hook) { return std::exchange(CurrentSleepHook(), std::move(hook)); }
+
+IdleHook SetIdleHook(IdleHook hook) { return std::exchange(CurrentIdleHook(), std::move(hook)); }
+
+bool HasIdleHook() { return static_cast<bool>(CurrentIdleHook()); }
+
+void RunIdleHook() {
+    if (const IdleHook& hook = CurrentIdleHook())
+        hook();
+}
 
 } // namespace quillset

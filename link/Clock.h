@@ -25,4 +25,12 @@ SleepHook SetSleepHook(SleepHook hook);
 // The plain sleep, for hooks that still want to pass the time.
 void PlainSleepMs(std::uint32_t ms);
 
+// Called at least every IdleSliceMs while a port waits for its device, so a window on the same
+// thread can repaint during a read. An empty function removes it. Returns the previous hook.
+using IdleHook = std::function<void()>;
+IdleHook SetIdleHook(IdleHook hook);
+bool HasIdleHook();
+void RunIdleHook();
+constexpr std::uint32_t IdleSliceMs = 50;
+
 } // namespace quillset

@@ -19,7 +19,7 @@ struct SerialDevice::SavedState {
 
 namespace {
 
-constexpr int MaxPollSliceMs = 1000;
+constexpr Millis MaxPollSliceMs = 1000;
 
 bool SpeedConstant(std::uint32_t speed, speed_t& constant) {
     struct Entry {
@@ -68,9 +68,11 @@ bool SameSettings(const termios& wanted, const termios& actual) {
            cfgetospeed(&actual) == cfgetospeed(&wanted);
 }
 
+// With an idle hook the wait wakes every IdleSliceMs to run it; without one it sleeps in long
+// slices.
 int PollSliceMs(Millis deadline) {
-    const Millis left = MsLeft(deadline);
-    return static_cast<int>(left < MaxPollSliceMs ? left : MaxPollSliceMs);
+    const Millis slice = HasIdleHook() ? IdleSliceMs : MaxPollSliceMs;
+    return static_cast<int>(std::min(MsLeft(deadline), slice));
 }
 
 enum class WaitResult { Ready, TimedOut, Gone };
@@ -96,6 +98,7 @@ WaitResult WaitFor(int handle, short events, Millis deadline) {
         }
         if (MsLeft(deadline) == 0)
             return WaitResult::TimedOut;
+        RunIdleHook();
     }
 }
 

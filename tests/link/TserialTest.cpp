@@ -166,3 +166,13 @@ TEST_F(TserialOnPty, AStalledPeerCannotHoldAWritePastItsDeadline) {
     EXPECT_GE(written, 0);
     EXPECT_LT(written, static_cast<int>(block.size()));
 }
+
+TEST_F(TserialOnPty, AWaitingReadRunsTheIdleHookSoAWindowCanRepaint) {
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    int idleCalls = 0;
+    SetIdleHook([&] { ++idleCalls; });
+    std::uint8_t buffer[4] = {};
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 400), 0);
+    SetIdleHook({});
+    EXPECT_GE(idleCalls, 400 / static_cast<int>(IdleSliceMs) - 2);
+}
