@@ -11,6 +11,30 @@ const std::vector<CommandInfo>& CommandList() {
     static const std::vector<CommandInfo> commands{
         {"identify", "identify", "connect, print the name, firmware version, features and link protocol, disconnect",
          IdentifyCommand},
+        {"info", "info",
+         "print the battery, temperature, serial number, clock, features and the settings the printer keeps",
+         InfoCommand},
+        {"set-clock", "set-clock", "set the printer's clock from this computer's local time and read it back",
+         SetClockCommand},
+        {"swipe", "swipe [SECONDS]",
+         "wait for a magnetic card (10 s, 0: no limit; Ctrl+C cancels) and print its three tracks",
+         SwipeCommand},
+        {"scan", "scan", "read one barcode from the scanner and print its type and data", ScanCommand},
+        {"print-barcode", "print-barcode TYPE DATA [SIZE]",
+         "print DATA as a barcode: UPC-A, UPC-E, EAN-13, EAN-8, CODE 39, ITF, CODABAR, CODE 93, CODE 128,\n"
+         "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code)",
+         PrintBarcodeCommand},
+        {"smartcard-reset", "smartcard-reset [--sam]",
+         "reset the card in the main (or SAM) slot and print its protocol and answer to reset",
+         SmartCardResetCommand},
+        {"mifare", "mifare", "read the Mifare card in the contactless reader's field", MifareCommand},
+        {"logo-file", "logo-file FILE", "store the logo of a logo file (raw or packed) in the printer",
+         LogoFileCommand},
+        {"logo-print", "logo-print [MODE]",
+         "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled", LogoPrintCommand},
+        {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand},
+        {"feed", "feed N|back", "feed the paper forward by N dot lines (1-255), or backward", FeedCommand},
+        {"beep", "beep", "sound the printer's beeper", SoundBeepCommand},
     };
     return commands;
 }

@@ -30,5 +30,33 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err);
 // Handlers, one file per command group.
 int IdentifyCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err);
+// Information and settings (InfoCommand.cpp).
+int InfoCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                std::ostream& err);
+int SetClockCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err);
+// Card readers (ReaderCommands.cpp).
+int SwipeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                 std::ostream& err);
+int SmartCardResetCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                          std::ostream& err);
+int MifareCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                  std::ostream& err);
+// Barcodes (BarcodeCommands.cpp).
+int ScanCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                std::ostream& err);
+int PrintBarcodeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                        std::ostream& err);
+// Logo and paper (LogoPaperCommands.cpp).
+int LogoFileCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err);
+int LogoPrintCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err);
+int LogoEraseCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err);
+int FeedCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                std::ostream& err);
+int SoundBeepCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err);
 
 } // namespace quillset::cli

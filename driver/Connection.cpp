@@ -4,6 +4,7 @@
 
 #include "ConnectionTables.h"
 #include "TDPrinter.h"
+#include "TaggedTextTables.h"
 
 namespace quillset {
 
@@ -194,7 +195,7 @@ bool TDPrinter::ResetPrintState(std::uint8_t groups) {
     if (groups & 0x02) {
         SmallFont = Bold = Underline = Rotated = UpsideDown = DoubleHeight = DoubleWidth = 0;
         AutoLineSpacing = 1;
-        LineSpacing = PlainCharHeightDots + DefaultLineGapDots;
+        LineSpacing = CharHeightDots(false, false, false, false) + DefaultLineGapDots;
     }
     if (groups & 0x04) {
         BarcodeWidth = 3;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -141,6 +142,141 @@ public:
     bool FeedDotLines(std::uint8_t dotLines);
     bool FeedAfterPrint();
 
+    // --- Information and settings (Information.cpp) ----------------------------------------
+    // The printer's clock; the weekday counts from 0 = Sunday.
+    struct ClockTime {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int weekday = 0;
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+    };
+    struct LinkStatusReply {
+        std::uint16_t word = 0;
+        std::uint8_t status = 0;
+        std::array<std::uint8_t, 2> extra{};
+    };
+    // Tenths of a volt and degrees Celsius; 0 when the printer does not answer.
+    std::uint8_t ReadVoltage();
+    std::uint8_t ReadTemperature();
+    // A refused precondition (connection, family, firmware, range) sends nothing and gives false,
+    // -1 for the registers. The out values change only on success.
+    bool ReadShortSerial(std::string& serial);
+    bool ReadSerial(std::string& serial);
+    bool ReadClock(ClockTime& clock);
+    bool SetClock(const ClockTime& clock);
+    int ReadRegister(int number);
+    bool WriteRegister(int number, int value);
+    bool ReadSettingsBlock(char digit, std::string& block);
+    bool ReadLinkStatus(LinkStatusReply& reply);
+    // The InfoSelector values of InformationTables.h.
+    int ReadInfo(int selector);
+    // Sent only when the index differs from the stored one; an unchanged one is true.
+    bool SetDensity(std::uint8_t index);
+    bool SetLineSpacing(unsigned dots);
+    bool SetUserText(std::string_view text);
+    bool PrintLine(std::string_view text);
+    bool PrintSelfTest(bool longTest);
+    // The gates on family and firmware of the commands above, for pages that decide what to show.
+    bool ClockOffered() const;
+    bool RegisterOffered(int number) const;
+    bool SettingsBlockOffered(char digit) const;
+    bool BluetoothNameOffered() const;
+    // The model tests: the printer name holds one of the texts, case-sensitively.
+    template <std::size_t N> bool NameContainsAny(const std::array<std::string_view, N>& texts) const {
+        const std::string name = PrinterName();
+        for (const std::string_view text : texts)
+            if (name.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // --- Tagged text (TaggedText.cpp) -------------------------------------------------------
+    // Bits of the option word of PrintTaggedText.
+    enum TagOption : std::uint32_t {
+        TagItalic = 0x0001,
+        TagBold = 0x0002,
+        TagUnderline = 0x0004,
+        TagDoubleWidth = 0x0008,
+        TagDoubleHeight = 0x0010,
+        TagRotated = 0x0020,
+        TagUpsideDown = 0x0040,
+        TagCentre = 0x0100,
+        TagRight = 0x0200,
+        TagSmallFont = 0x0400,
+        TagNoFinalLineBreak = 0x0800,
+        TagWordWrap = 0x1000,
+        TagContinue = 0x2000,
+        TagSave = 0x4000,
+    };
+    bool PrintTaggedText(std::string_view text, std::uint32_t options = 0);
+
+    // --- Card readers (CardReaders.cpp) -----------------------------------------------------
+    // A track as the reader gives it: up to 300 characters and the terminating NUL.
+    static constexpr std::size_t TrackChars = 300;
+    using TrackBuffer = std::array<char, TrackChars + 1>;
+    static constexpr std::size_t AtrCapacity = 39;
+    using AtrBuffer = std::array<std::uint8_t, AtrCapacity>;
+    // Asked between polls while a card read waits for a swipe; true ends the wait.
+    using CancelCheck = std::function<bool()>;
+
+    // A null buffer means that track is not wanted; a timeout of 0 seconds means 65535. The read
+    // ends when a card was read, at the overall deadline (timeout + 1 s) or when cancelled says
+    // so, and always releases the reader.
+    bool MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffer* track3,
+                     std::uint16_t timeoutSeconds, const CancelCheck& cancelled = {});
+    bool SmartCardOpen();
+    bool SmartCardClose();
+    // Reply data bytes kept (0 without a reply buffer), or -1. Data that does not fit the reply
+    // buffer is read and dropped.
+    int SmartCardRequest(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* data,
+                         std::size_t dataLength, std::uint8_t* reply, std::size_t replySize,
+                         std::uint32_t deadlineMs);
+    bool SmartCardPower(bool on);
+    bool SmartCardSelectSlot(std::uint8_t slot);
+    bool SmartCardReset(AtrBuffer* atr, std::size_t* atrLength, std::uint8_t* protocol);
+    bool UrRequest(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
+                   std::size_t replySize, std::size_t* count);
+    bool UrOpenInfo(char* text, std::size_t size);
+    bool UrClose();
+    bool UrLed(std::uint8_t value);
+    bool MifarePowerOn();
+    bool MifareConfig(std::uint8_t& status);
+    bool MifareRequest(std::uint8_t& status, std::uint8_t& rq1, std::uint8_t& rq2);
+    bool MifareAnticollision(std::uint8_t& status, std::uint32_t& serial);
+    bool MifareSelect(std::uint32_t serial, std::uint8_t& status, std::uint8_t& extra);
+
+    // --- Barcodes (Barcodes.cpp) -----------------------------------------------------------
+    // Result codes of BarcodeGetParam and BarcodeRead.
+    static constexpr std::int16_t BarcodeDone = 0;
+    static constexpr std::int16_t BarcodeNone = 1;     // no barcode scanned (read only)
+    static constexpr std::int16_t BarcodeNoAnswer = 2; // the scanner gave no usable answer
+    static constexpr std::int16_t BarcodeRefused = 3;  // no place for the value, or an unknown parameter
+    std::int16_t BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value);
+    std::int16_t BarcodeRead(std::uint16_t& type, std::string& data);
+    // Empty when the code is not a known symbology.
+    static std::string_view BarcodeTypeName(std::uint8_t code);
+    void BarcodeSetWidth(std::uint16_t n);
+    void BarcodeSetHeight(std::uint16_t n);
+    void BarcodeSetHriPosition(std::uint16_t n);
+    // Data that does not fit the command's length field (255 bytes for GS k, the CODE 128 prefix
+    // included; 91 for PDF-417 and 93 for QR in their 100-byte command) is refused with false and
+    // nothing is sent.
+    bool BarcodePrint(std::uint8_t typeIndex, std::string_view data);
+    bool BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data);
+    bool BarcodePrintQr(std::uint8_t sizeIndex, std::string_view data);
+
+    // --- Logo and paper (LogoPaper.cpp) ----------------------------------------------------
+    void FeedLine();
+    bool PrintLogo(std::uint8_t mode);
+    // Stores the logo of a raw or run-length packed logo file; false when it cannot be read or
+    // holds no storable logo, and then nothing is sent.
+    bool LoadLogoFile(const std::string& path);
+    // Erases the stored logo; refused below firmware 208.
+    bool LoadLogoFile();
+
     // --- Read access for the pages ----------------------------------------------------------
     std::uint8_t PrinterFamily() const { return static_cast<std::uint8_t>(familyWord_ & 0x07); }
     bool Connected() const { return connected_; }
@@ -170,6 +306,19 @@ private:
                         std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator);
     std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
     bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
+
+    // Card readers (CardReaders.cpp).
+    std::size_t AwaitSwipe(const std::array<std::uint8_t, 3>& command, std::uint32_t attemptMs,
+                           Millis overall, const CancelCheck& cancelled);
+    std::size_t ReceiveSwipeReply(Millis deadline, const CancelCheck& cancelled);
+    void ReleaseMagReader();
+    std::uint8_t SmartCardChannel() const;
+    std::size_t ReceiveReaderData(std::uint8_t channel, std::size_t announced, std::uint8_t* buffer,
+                                  std::size_t size, Millis deadline);
+    void DiscardOnChannel(std::uint8_t channel, std::size_t count, Millis deadline);
+    // Barcodes (Barcodes.cpp).
+    bool QueryScannerParameter(std::uint16_t parameter, std::uint8_t& value);
+    bool SendTwoDimensional(const std::uint8_t* prefix, std::size_t prefixLength, std::string_view data);
 
     // Identification area.
     std::array<char, PrinterNameSize> printerName_{};

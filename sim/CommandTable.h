@@ -27,6 +27,13 @@ struct CommandRow {
 
 // One table per command group, each in its own file; the decoder looks through all of them.
 std::span<const CommandRow> ConnectionCommands();
+std::span<const CommandRow> InformationCommands();
+std::span<const CommandRow> ReaderCommands();
+std::span<const CommandRow> BarcodeCommands();
+std::span<const CommandRow> LogoPaperCommands();
+
+// The answer of the card reader behind channel 2 or 16 to one request frame, when it answers.
+std::optional<Bytes> ReaderAnswer(SimRecord& record, std::uint8_t channel, ByteView request);
 
 std::span<const std::span<const CommandRow>> CommandGroups();
 

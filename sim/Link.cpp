@@ -1,5 +1,7 @@
 #include "sim/Link.h"
 
+#include "sim/CommandTable.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
@@ -122,9 +124,11 @@ void Link::AnswerData(const Header& header, const Bytes& payload, Millis now) {
         return SendHeader(header.channel, BusyFlag, 0);
     if (TakeFault(faults.errorReplies))
         return SendHeader(header.channel, ErrorFlag, 0);
-    // Channels 2 and 16 take their data; the readers behind them do not answer yet.
+    // Channel 1 is the printer; the card readers behind channels 2 and 16 queue their answers.
     if (header.channel == 1)
         printer_.Feed(payload, now);
+    else if (std::optional<Bytes> answer = ReaderAnswer(record_, header.channel, payload))
+        Reply(header.channel, std::move(*answer));
     // A printer that has just left the link protocol has no frame to answer with.
     if (LinkMode() && !hungUp_)
         SendHeader(Byte(header.channel + ReplyBit), faults.acknowledgementFlags, 0);
@@ -181,25 +185,48 @@ void Link::Reply(std::uint8_t channel, Bytes bytes) {
         queue.push_back(std::move(bytes));
 }
 
+void Link::ReplyAt(std::uint8_t channel, Bytes bytes, Millis due) {
+    const auto dueAfter = [](Millis time, const TimedReply& reply) { return time < reply.due; };
+    const auto later = std::upper_bound(timed_.begin(), timed_.end(), due, dueAfter);
+    timed_.insert(later, TimedReply{due, channel, std::move(bytes)});
+}
+
+void Link::ReleaseTimedReplies(Millis now) {
+    while (!timed_.empty() && timed_.front().due <= now && !hungUp_) {
+        TimedReply reply = std::move(timed_.front());
+        timed_.erase(timed_.begin());
+        Reply(reply.channel, std::move(reply.bytes));
+    }
+}
+
 // Replies waiting in one protocol are lost when the printer changes to the other.
 void Link::SetLinkMode(bool on) {
     record_.state.linkMode = on;
     for (auto& [channel, queue] : queues_)
         queue.clear();
+    timed_.clear();
 }
 
 bool Link::LoneProbePending() const {
     return FamilyOf(record_.config.model) == 1 && pending_.size() == 1 && pending_[0] == 0x00;
 }
 
-std::optional<Millis> Link::IdleDeadline() const {
+std::optional<Millis> Link::FrameIdleDeadline() const {
     if (!LinkMode() || pending_.empty() || hungUp_)
         return std::nullopt;
     return lastInputMs_ + (LoneProbePending() ? LoneProbeIdleMs : StaleFrameIdleMs);
 }
 
+std::optional<Millis> Link::IdleDeadline() const {
+    const std::optional<Millis> frame = FrameIdleDeadline();
+    if (timed_.empty() || hungUp_)
+        return frame;
+    return frame ? std::min(*frame, timed_.front().due) : timed_.front().due;
+}
+
 void Link::CheckIdle(Millis now) {
-    const std::optional<Millis> deadline = IdleDeadline();
+    ReleaseTimedReplies(now);
+    const std::optional<Millis> deadline = FrameIdleDeadline();
     if (!deadline || now < *deadline)
         return;
     if (LoneProbePending()) {

@@ -19,7 +19,7 @@ public:
     // Bytes from the host as one read brought them, after their time on the wire.
     void Receive(ByteView chunk, Millis now);
 
-    // When an unfinished frame is to be settled if nothing more arrives.
+    // When an unfinished frame is to be settled if nothing more arrives, or a timed reply is due.
     std::optional<Millis> IdleDeadline() const;
     void CheckIdle(Millis now);
 
@@ -28,6 +28,8 @@ public:
     bool HungUp() const { return hungUp_; }
 
     void Reply(std::uint8_t channel, Bytes bytes) override;
+    void ReplyAt(std::uint8_t channel, Bytes bytes, Millis due) override;
+    void CancelTimedReplies() override { timed_.clear(); }
     void SetLinkMode(bool on) override;
     void HangUp() override { hungUp_ = true; }
 
@@ -40,6 +42,8 @@ private:
 
     bool LinkMode() const { return record_.state.linkMode; }
     bool LoneProbePending() const;
+    std::optional<Millis> FrameIdleDeadline() const;
+    void ReleaseTimedReplies(Millis now);
     void Process(Millis now);
     bool TakeFrame(Millis now);
     void Answer(const Header& header, const Bytes& payload, Millis now);
@@ -55,6 +59,12 @@ private:
     Bytes pending_;
     Millis lastInputMs_ = 0;
     std::map<std::uint8_t, std::deque<Bytes>> queues_{{1, {}}, {2, {}}, {16, {}}};
+    struct TimedReply {
+        Millis due = 0;
+        std::uint8_t channel = 0;
+        Bytes bytes;
+    };
+    std::vector<TimedReply> timed_; // in the order they fall due
     Bytes output_;
     bool hungUp_ = false;
 };

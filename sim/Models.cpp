@@ -65,6 +65,92 @@ constexpr std::size_t NameBytes = 22;
 constexpr std::size_t FirmwareBytes = 3;
 constexpr std::size_t BlockBytes = 32;
 
+// What a demonstration finds in the readers: a card that is swiped whenever the reader waits, a
+// barcode under the scanner, cards in both smart card slots and a Mifare card in the field.
+PeripheralConfig DemoPeripherals(const ModelRow& row) {
+    PeripheralConfig peripherals;
+    if ((row.features[0] & MagStripe) != 0) {
+        peripherals.magnetic.swipes.items.push_back(
+            {"%B4000001234567899^QUILLSET/DEMO^29121010000000000000?", ";4000001234567899=29121010000000000?",
+             ";011234567890123445=724724100000000000030300XXXX040400099010=************************==1=000000"
+             "0000000000?"});
+        peripherals.magnetic.swipes.repeatLast = true;
+    }
+    if ((row.features[1] & BarcodeReader) != 0) {
+        peripherals.scanner.installed = true;
+        peripherals.scanner.parameters = {{1, 1}, {78, 2}, {136, 10}};
+        peripherals.scanner.scans.items.push_back({11, "4006381333931"});
+        peripherals.scanner.scans.repeatLast = true;
+    }
+    // The readers behind channels 2 and 16 are reached through the link protocol.
+    if (row.family == 1 || row.family == 3) {
+        peripherals.smartCard.installed = true;
+        peripherals.smartCard.atr = {{{0x3B, 0x6E, 0x00, 0x00, 0x80, 0x31, 0x80, 0x66, 0xB0, 0x84, 0x12, 0x01,
+                                       0x6E, 0x01, 0x83, 0x00, 0x90, 0x00},
+                                      {0x3B, 0x16, 0x96, 0x41, 0x73, 0x74, 0x72, 0x69, 0x64}}};
+        peripherals.smartCard.protocol = {0, 1};
+        peripherals.universalReader.installed = true;
+        peripherals.universalReader.info = "Universal Reader 2.10;ISO14443A\r\n";
+        peripherals.universalReader.cardInField = true;
+        peripherals.universalReader.serial = 0x5A3C9E01;
+        peripherals.universalReader.requestAnswer = {0x04, 0x00};
+        peripherals.universalReader.selectAnswer = 0x08;
+    }
+    return peripherals;
+}
+
+// What a printer holds as it leaves the factory, by what the model is built with.
+struct InformationRow {
+    Model model;
+    std::uint8_t voltage;
+    std::string_view shortSerial;
+    std::string_view serial;
+    bool clock;
+    bool lan;
+    bool bluetooth;
+    bool wifi;
+};
+
+constexpr auto Informations = std::to_array<InformationRow>({
+    {Model::RT21, 66, "21004201", "TRV210042RT01", false, false, false, false},
+    {Model::RT37, 74, "37004202", "TRV370042RT02", true, false, false, false},
+    {Model::MVT26, 70, "", "TRV260042MV03", false, false, false, false},
+    {Model::KVD630, 78, "", "TRV630042KV04", true, false, true, false},
+    {Model::KVD730, 78, "", "TRV730042KV05", true, false, true, true},
+    {Model::RT48, 78, "", "TRV480042RT06", false, false, true, false},
+    {Model::ZR4400, 78, "", "TRV440042ZR07", false, false, true, false},
+    {Model::SQT90, 78, "", "TRV900042SQ08", true, true, false, false},
+});
+
+InformationConfig FactoryInformation(const ModelRow& row) {
+    const InformationRow& built = *std::find_if(Informations.begin(), Informations.end(),
+                                                [&](const InformationRow& r) { return r.model == row.model; });
+    InformationConfig info;
+    info.voltage = built.voltage;
+    info.shortSerial = built.shortSerial;
+    info.serial = built.serial;
+    if (built.clock)
+        info.clock = SimClock{24, 6, 14, 5, 9, 30, 0};
+    if (row.family == 1) {
+        // Sound and every beep on, autoactive in protocol mode, an Intermec engine found and set
+        // up, USB A active with wake-up, 30 s auto-off and 300 s on USB power, profile "Default".
+        info.registers = {{0, 1}, {1, 0},  {2, 0},  {3, 0},  {4, 1},  {5, 1},  {6, 3},
+                          {16, 9}, {17, 0}, {30, 0}, {31, 30}, {32, 1}, {33, 44}, {99, 0}};
+        info.readOnlyRegisters = {1, 2, 6};
+    }
+    if (row.family == 3)
+        info.general = KvdGeneralSettings{};
+    if (built.lan)
+        info.lan = SettingsFields{{1, "C0A8000A"}, {2, "FFFFFF00"}, {3, "C0A80001"}, {4, "2710"}, {5, "00:1B:2C:3D:4E:5F"}};
+    if (built.bluetooth)
+        info.bluetooth = SettingsFields{{1, "1"}, {2, "1234"}, {3, std::string(row.name)}};
+    if (built.wifi)
+        info.wifi = SettingsFields{{1, "C0A80014"}, {2, "FFFFFF00"}, {3, "D"},  {4, "2710"},
+                                   {5, "0"},        {6, "1"},        {7, "QUILLSET"}, {8, "0"},
+                                   {9, "0"},        {10, "1"},       {11, ""}};
+    return info;
+}
+
 } // namespace
 
 std::optional<Model> ModelFromName(std::string_view name) {
@@ -100,6 +186,8 @@ PrinterConfig PrinterConfig::ForModel(Model model) {
     config.name = row.name;
     config.firmware = row.firmware;
     config.featureBytes = row.features;
+    config.peripherals = DemoPeripherals(row);
+    config.info = FactoryInformation(row);
     return config;
 }
 

@@ -126,7 +126,7 @@ void Printer::Reset() {
     record_.state.poweredOff = kept.poweredOff;
     record_.state.resets = kept.resets + 1;
     record_.state.fedDotLines = kept.fedDotLines;
-    pendingLine_.clear();
+    pendingLine_ = {};
 }
 
 // CR and LF each end a line; an LF straight behind a CR belongs to that CR.
@@ -139,12 +139,25 @@ void Printer::PrintByte(std::uint8_t byte) {
         EndLine();
         lineEndedByCr_ = true;
     } else if (byte >= 0x20) {
-        pendingLine_ += static_cast<char>(byte);
+        AddCharacter(static_cast<char>(byte));
     }
 }
 
 void Printer::EndLine() {
-    record_.paper.push_back(PaperLine{std::exchange(pendingLine_, {})});
+    pendingLine_.alignment = State().alignment;
+    pendingLine_.lineSpacing = State().lineSpacing;
+    record_.paper.push_back(std::exchange(pendingLine_, {}));
+}
+
+// Each character is printed in the style the printer holds as it arrives.
+void Printer::AddCharacter(char c) {
+    const PrinterState& state = State();
+    const PrintedStyle style{state.printMode, state.italic, state.rotated, state.upsideDown, state.intensity};
+    std::vector<TextRun>& runs = pendingLine_.runs;
+    if (runs.empty() || runs.back().style != style)
+        runs.push_back(TextRun{{}, style});
+    runs.back().text += c;
+    pendingLine_.text += c;
 }
 
 } // namespace quillset::sim

@@ -3,6 +3,7 @@
 #include "sim/SimRecord.h"
 
 #include <string>
+#include <utility>
 
 namespace quillset::sim {
 
@@ -10,6 +11,9 @@ namespace quillset::sim {
 class PrinterLine {
 public:
     virtual void Reply(std::uint8_t channel, Bytes bytes) = 0;
+    // A reply that leaves at a later moment by itself, such as a card swiped while a reader waits.
+    virtual void ReplyAt(std::uint8_t channel, Bytes bytes, Millis due) = 0;
+    virtual void CancelTimedReplies() = 0;
     virtual void SetLinkMode(bool on) = 0;
     virtual void HangUp() = 0;
 
@@ -36,6 +40,15 @@ public:
     int Family() const { return FamilyOf(record_.config.model); }
     void ReplyData(Bytes bytes);
     void SetLinkMode(bool on) { line_.SetLinkMode(on); }
+    // For the reader, barcode and logo handlers: presented cards and scans are used up, the logo
+    // memory changes, and barcodes and pictures go on the paper.
+    PrinterConfig& Config() { return record_.config; }
+    void Print(PaperLine line) { record_.paper.push_back(std::move(line)); }
+    void ReplyDataAt(Bytes bytes, Millis due) {
+        if (!TakeFault(record_.config.faults.silentCommands))
+            line_.ReplyAt(1, std::move(bytes), due);
+    }
+    void CancelTimedReplies() { line_.CancelTimedReplies(); }
     void Reset();
 
 private:
@@ -45,11 +58,12 @@ private:
     void Run(std::string_view name, ByteView bytes, Millis now, CommandHandler handle);
     void PrintByte(std::uint8_t byte);
     void EndLine();
+    void AddCharacter(char c);
 
     SimRecord& record_;
     PrinterLine& line_;
     Bytes stream_;
-    std::string pendingLine_;
+    PaperLine pendingLine_;
     bool lineEndedByCr_ = false;
     bool hungUp_ = false;
 };

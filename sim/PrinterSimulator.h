@@ -3,9 +3,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +45,115 @@ struct LinkStatus {
     std::array<std::uint8_t, 2> extra{};     // payload bytes 3 and 4
 };
 
+// What the operator will present to a reader, in order: each read takes the front one; with
+// repeatLast the last one stays for every later read, as if presented again.
+template <typename Item> struct Presented {
+    std::deque<Item> items;
+    bool repeatLast = false;
+
+    std::optional<Item> Take() {
+        if (items.empty())
+            return std::nullopt;
+        Item item = items.front();
+        if (items.size() > 1 || !repeatLast)
+            items.pop_front();
+        return item;
+    }
+};
+
+// A magnetic card as the reader sees it; an empty track has no marker in the reply.
+struct CardSwipe {
+    std::string track1;
+    std::string track2;
+    std::string track3;
+};
+
+struct BarcodeScan {
+    std::uint16_t type = 0; // the scanner's type code, as in the symbology table
+    std::string data;
+};
+
+// The card readers, the barcode scanner and the logo memory. Reads use up what is presented, and
+// the logo memory keeps what the printer stored, across resets.
+struct PeripheralConfig {
+    struct Magnetic {
+        Presented<CardSwipe> swipes;
+        std::uint32_t swipeDelayMs = 0;      // from the first read that waits for the next card
+        std::uint32_t noCardAnswerMs = 1000; // a read without a card is answered by a lone 00 after this
+    } magnetic;
+    struct SmartCard {
+        bool installed = false;
+        std::array<std::vector<std::uint8_t>, 2> atr; // main and SAM slot; empty: no card, the reset fails
+        std::array<std::uint8_t, 2> protocol{};
+    } smartCard;
+    struct UniversalReader {
+        bool installed = false;
+        std::string info;                       // the reply to the information request
+        bool cardInField = false;               // a Mifare card
+        std::uint32_t serial = 0;
+        std::array<std::uint8_t, 2> requestAnswer{}; // RQ1, RQ2
+        std::uint8_t selectAnswer = 0;
+        std::size_t anticollisionReplyBytes = 5; // fewer: the answer is cut short
+    } universalReader;
+    struct Scanner {
+        bool installed = false;
+        Presented<BarcodeScan> scans;           // none: the scan answers "0"
+        std::map<std::uint16_t, std::uint8_t> parameters; // unknown ones are not answered
+        int misnumberedReplies = 0;             // the next N parameter replies name another number
+    } scanner;
+    struct Logo {
+        std::uint8_t widthBytes = 0;            // 0: no logo stored
+        std::uint8_t rows = 0;
+        std::vector<std::uint8_t> bitmap;
+    } logo;
+};
+
+// The printer's clock as it keeps it: two-digit fields, the year without its century.
+struct SimClock {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int weekday = 0; // 0 = Sunday
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    bool operator==(const SimClock&) const = default;
+};
+
+// The stored general settings of the KVD family; settings block "1" reports all but the line spacing.
+struct KvdGeneralSettings {
+    int country = 0;
+    int codePage = 0;
+    int density = 3;
+    int printSpeed = 0;
+    int autoOffMinutes = 10;
+    int lineSpacing = 34;
+    bool operator==(const KvdGeneralSettings&) const = default;
+};
+
+// A network settings block by field identifier, as the printer stores and reports it.
+using SettingsFields = std::map<std::uint8_t, std::string>;
+
+// Readings, serial numbers and the printer's memory: the clock, the RT-37 registers and the KVD
+// settings blocks. What the host writes and stores changes the memory here and outlives resets,
+// so a test can write, read back and compare. Blocks are answered from the firmware versions
+// that offer them.
+struct InformationConfig {
+    std::uint8_t voltage = 74;                 // tenths of a volt
+    std::uint8_t temperature = 25;             // degrees Celsius
+    std::string shortSerial;                   // ESC n, 8 characters; empty: not answered
+    std::string serial;                        // ESC N; empty: not answered
+    std::optional<SimClock> clock;             // none: no clock, GS C and GS c go unanswered
+    std::map<int, int> registers;              // RT-37 numbered settings; a missing one is not answered
+    std::set<int> readOnlyRegisters;           // writes to these change nothing
+    std::optional<KvdGeneralSettings> general; // block "1"; none: not answered
+    std::optional<SettingsFields> lan;         // block "4"; none: no LAN module
+    std::optional<SettingsFields> bluetooth;   // block "5"
+    std::optional<SettingsFields> wifi;        // block "6"
+    std::string userText;                      // GS t
+    std::string switches;                      // the last GS ) switches, "0"/"1" for SW1..SW10
+};
+
 struct PrinterConfig {
     Model model = Model::KVD730;
     std::string name;                 // identification bytes 0-21, padded with blanks
@@ -52,6 +164,8 @@ struct PrinterConfig {
     std::uint32_t paceBps = 0;        // 0: bytes as fast as the pty takes them; else 10 bits per byte at this speed
     LinkStatus linkStatus;
     Faults faults;
+    PeripheralConfig peripherals;
+    InformationConfig info;
 
     static PrinterConfig ForModel(Model model);
 };
@@ -73,9 +187,39 @@ struct Command {
     std::vector<std::uint8_t> bytes;   // the whole command as received
 };
 
-// One line that left the print head.
-struct PaperLine {
+// The character style of printed text, from the commands that set it.
+struct PrintedStyle {
+    std::uint8_t printMode = 0; // ESC !
+    std::uint8_t italic = 0;    // ESC I
+    std::uint8_t rotated = 0;   // ESC V
+    std::uint8_t upsideDown = 0; // ESC {
+    std::uint8_t intensity = 0; // ESC Y
+    bool SmallFont() const { return printMode & 0x01; }
+    bool Bold() const { return printMode & 0x08; }
+    bool DoubleHeight() const { return printMode & 0x10; }
+    bool DoubleWidth() const { return printMode & 0x20; }
+    bool Underline() const { return printMode & 0x80; }
+    bool operator==(const PrintedStyle&) const = default;
+};
+
+struct TextRun {
     std::string text;
+    PrintedStyle style;
+};
+
+enum class PaperKind { Text, Barcode, Pdf417, QrCode, Logo, RasterBand };
+
+// One line that left the print head: text, or a barcode, the stored logo or a raster band.
+struct PaperLine {
+    std::string text;                      // a barcode's data
+    PaperKind kind = PaperKind::Text;
+    std::uint8_t code = 0;                 // GS k type; size index of a 2D barcode; logo print mode
+    std::uint16_t widthBytes = 0;          // logo and raster band
+    std::uint16_t rows = 0;
+    std::vector<std::uint8_t> bitmap{};
+    std::vector<TextRun> runs{};           // the text in runs of one style
+    std::uint8_t alignment = 0;            // ESC a as the line was printed
+    std::uint8_t lineSpacing = 0;          // ESC 3 as the line was printed
 };
 
 // What the printer holds after the commands it decoded.
@@ -96,6 +240,22 @@ struct PrinterState {
     std::uint8_t barcodeHri = 0;       // GS H
     std::uint8_t barcodeHeight = 0;    // GS h
     int fedDotLines = 0;               // sum of ESC J n
+    // The readers' moment-to-moment state; a reset clears it.
+    struct Readers {
+        bool magneticWaiting = false;      // between a card read and the releasing 00
+        std::optional<Millis> swipeDueMs;  // when the presented card is swiped
+        std::uint8_t smartCardSlot = 0;
+        bool smartCardPowered = false;
+        std::uint8_t urLed = 0;
+    } readers;
+    // Settings sent but not stored yet, and what the printer was asked to do with its settings.
+    struct Settings {
+        std::optional<int> autoOffMinutes; // ESC x
+        std::optional<int> codePage;       // ESC u
+        std::optional<int> country;        // ESC R
+        std::optional<std::uint8_t> speedCode; // ESC S
+        int stores = 0;                    // ESC ^ and ESC > 0
+    } settings;
 };
 
 // A printer on the master side of a pseudo-terminal, served by a thread of its own. The driver

@@ -73,3 +73,28 @@ TEST(Cli, BadUsageExplainsItself) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("identify"), std::string::npos);
 }
+
+TEST(Cli, InfoShowsWhatGetInformationReadsForTheFamily) {
+    CliRun run = RunCli("--simulate rt37 info");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"Name: RT37 Mobile ver 130 Serial: TRV-370042-RT-02", "Battery: 7.4V, 50% remains",
+                             "Temperature: 25 C, 77 F", "Real-time clock: 2024/06/14 09:30:00",
+                             "[x] Barcode Scanner Detected", "Barcode Type: Intermec Engine", "AutOff USB (sec): 300"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    run = RunCli("--simulate kvd730 info");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"[x] SW1: Enable sound messages", "Print Density: 100%", "Device Name: KVD-730",
+                             "Pairing Key: ****", "Network SSID: QUILLSET"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_EQ(run.output.find("1234"), std::string::npos) << "the pairing key is a secret";
+}
+
+TEST(Cli, SetClockSendsThisComputersTimeToThePrinter) {
+    CliRun run = RunCli("--simulate kvd730 set-clock");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("2024/06/14"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Real-time clock: 20"), std::string::npos) << run.output;
+    run = RunCli("--simulate rt48 set-clock");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("no real-time clock"), std::string::npos) << run.output;
+}

@@ -1,0 +1,252 @@
+#include "app/Mainform.h"
+
+#include "app/Controls.h"
+#include "app/FeatureHelp.h"
+#include "app/MessageBox.h"
+#include "driver/InformationTables.h"
+#include "link/Enumerate.h"
+#include "ui_Mainform.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <array>
+#include <utility>
+
+namespace quillset {
+
+namespace {
+
+constexpr QSize ClientSize{613, 532};
+constexpr int StatusPanelWidth = 500;
+constexpr int StatusTextInset = 3;
+constexpr int GprsTimerMs = 100;
+
+// Colours of the status line by StatusKind.
+constexpr std::array<QRgb, 4> StatusColours{qRgb(0, 128, 0), qRgb(255, 255, 0), qRgb(0, 0, 128),
+                                            qRgb(255, 0, 0)};
+
+const QString LogoFilter =
+    QStringLiteral("Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
+                   "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
+
+// While the printer works the window keeps painting and the clock keeps running, but the
+// operator's input waits until the operation is over.
+constexpr QEventLoop::ProcessEventsFlags WaitEvents = QEventLoop::ExcludeUserInputEvents;
+
+void PaintWhileSleeping(std::uint32_t ms) {
+    const Millis deadline = NowMs() + ms;
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(ms), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(WaitEvents);
+    // The pause is a promise to the printer: it must never come out shorter.
+    if (const Millis left = MsLeft(deadline))
+        PlainSleepMs(static_cast<std::uint32_t>(left));
+}
+
+} // namespace
+
+TMainF::BusyScope::BusyScope(TMainF& window) : window_(window) {
+    ++window_.busyDepth_;
+}
+
+TMainF::BusyScope::~BusyScope() {
+    if (--window_.busyDepth_ == 0 && std::exchange(window_.closeRequested_, false))
+        QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
+}
+
+TMainF::TMainF(const TStartOptions& options, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainF>()) {
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientSize);
+    SetUpControls();
+    SetUpStatusLine();
+    SetUpNonVisualParts();
+    ConnectHandlers();
+    InstallWaitHooks();
+    FormCreate(options);
+}
+
+TMainF::~TMainF() {
+    SetSleepHook(std::move(previousSleepHook_));
+    SetIdleHook(std::move(previousIdleHook_));
+}
+
+void TMainF::SetUpControls() {
+    for (QListWidget* list : {m_ui->Support, m_ui->RT37Setup, m_ui->KVD730Setup})
+        list->setItemDelegate(new TCheckListDelegate(list));
+    for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
+        edit->setValidator(new TUpperCaseValidator(edit));
+}
+
+void TMainF::SetUpStatusLine() {
+    statusPanel_ = new QLabel(m_ui->Status);
+    statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
+    statusPanel_->setFixedWidth(StatusPanelWidth);
+    statusPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusPanel_->setContentsMargins(StatusTextInset, StatusTextInset, 0, 0);
+    QFont bold = statusPanel_->font();
+    bold.setBold(true);
+    statusPanel_->setFont(bold);
+    QPalette white = statusPanel_->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    statusPanel_->setPalette(white);
+    m_ui->Status->addWidget(statusPanel_);
+    m_ui->Status->setAutoFillBackground(true);
+}
+
+void TMainF::SetUpNonVisualParts() {
+    logoMenu_ = new QMenu(this);
+    logoMenu_->setObjectName(QStringLiteral("LogoMenu"));
+    logoMenu_->addActions({m_ui->Normal203x203DPI1, m_ui->DoubleWidth101x203DPI1,
+                           m_ui->DoubleHeight203x101DPI1, m_ui->Doubled101x101DPI1});
+
+    gprsTimer_ = new QTimer(this);
+    gprsTimer_->setObjectName(QStringLiteral("GPRSTimer"));
+    gprsTimer_->setInterval(GprsTimerMs);
+
+    openDialog_ = new QFileDialog(this);
+    openDialog_->setObjectName(QStringLiteral("OpenD"));
+    openDialog_->setFileMode(QFileDialog::ExistingFile);
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setDefaultSuffix(QStringLiteral("bmp"));
+    openDialog_->setNameFilter(LogoFilter);
+}
+
+void TMainF::ConnectHandlers() {
+    OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TMainF::GetSettingsClick);
+    OnUserAction(m_ui->RefreshPrinters, &QAbstractButton::clicked, &TMainF::RefreshPrintersClick);
+}
+
+void TMainF::InstallWaitHooks() {
+    previousIdleHook_ = SetIdleHook([] { QCoreApplication::processEvents(WaitEvents); });
+    previousSleepHook_ = SetSleepHook(PaintWhileSleeping);
+}
+
+void TMainF::RunHandler(void (TMainF::*handler)()) {
+    if (Busy())
+        return;
+    const BusyScope busy(*this);
+    (this->*handler)();
+}
+
+void TMainF::FormCreate(const TStartOptions& options) {
+    HideDeviceTabs();
+    RefreshPrintersClick();
+    hint_ = std::make_unique<TMyHint>(this);
+    const std::unique_ptr<QSettings> preferences = OpenPreferences();
+    m_ui->KVD730Pair->setText(DefaultPairingKey(preferences.get()));
+    for (int row = 0; row < m_ui->Support->count(); ++row)
+        SetItemEnabled(*m_ui->Support, row, false);
+    FillPortList(options);
+    LoadPreferences(preferences.get());
+    SelectDemoPrinter(options);
+    m_ui->Tab->setCurrentWidget(m_ui->TabInfo);
+}
+
+void TMainF::HideDeviceTabs() {
+    for (QWidget* page : {m_ui->TabSetupRT37, m_ui->TabSetupKVD730, m_ui->TabMSR, m_ui->TabBarcode,
+                          m_ui->TabSmartCard, m_ui->TabMifare, m_ui->TabModem, m_ui->TabMisc})
+        SetTabShown(page, false);
+}
+
+void TMainF::SetTabShown(QWidget* page, bool shown) {
+    m_ui->Tab->setTabVisible(m_ui->Tab->indexOf(page), shown);
+}
+
+void TMainF::FillPortList(const TStartOptions& options) {
+    m_ui->Com->clear();
+    if (!options.demoPort.isEmpty())
+        m_ui->Com->addItem(options.demoPort);
+    for (const std::string& port : ListSerialPorts())
+        m_ui->Com->addItem(QString::fromStdString(port));
+    m_ui->Com->setCurrentIndex(-1);
+}
+
+void TMainF::SelectDemoPrinter(const TStartOptions& options) {
+    if (options.demoPort.isEmpty())
+        return;
+    keepPreferences_ = true;
+    m_ui->Com->setCurrentIndex(0);
+    SelectItem(*m_ui->Printer, options.demoFamily);
+}
+
+void TMainF::closeEvent(QCloseEvent* event) {
+    if (Busy()) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainF::FormClose() {
+    hint_.reset();
+    if (!keepPreferences_)
+        SavePreferences();
+}
+
+bool TMainF::ConnectPrinter() {
+    const int family = m_ui->Printer->currentIndex();
+    const int speedIndex = m_ui->Speed->currentIndex();
+    const QString port = m_ui->Com->currentIndex() >= 0 ? m_ui->Com->currentText() : QString();
+    const auto familyByte = static_cast<std::uint8_t>(family);
+    printer_.SetPrinterFamily(familyByte);
+    const bool known =
+        family >= 0 && speedIndex >= 0 && static_cast<std::size_t>(speedIndex) < SerialSpeeds.size();
+    if (known && printer_.Connect(familyByte, port.toStdString(),
+                                  SerialSpeeds[static_cast<std::size_t>(speedIndex)])) {
+        ShowStatus(tr("Printer connected, working..."), StatusWorking);
+        return true;
+    }
+    ShowStatus(tr("Printer connection failed!"), StatusError);
+    statusPanel_->setToolTip(ConnectFailureReason(port));
+    return false;
+}
+
+QString TMainF::ConnectFailureReason(const QString& port) const {
+    if (port.isEmpty())
+        return tr("No serial port is selected.");
+    if (printer_.LastConnectError() == ConnectError::PortFailed)
+        return tr("Cannot open %1: %2")
+            .arg(port, QString::fromStdString(PortErrorText(printer_.LastPortError())));
+    return tr("%1: %2").arg(port, QString::fromStdString(ConnectErrorText(printer_.LastConnectError())));
+}
+
+bool TMainF::DisconnectPrinter(bool report) {
+    printer_.Disconnect();
+    if (report)
+        ShowStatus(tr("Operation complete!"), StatusSuccess);
+    return true;
+}
+
+bool TMainF::WithPrinter(const PrinterCommands& commands) {
+    const BusyScope busy(*this);
+    if (!ConnectPrinter())
+        return false;
+    DisconnectPrinter(commands(printer_) == Completion::Report);
+    return true;
+}
+
+void TMainF::ShowStatus(const QString& message, int kind) {
+    if (kind >= 0 && kind < static_cast<int>(StatusColours.size())) {
+        QPalette palette = m_ui->Status->palette();
+        palette.setColor(QPalette::Window, QColor(StatusColours[static_cast<std::size_t>(kind)]));
+        m_ui->Status->setPalette(palette);
+    }
+    statusPanel_->setText(tr("Status: ") + message);
+    statusPanel_->setToolTip(QString());
+    // The operation that follows may hold the window for a while; the news must be on screen first.
+    m_ui->Status->repaint();
+}
+
+} // namespace quillset

@@ -1,0 +1,114 @@
+// The preferences kept between runs: the printer family, the serial port and the speed.
+#include "app/Controls.h"
+#include "app/Mainform.h"
+#include "app/MessageBox.h"
+#include "driver/InformationTables.h"
+#include "ui_Mainform.h"
+
+#include <QComboBox>
+#include <QSettings>
+#include <array>
+
+namespace quillset {
+
+namespace {
+
+const QString StoreOrganization = QStringLiteral("Tarvic Ltd");
+const QString StoreApplication = QStringLiteral("Quillset");
+
+const QString PrinterValue = QStringLiteral("Printer");
+const QString SerialPortValue = QStringLiteral("SerialPort");
+const QString SpeedValue = QStringLiteral("Speed");
+// Not written by the program: a site that wants another factory key for its printers sets it here.
+const QString PairingKeyValue = QStringLiteral("DefaultPairingKey");
+
+const QString DefaultPrinter = QStringLiteral("RT-37");
+const QString DefaultSerialPort = QStringLiteral("COM1");
+constexpr int DefaultSpeed = 115200;
+const QString FactoryPairingKey = QStringLiteral("0000");
+constexpr int PairingKeyMaxChars = 8;
+
+// The value written for each entry of the Printer list; the KVD entry is stored by one model.
+const std::array<QString, FamilyCount> PrinterNames{QStringLiteral("RT-21"), QStringLiteral("RT-37"),
+                                                    QStringLiteral("MVT-26"), QStringLiteral("KVD-730")};
+
+QString ReadText(const QSettings& store, const QString& name, const QString& fallback) {
+    const QVariant value = store.value(name);
+    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
+}
+
+// The store on this system keeps no types, so an integer is whatever reads as one.
+int ReadInteger(const QSettings& store, const QString& name, int fallback) {
+    const QVariant value = store.value(name);
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int)
+        return fallback;
+    bool isNumber = false;
+    const int number = value.toString().trimmed().toInt(&isNumber);
+    return isNumber ? number : fallback;
+}
+
+} // namespace
+
+// The store opened for reading and writing, or nothing when it cannot be: the window then keeps
+// its own defaults and says nothing. The store reports a damaged file only to the first reader,
+// so one opening serves the whole start-up.
+std::unique_ptr<QSettings> TMainF::OpenPreferences() {
+    auto store = std::make_unique<QSettings>(StoreOrganization, StoreApplication);
+    if (!store->isWritable())
+        return nullptr;
+    return store;
+}
+
+void TMainF::LoadPreferences(QSettings* store) {
+    if (!store)
+        return;
+    const QString printer = ReadText(*store, PrinterValue, DefaultPrinter);
+    const QString port = ReadText(*store, SerialPortValue, DefaultSerialPort);
+    const int speed = ReadInteger(*store, SpeedValue, DefaultSpeed);
+    if (store->status() != QSettings::NoError) {
+        ShowMessage(this, tr("Failed loading preferences!"));
+        return;
+    }
+    SelectPrinterPreference(printer);
+    SelectPortPreference(port);
+    SelectSpeedPreference(speed);
+}
+
+void TMainF::SelectPrinterPreference(const QString& name) {
+    const auto* found = std::find(PrinterNames.begin(), PrinterNames.end(), name);
+    if (found != PrinterNames.end())
+        m_ui->Printer->setCurrentIndex(static_cast<int>(found - PrinterNames.begin()));
+}
+
+void TMainF::SelectPortPreference(const QString& port) {
+    m_ui->Com->setCurrentIndex(m_ui->Com->findText(port, Qt::MatchFixedString));
+}
+
+void TMainF::SelectSpeedPreference(int speed) {
+    const auto* found =
+        std::find(SerialSpeeds.begin(), SerialSpeeds.end() - 1, static_cast<std::uint32_t>(speed));
+    SelectItem(*m_ui->Speed, static_cast<int>(found - SerialSpeeds.begin()));
+}
+
+void TMainF::SavePreferences() {
+    const std::unique_ptr<QSettings> store = OpenPreferences();
+    if (!store)
+        return;
+    const int printer = m_ui->Printer->currentIndex();
+    if (printer >= 0 && printer < static_cast<int>(PrinterNames.size()))
+        store->setValue(PrinterValue, PrinterNames[static_cast<std::size_t>(printer)]);
+    store->setValue(SerialPortValue, m_ui->Com->currentIndex() >= 0 ? m_ui->Com->currentText() : QString());
+    const int speed = m_ui->Speed->currentIndex();
+    if (speed >= 0 && speed < static_cast<int>(SerialSpeeds.size()))
+        store->setValue(SpeedValue, static_cast<int>(SerialSpeeds[static_cast<std::size_t>(speed)]));
+    store->sync();
+    if (store->status() == QSettings::AccessError)
+        ShowMessage(this, tr("Failed saving preferences!"));
+}
+
+QString TMainF::DefaultPairingKey(const QSettings* store) {
+    const QString key = store ? ReadText(*store, PairingKeyValue, FactoryPairingKey) : FactoryPairingKey;
+    return key.isEmpty() || key.size() > PairingKeyMaxChars ? FactoryPairingKey : key.toUpper();
+}
+
+} // namespace quillset

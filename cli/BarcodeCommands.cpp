@@ -1,0 +1,119 @@
+// The barcode scanner and barcode printing from the command line.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "driver/BarcodeTables.h"
+#include "driver/TDPrinter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+
+namespace quillset::cli {
+
+namespace {
+
+// The settings the window prints one-dimensional barcodes with.
+constexpr std::uint16_t PrintHriPosition = 2;
+constexpr std::uint16_t PrintModuleWidth = 2;
+constexpr std::uint16_t PrintHeight = 77;
+
+// "CODE 128", "code128" and "Code-128" all name the same type, and "qr" names "QR Code".
+std::string Folded(const std::string& name) {
+    std::string folded;
+    for (const char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+std::optional<std::uint8_t> PrintTypeOf(const std::string& name) {
+    const auto match = std::find_if(BarcodePrintTypes.begin(), BarcodePrintTypes.end(),
+                                    [folded = Folded(name)](std::string_view type) {
+                                        const std::string known = Folded(std::string(type));
+                                        return known == folded || known == folded + "code";
+                                    });
+    if (match != BarcodePrintTypes.end())
+        return static_cast<std::uint8_t>(match - BarcodePrintTypes.begin());
+    if (const std::optional<unsigned> index = NumberArgument(name, 0, BarcodePrintTypes.size() - 1))
+        return static_cast<std::uint8_t>(*index);
+    return std::nullopt;
+}
+
+std::string TypeList() {
+    std::string list;
+    for (const std::string_view type : BarcodePrintTypes)
+        list += (list.empty() ? "\"" : ", \"") + std::string(type) + "\"";
+    return list;
+}
+
+// The size behind TYPE and DATA, 0 when left out; one-dimensional types take none.
+std::optional<unsigned> SizeArgument(std::uint8_t type, const std::vector<std::string>& arguments) {
+    const std::vector<std::string> rest(arguments.begin() + 2, arguments.end());
+    if (type == Pdf417Index)
+        return OptionalNumberArgument(rest, 0, 0, Pdf417SizeCount - 1);
+    if (type == QrCodeIndex)
+        return OptionalNumberArgument(rest, 0, 0, QrSizeCount - 1);
+    return rest.empty() ? std::optional<unsigned>(0) : std::nullopt;
+}
+
+bool Print(TDPrinter& printer, std::uint8_t type, const std::string& data, unsigned size) {
+    if (type == Pdf417Index)
+        return printer.BarcodePrintPdf417(static_cast<std::uint8_t>(size), data);
+    if (type == QrCodeIndex)
+        return printer.BarcodePrintQr(static_cast<std::uint8_t>(size), data);
+    printer.BarcodeSetHriPosition(PrintHriPosition);
+    printer.BarcodeSetWidth(PrintModuleWidth);
+    printer.BarcodeSetHeight(PrintHeight);
+    return printer.BarcodePrint(type, data);
+}
+
+} // namespace
+
+int ScanCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                std::ostream& err) {
+    if (!arguments.empty()) {
+        err << "quillset-cli: scan takes no arguments\n";
+        return ExitUsage;
+    }
+    std::uint16_t type = 0;
+    std::string data;
+    switch (printer.BarcodeRead(type, data)) {
+    case TDPrinter::BarcodeDone: {
+        const std::string_view name = TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(type & 0xFF));
+        out << "Barcode successfully read!\nType: " << (name.empty() ? "unknown" : name) << " (" << type
+            << ")\nBarcode: " << data << "\n";
+        return ExitOk;
+    }
+    case TDPrinter::BarcodeNone:
+        err << "No barcode to read!\n";
+        return ExitFailed;
+    case TDPrinter::BarcodeNoAnswer:
+        err << "Barcode reader failure\n";
+        return ExitFailed;
+    default:
+        err << "quillset-cli: the scanner query was refused\n";
+        return ExitFailed;
+    }
+}
+
+int PrintBarcodeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                        std::ostream& err) {
+    const std::optional<std::uint8_t> type = arguments.size() >= 2 ? PrintTypeOf(arguments[0]) : std::nullopt;
+    const std::optional<unsigned> size = type ? SizeArgument(*type, arguments) : std::nullopt;
+    if (!size) {
+        err << "quillset-cli: print-barcode TYPE DATA [SIZE]: TYPE is one of " << TypeList()
+            << " or its index; SIZE, for PDF-417 (0-15) and QR Code (0-6), picks the size\n";
+        return ExitUsage;
+    }
+    if (!Print(printer, *type, arguments[1], *size)) {
+        err << "quillset-cli: the barcode was not printed (the data is empty or too long for "
+            << BarcodePrintTypes[*type] << ", or the printer cannot print barcodes)\n";
+        return ExitFailed;
+    }
+    printer.FeedAfterPrint();
+    out << "Printed " << BarcodePrintTypes[*type] << " " << arguments[1] << "\n";
+    return ExitOk;
+}
+
+} // namespace quillset::cli

@@ -1,0 +1,195 @@
+// The barcode scanner (parameters, scans, symbology names) and barcode printing.
+#include "BarcodeTables.h"
+#include "TDPrinter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+namespace quillset {
+
+namespace {
+
+// The text of a reply up to its NUL, never beyond the bytes that arrived.
+std::string_view ReplyText(const std::uint8_t* reply, std::size_t count) {
+    const char* text = reinterpret_cast<const char*>(reply);
+    return {text, ::strnlen(text, count)};
+}
+
+template <typename Number>
+bool ParseDecimal(std::string_view text, Number& value, const char** end = nullptr) {
+    const auto [next, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end)
+        *end = next;
+    return problem == std::errc() && next != text.data();
+}
+
+const ScannerParameterRule* FindParameterRule(std::uint16_t parameter) {
+    const auto* rule = std::find_if(ScannerParameterRules.begin(), ScannerParameterRules.end(),
+                                    [parameter](const ScannerParameterRule& row) {
+                                        return parameter >= row.first && parameter <= row.last;
+                                    });
+    return rule == ScannerParameterRules.end() ? nullptr : rule;
+}
+
+std::uint8_t KeptValue(const ScannerParameterRule& rule, std::uint8_t value) {
+    if (value == ScannerValueAlwaysKept || (value >= rule.lowest && value <= rule.highest))
+        return value;
+    return rule.replacement;
+}
+
+// "number value": the value's low byte, when the number is the one asked for.
+bool ParseParameterReply(std::string_view reply, std::uint16_t parameter, std::uint8_t& value) {
+    const std::size_t space = reply.find(' ');
+    unsigned long number = 0;
+    const char* numberEnd = nullptr;
+    if (space == std::string_view::npos || !ParseDecimal(reply.substr(0, space), number, &numberEnd) ||
+        numberEnd != reply.data() + space || number != parameter)
+        return false;
+    unsigned long reported = 0;
+    if (!ParseDecimal(reply.substr(space + 1), reported))
+        return false;
+    value = static_cast<std::uint8_t>(reported & 0xFF);
+    return true;
+}
+
+} // namespace
+
+// --- Scanner ---------------------------------------------------------------------------------
+
+std::int16_t TDPrinter::BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value) {
+    const ScannerParameterRule* rule = FindParameterRule(parameter);
+    if (!value || !rule)
+        return BarcodeRefused;
+    std::uint8_t reported = 0;
+    if (!QueryScannerParameter(parameter, reported))
+        return BarcodeNoAnswer;
+    *value = KeptValue(*rule, reported);
+    return BarcodeDone;
+}
+
+bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& value) {
+    const std::string digits = std::to_string(parameter);
+    std::string query{static_cast<char>(ESC), static_cast<char>(ScannerParameterCode)};
+    query += digits;
+    query += '\0';
+    for (int attempt = 0; attempt < ScannerQueryAttempts; ++attempt) {
+        if (!Send(reinterpret_cast<const std::uint8_t*>(query.data()), query.size()))
+            continue;
+        std::array<std::uint8_t, ScannerParameterReplyMax> reply{};
+        const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0x00);
+        if (got > 0 &&
+            ParseParameterReply(ReplyText(reply.data(), static_cast<std::size_t>(got)), parameter, value))
+            return true;
+    }
+    return false;
+}
+
+std::int16_t TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
+    std::uint8_t unused = 0;
+    LastResult = BarcodeGetParam(ScannerPresenceParameter, &unused);
+    if (LastResult != BarcodeDone)
+        return LastResult;
+    std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
+    Send(ScanCommand);
+    const int got = ReceiveUntilByte(ChannelPrinter, WorkBuffer.data(), ScanReplyMax, ScanTimeoutMs, 0x00);
+    if (got <= 0 || WorkBuffer[0] == 0x00)
+        return BarcodeNoAnswer;
+    if (got < 3 && WorkBuffer[0] == '0')
+        return BarcodeNone;
+    // "type data": a reply that filled the buffer without its NUL ends where the buffer does.
+    const std::string_view reply = ReplyText(WorkBuffer.data(), static_cast<std::size_t>(got));
+    const std::size_t separator = std::min(reply.find(' '), reply.size());
+    type = 0;
+    ParseDecimal(reply.substr(0, std::min(separator, ScanTypeDigits)), type);
+    data = separator < reply.size() ? std::string(reply.substr(separator + 1)) : std::string();
+    return BarcodeDone;
+}
+
+std::string_view TDPrinter::BarcodeTypeName(std::uint8_t code) {
+    const auto* entry = std::find_if(SymbologyNames.begin(), SymbologyNames.end(),
+                                     [code](const SymbologyName& row) { return row.code == code; });
+    return entry == SymbologyNames.end() ? std::string_view() : entry->name;
+}
+
+// --- Printing --------------------------------------------------------------------------------
+
+void TDPrinter::BarcodeSetWidth(std::uint16_t n) {
+    if (n >= BarcodeWidthMin && n <= BarcodeWidthMax)
+        BarcodeWidth = n;
+}
+
+void TDPrinter::BarcodeSetHeight(std::uint16_t n) {
+    if (n <= BarcodeHeightMax)
+        BarcodeHeight = n;
+}
+
+void TDPrinter::BarcodeSetHriPosition(std::uint16_t n) {
+    if (n <= BarcodeHriPositionMax)
+        BarcodeHriPosition = n;
+}
+
+bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
+    if (data.empty() || typeIndex >= BarcodeGsKTypes ||
+        (PrinterFamily() == FamilyRT21 && firmwareVersion_ < BarcodeRT21Firmware))
+        return false;
+    std::string payload;
+    if (typeIndex == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow))
+        payload = Code128SetB;
+    payload += data;
+    const bool longLength = typeIndex == Pdf417Index;
+    if (payload.size() > (longLength ? BarcodeLongDataMax : BarcodeShortDataMax))
+        return false;
+
+    const auto low = [](std::size_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    std::array<std::uint8_t, BarcodeHeaderMax> header{
+        ESC, 'a', low(BarcodeAlignment),
+        GS,  'w', low(BarcodeWidth),
+        GS,  'H', low(BarcodeHriPosition),
+        GS,  'h', low(BarcodeHeight),
+        GS,  'k', static_cast<std::uint8_t>(BarcodeTypeBase + typeIndex)};
+    std::size_t headerLength = 15;
+    if (longLength)
+        header[headerLength++] = 0x00;
+    header[headerLength++] = low(payload.size());
+    if (longLength)
+        header[headerLength++] = low(payload.size() >> 8);
+    Send(header.data(), headerLength);
+    Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    return LastResult == 0;
+}
+
+bool TDPrinter::BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data) {
+    if (sizeIndex >= Pdf417SizeCount)
+        return false;
+    std::array<std::uint8_t, Pdf417Prefix.size() + 1> prefix{};
+    std::copy(Pdf417Prefix.begin(), Pdf417Prefix.end(), prefix.begin());
+    prefix.back() = sizeIndex;
+    return SendTwoDimensional(prefix.data(), prefix.size(), data);
+}
+
+bool TDPrinter::BarcodePrintQr(std::uint8_t sizeIndex, std::string_view data) {
+    if (sizeIndex >= QrSizeCount)
+        return false;
+    const std::array<std::uint8_t, QrPrefix.size() + 2> prefix{QrPrefix[0], QrPrefix[1], QrPrefix[2],
+                                                               sizeIndex, QrModel};
+    return SendTwoDimensional(prefix.data(), prefix.size(), data);
+}
+
+// The prefix, the data length (low byte first) and the data, in one send of at most 100 bytes.
+bool TDPrinter::SendTwoDimensional(const std::uint8_t* prefix, std::size_t prefixLength,
+                                   std::string_view data) {
+    std::array<std::uint8_t, TwoDimensionalCommandMax> command{};
+    const std::size_t length = prefixLength + 2 + data.size();
+    if (length > command.size())
+        return false;
+    std::copy_n(prefix, prefixLength, command.begin());
+    command[prefixLength] = static_cast<std::uint8_t>(data.size() & 0xFF);
+    command[prefixLength + 1] = static_cast<std::uint8_t>(data.size() >> 8);
+    std::copy(data.begin(), data.end(), command.begin() + static_cast<std::ptrdiff_t>(prefixLength + 2));
+    Send(command.data(), length);
+    return true;
+}
+
+} // namespace quillset

@@ -1,0 +1,343 @@
+// Reading the printer's information (battery, temperature, serial numbers, clock, registers,
+// settings blocks, link status) and changing and storing its settings.
+#include "InformationTables.h"
+#include "TDPrinter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace quillset {
+
+namespace {
+
+// A reply's text up to its NUL or to the last byte that arrived, never further.
+std::string_view ReplyText(const std::uint8_t* bytes, int count) {
+    if (count <= 0)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    return {text, ::strnlen(text, static_cast<std::size_t>(count))};
+}
+
+std::optional<int> Decimal(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] == '-' || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "echo value": the register the printer answers for, a blank, its value.
+std::optional<int> RegisterValue(std::string_view reply, int number) {
+    const std::size_t blank = reply.find(' ');
+    if (blank == std::string_view::npos || Decimal(reply.substr(0, blank)) != number)
+        return std::nullopt;
+    const std::string_view rest = reply.substr(blank + 1);
+    return Decimal(rest.substr(0, rest.find(' ')));
+}
+
+std::optional<TDPrinter::ClockTime> ParseClock(std::string_view text) {
+    std::array<int, ClockFieldCount> fields{};
+    for (std::size_t i = 0; i < ClockFieldCount; ++i) {
+        const std::optional<int> field = Decimal(text.substr(i * ClockFieldStride, 2));
+        if (!field)
+            return std::nullopt;
+        fields[i] = *field;
+    }
+    return TDPrinter::ClockTime{
+        ClockBaseYear + fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+}
+
+bool InRange(int value, int first, int last) {
+    return value >= first && value <= last;
+}
+
+std::vector<std::uint8_t> Prefixed(const std::array<std::uint8_t, 2>& prefix, std::string_view text) {
+    std::vector<std::uint8_t> command(prefix.begin(), prefix.end());
+    command.insert(command.end(), text.begin(), text.end());
+    return command;
+}
+
+// GS ) and its decimal text, closed by the NUL that the printer waits for.
+std::vector<std::uint8_t> RegisterCommand(std::string_view text) {
+    std::vector<std::uint8_t> command = Prefixed(RegisterPrefix, text);
+    command.push_back(0x00);
+    return command;
+}
+
+int BatteryPercent(const BatteryTable& table, std::uint8_t voltage) {
+    for (std::size_t i = table.size(); i > 0; --i)
+        if (table[i - 1] <= voltage)
+            return static_cast<int>(10 * i);
+    // Below the first threshold there is no charge to tell; the reading itself is all there is.
+    return voltage;
+}
+
+} // namespace
+
+bool TDPrinter::ClockOffered() const {
+    return PrinterFamily() == FamilyRT37 ||
+           (PrinterFamily() == FamilyKVD && firmwareVersion_ >= KvdClockFirmware);
+}
+
+bool TDPrinter::RegisterOffered(int number) const {
+    if (PrinterFamily() != FamilyRT37 || number < 0)
+        return false;
+    if (number == RegisterScanner)
+        return firmwareVersion_ >= RT37ScannerFirmware;
+    if (number >= RegisterAutoOffHigh && number <= RegisterUsbAutoOffLow)
+        return firmwareVersion_ >= RT37AutoOffFirmware;
+    return true;
+}
+
+bool TDPrinter::SettingsBlockOffered(char digit) const {
+    const bool kvd = PrinterFamily() == FamilyKVD;
+    switch (digit) {
+    case GeneralBlock:
+        return kvd && firmwareVersion_ >= KvdGeneralBlockFirmware;
+    case BluetoothBlock:
+        return kvd && firmwareVersion_ >= KvdBluetoothFirmware;
+    case WifiBlock:
+        return kvd && firmwareVersion_ >= KvdWifiFirmware;
+    default:
+        return digit >= '0' && digit <= '9';
+    }
+}
+
+bool TDPrinter::BluetoothNameOffered() const {
+    return PrinterFamily() == FamilyKVD && firmwareVersion_ >= KvdBluetoothFirmware;
+}
+
+std::uint8_t TDPrinter::ReadVoltage() {
+    if (!connected_)
+        return 0;
+    std::array<std::uint8_t, BatteryReplySize> reply{};
+    Send(ReadBatteryCommand);
+    const int got = Receive(reply.data(), reply.size());
+    const std::uint8_t voltage = got >= 1 ? static_cast<std::uint8_t>(reply[0] - ReadingOffset) : 0;
+    // The printer needs a moment after measuring before it takes the next command.
+    SleepMs(TimeBase / 10);
+    return voltage;
+}
+
+std::uint8_t TDPrinter::ReadTemperature() {
+    if (!connected_)
+        return 0;
+    std::array<std::uint8_t, BatteryReplySize> reply{};
+    Send(ReadBatteryCommand);
+    // The temperature is the second byte: a one-byte reply carries none.
+    return Receive(reply.data(), reply.size()) >= 2 ? static_cast<std::uint8_t>(reply[1] - ReadingOffset) : 0;
+}
+
+bool TDPrinter::ReadShortSerial(std::string& serial) {
+    const bool offered = PrinterFamily() == FamilyRT37 ||
+                         (PrinterFamily() == FamilyRT21 && firmwareVersion_ >= RT21ShortSerialFirmware);
+    if (!connected_ || !offered)
+        return false;
+    std::array<std::uint8_t, ShortSerialSize> reply{};
+    Send(ReadShortSerialCommand);
+    const int got = Receive(reply.data(), reply.size());
+    if (got != static_cast<int>(reply.size()))
+        return false;
+    serial = ReplyText(reply.data(), got);
+    return true;
+}
+
+bool TDPrinter::ReadSerial(std::string& serial) {
+    const bool offered =
+        PrinterFamily() == FamilyRT37 || PrinterFamily() == FamilyKVD || firmwareVersion_ >= SerialFirmware;
+    if (!connected_ || !offered)
+        return false;
+    std::array<std::uint8_t, SerialReplyMax> reply{};
+    Send(ReadSerialCommand);
+    const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0);
+    if (got <= 0)
+        return false;
+    serial = ReplyText(reply.data(), got).substr(0, SerialChars);
+    return true;
+}
+
+bool TDPrinter::ReadClock(ClockTime& clock) {
+    if (!connected_ || !ClockOffered())
+        return false;
+    std::array<std::uint8_t, ClockReplySize> reply{};
+    Send(ReadClockCommand);
+    const int got = Receive(reply.data(), reply.size());
+    // Every field must have arrived; an unset clock answers with zeros.
+    if (got < static_cast<int>(ClockTextSize))
+        return false;
+    const std::string_view text(reinterpret_cast<const char*>(reply.data()), ClockTextSize);
+    if (text == UnsetClockText)
+        return false;
+    const std::optional<ClockTime> parsed = ParseClock(text);
+    if (!parsed)
+        return false;
+    clock = *parsed;
+    return true;
+}
+
+bool TDPrinter::SetClock(const ClockTime& clock) {
+    const bool valid = clock.year >= 0 && InRange(clock.month, 1, 12) && InRange(clock.day, 1, 31) &&
+                       InRange(clock.weekday, 0, 6) && InRange(clock.hour, 0, 23) &&
+                       InRange(clock.minute, 0, 59);
+    if (!connected_ || !ClockOffered() || !valid)
+        return false;
+    std::array<char, ClockTextSize> text{};
+    std::snprintf(text.data(), text.size(), "%02d %02d %02d %02d %02d %02d", clock.year % 100, clock.month,
+                  clock.day, clock.weekday, clock.hour, clock.minute);
+    // The second is not sent; the NUL that ends the text is.
+    std::vector<std::uint8_t> command = Prefixed(SetClockPrefix, text.data());
+    command.push_back(0x00);
+    return Send(command.data(), command.size());
+}
+
+int TDPrinter::ReadRegister(int number) {
+    if (!connected_ || !RegisterOffered(number))
+        return -1;
+    const std::vector<std::uint8_t> command = RegisterCommand(std::to_string(number));
+    if (!Send(command.data(), command.size()))
+        return -1;
+    std::array<std::uint8_t, RegisterReplyMax> reply{};
+    const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0);
+    if (got < 2)
+        return -1;
+    return RegisterValue(ReplyText(reply.data(), got), number).value_or(-1);
+}
+
+bool TDPrinter::WriteRegister(int number, int value) {
+    const bool readOnly =
+        std::find(ReadOnlyRegisters.begin(), ReadOnlyRegisters.end(), number) != ReadOnlyRegisters.end();
+    if (!connected_ || !RegisterOffered(number) || readOnly || value < 0)
+        return false;
+    const std::vector<std::uint8_t> command =
+        RegisterCommand(std::to_string(number) + ' ' + std::to_string(value));
+    return Send(command.data(), command.size());
+}
+
+bool TDPrinter::ReadSettingsBlock(char digit, std::string& block) {
+    if (!connected_ || !SettingsBlockOffered(digit))
+        return false;
+    const std::array<std::uint8_t, 3> command{SettingsBlockPrefix[0], SettingsBlockPrefix[1],
+                                              static_cast<std::uint8_t>(digit)};
+    if (!Send(command))
+        return false;
+    std::array<std::uint8_t, SettingsBlockMax> reply{};
+    const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0);
+    if (got <= 0)
+        return false;
+    // A block that fills the whole reply without its NUL ends after its last byte.
+    block = ReplyText(reply.data(), got);
+    return true;
+}
+
+bool TDPrinter::ReadLinkStatus(LinkStatusReply& status) {
+    // Without the link protocol the request would be printed as text.
+    if (!connected_ || !linkProtocolOn_)
+        return false;
+    if (!WritePort(LinkStatusRequest.data(), LinkStatusRequest.size(), FrameTimeoutMs))
+        return false;
+    ChannelHeader header{};
+    std::array<std::uint8_t, LinkStatusPayloadMax> payload{};
+    const bool headerRead =
+        ReadPort(header.data(), header.size(), FrameTimeoutMs) == static_cast<int>(header.size());
+    const std::size_t length = HeaderLength(header);
+    const bool accepted = headerRead && header[0] == Acknowledgement(ChannelPrinter) &&
+                          (header[1] & LinkStatusRefused) == 0 && length >= LinkStatusPayloadFields &&
+                          length <= LinkStatusPayloadMax;
+    if (!accepted || ReadPort(payload.data(), length, FrameTimeoutMs) != static_cast<int>(length)) {
+        // What came behind a reply that cannot be used is dropped, so that the next exchange
+        // starts on a frame boundary.
+        DrainInput();
+        return false;
+    }
+    status.word = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
+    status.status = payload[2];
+    status.extra = {payload[3], payload[4]};
+    return true;
+}
+
+int TDPrinter::ReadInfo(int selector) {
+    if (selector < 0 || selector > InfoReserved9)
+        return InfoUnknown;
+    if (selector >= InfoVoltage && selector <= InfoFirmware && !connected_)
+        return InfoNotConnected;
+    switch (selector) {
+    case InfoConnected:
+        return connected_ ? 1 : 0;
+    case InfoVoltage:
+        return ReadVoltage();
+    case InfoBatteryPercent: {
+        const std::uint8_t voltage = ReadVoltage();
+        if (PrinterFamily() == FamilyRT21)
+            return BatteryPercent(RT21Battery, voltage);
+        if (PrinterFamily() == FamilyRT37)
+            return BatteryPercent(RT37Battery, voltage);
+        return voltage;
+    }
+    case InfoCelsius:
+        return ReadTemperature();
+    case InfoFahrenheit:
+        // Integer arithmetic truncates toward zero as the reading is never negative.
+        return ReadTemperature() * 18 / 10 + 32;
+    case InfoLinkStatus: {
+        LinkStatusReply status;
+        if (PrinterFamily() != FamilyRT37 || !ReadLinkStatus(status))
+            return InfoUnknown;
+        return (status.status & LinkStatusBit2) == 0 ? 1 : 0;
+    }
+    case InfoFirmware:
+        return firmwareVersion_;
+    case InfoFamily:
+        return PrinterFamily();
+    default:
+        return 0;
+    }
+}
+
+bool TDPrinter::SetDensity(std::uint8_t index) {
+    if (!connected_ || index >= RT37DensityNames.size())
+        return false;
+    if (index == Intensity)
+        return true;
+    Intensity = index;
+    const std::array<std::uint8_t, 3> command{ESC, DensityCode, index};
+    return Send(command);
+}
+
+bool TDPrinter::SetLineSpacing(unsigned dots) {
+    LineSpacing = static_cast<std::uint16_t>(std::clamp<unsigned>(dots, MinLineSpacing, MaxLineSpacing));
+    const std::array<std::uint8_t, 3> command{ESC, LineSpacingCode, static_cast<std::uint8_t>(LineSpacing)};
+    return Send(command);
+}
+
+bool TDPrinter::SetUserText(std::string_view text) {
+    if (!connected_ || text.size() > UserTextMax)
+        return false;
+    std::vector<std::uint8_t> command(UserTextPrefix.begin(), UserTextPrefix.end());
+    command.push_back(static_cast<std::uint8_t>(text.size()));
+    command.insert(command.end(), text.begin(), text.end());
+    return Send(command.data(), command.size());
+}
+
+bool TDPrinter::PrintLine(std::string_view text) {
+    if (!connected_)
+        return false;
+    const std::array<std::uint8_t, 3> alignment{ESC, AlignmentCode, Alignment};
+    bool sent = Send(alignment);
+    // An empty frame is not data to the printer: an empty line is only its line end.
+    if (!text.empty())
+        sent = Send(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) && sent;
+    return Send(CrLf) && sent;
+}
+
+bool TDPrinter::PrintSelfTest(bool longTest) {
+    if (!connected_)
+        return false;
+    const bool sent = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand);
+    return sent && LastResult == 0;
+}
+
+} // namespace quillset

@@ -1,0 +1,168 @@
+// Readers of the KVD settings blocks.
+#include "SettingsBlocks.h"
+
+#include "InformationTables.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace quillset {
+
+namespace {
+
+std::vector<std::string_view> SplitAtCommas(std::string_view text) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        fields.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return fields;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+int DecimalOrMinusOne(const std::vector<std::string_view>& fields, std::size_t index) {
+    if (index >= fields.size())
+        return -1;
+    const std::string_view field = fields[index];
+    int value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < 0)
+        return -1;
+    return value;
+}
+
+std::optional<unsigned> HexValue(std::string_view hex, std::size_t digits) {
+    unsigned value = 0;
+    if (hex.size() != digits)
+        return std::nullopt;
+    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    if (error != std::errc() || end != hex.data() + hex.size())
+        return std::nullopt;
+    return value;
+}
+
+int DigitValue(std::string_view value, int base) {
+    if (value.empty())
+        return 0;
+    int digit = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + 1, digit, base);
+    return error == std::errc() ? digit : 0;
+}
+
+using Fields = std::map<std::uint8_t, std::string>;
+
+std::optional<std::string> Text(const Fields& fields, std::uint8_t id) {
+    const auto found = fields.find(id);
+    if (found == fields.end())
+        return std::nullopt;
+    return found->second;
+}
+
+template <typename Decode>
+auto Decoded(const Fields& fields, std::uint8_t id, Decode decode) -> std::optional<decltype(decode(""))> {
+    const std::optional<std::string> text = Text(fields, id);
+    if (!text)
+        return std::nullopt;
+    return decode(*text);
+}
+
+} // namespace
+
+GeneralBlockFields ParseGeneralBlock(std::string_view block, std::string_view printerName) {
+    std::vector<std::string_view> fields = SplitAtCommas(block);
+    if (printerName.find(GeneralBlockWithoutField0) != std::string_view::npos)
+        fields.insert(fields.begin(), std::string_view());
+    GeneralBlockFields general;
+    general.country = DecimalOrMinusOne(fields, GeneralCountry);
+    general.codePage = DecimalOrMinusOne(fields, GeneralCodePage);
+    general.density = DecimalOrMinusOne(fields, GeneralDensity);
+    general.printSpeed = DecimalOrMinusOne(fields, GeneralPrintSpeed);
+    general.autoOffMinutes = DecimalOrMinusOne(fields, GeneralAutoOff);
+    return general;
+}
+
+// The walk goes on from the byte behind each identifier, so a byte from 0x0A to 0x1F inside a
+// value starts a field of its own; the WiFi block relies on it for its identifiers 10 and 11.
+Fields ScanBlockFields(std::string_view block) {
+    Fields fields;
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        const auto id = static_cast<std::uint8_t>(block[i]);
+        if (id == 0 || id >= FieldIdentifierEnd)
+            continue;
+        std::size_t end = i + 1;
+        while (end < block.size() && static_cast<std::uint8_t>(block[end]) >= FieldValueEnd)
+            ++end;
+        fields.insert_or_assign(id, std::string(block.substr(i + 1, end - i - 1)));
+    }
+    return fields;
+}
+
+std::string AddressFromHex(std::string_view hex) {
+    constexpr std::size_t HexDigitsPerAddress = 8;
+    const std::optional<unsigned> value = HexValue(hex, HexDigitsPerAddress);
+    if (!value)
+        return {};
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (!text.empty())
+            text += '.';
+        text += std::to_string((*value >> shift) & 0xFF);
+    }
+    return text;
+}
+
+std::string PortFromHex(std::string_view hex) {
+    constexpr std::size_t HexDigitsPerPort = 4;
+    const std::optional<unsigned> value = HexValue(hex, HexDigitsPerPort);
+    return value ? std::to_string(*value) : std::string();
+}
+
+LanBlockFields ParseLanBlock(std::string_view block) {
+    const Fields fields = ScanBlockFields(block);
+    LanBlockFields lan;
+    lan.address = Decoded(fields, LanAddress, AddressFromHex);
+    lan.mask = Decoded(fields, LanMask, AddressFromHex);
+    lan.gateway = Decoded(fields, LanGateway, AddressFromHex);
+    lan.port = Decoded(fields, LanPort, PortFromHex);
+    lan.mac = Text(fields, LanMac);
+    return lan;
+}
+
+BluetoothBlockFields ParseBluetoothBlock(std::string_view block) {
+    std::string text(block);
+    for (char& c : text)
+        if (static_cast<std::uint8_t>(c) < FieldValueEnd)
+            c = ',';
+    const std::vector<std::string_view> fields = SplitAtCommas(text);
+    const auto field = [&](std::size_t index) {
+        return index < fields.size() ? std::string(fields[index]) : std::string();
+    };
+    BluetoothBlockFields bluetooth;
+    bluetooth.savePairing = field(BluetoothSavePairing).starts_with('1');
+    bluetooth.key = field(BluetoothKey);
+    bluetooth.name = field(BluetoothName);
+    return bluetooth;
+}
+
+WifiBlockFields ParseWifiBlock(std::string_view block) {
+    const Fields fields = ScanBlockFields(block);
+    const auto decimalDigit = [](std::string_view value) { return DigitValue(value, 10); };
+    WifiBlockFields wifi;
+    wifi.address = Decoded(fields, WifiAddress, AddressFromHex);
+    wifi.mask = Decoded(fields, WifiMask, AddressFromHex);
+    wifi.dhcp = Decoded(fields, WifiDhcp, [](std::string_view value) { return value.starts_with('D'); });
+    wifi.port = Decoded(fields, WifiPort, PortFromHex);
+    wifi.mode = Decoded(fields, WifiMode, [](std::string_view value) {
+        return value.empty() ? 0 : static_cast<int>(static_cast<std::uint8_t>(value[0]) & 1u);
+    });
+    wifi.channel = Decoded(fields, WifiChannel, [](std::string_view value) { return DigitValue(value, 16); });
+    wifi.ssid = Text(fields, WifiSsid);
+    wifi.security = Decoded(fields, WifiSecurityType, decimalDigit);
+    wifi.keyIndex = Decoded(fields, WifiKeyIndex, decimalDigit);
+    wifi.password = Text(fields, WifiPassword);
+    return wifi;
+}
+
+} // namespace quillset

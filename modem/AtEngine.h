@@ -1,0 +1,135 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "modem/Frames.h"
+#include "modem/ModemTrace.h"
+
+namespace quillset::modem {
+
+// Codes of LastError(). Numbers above 0 are those of a "+CME ERROR" or "+CMS ERROR" reply.
+namespace ModemError {
+constexpr int None = 0;
+constexpr int Answered = -1;      // the modem answered "ERROR"
+constexpr int Timeout = -2;       // the deadline passed
+constexpr int NotOpen = -3;       // the socket or the FTP connection is not open
+constexpr int NotRegistered = -4; // the modem is not registered with the network
+constexpr int NotReady = -5;      // the modem must be initialised again
+constexpr int UnsafeText = -6;    // a text would change the command it goes into; nothing was sent
+constexpr int TooLong = -7;       // the command does not fit the modem's line; nothing was sent
+} // namespace ModemError
+
+// A sentence for the code, for a status line or a log.
+std::string ModemErrorText(int code);
+
+int LastError();
+bool ModemNotReady();
+bool ModemRegistered();
+
+constexpr std::uint32_t CommandTimeoutMs = 20000;
+constexpr std::uint32_t PollTimeoutMs = 200;
+// "AT", the command and CR LF must fit the modem's 100-byte line buffer with its NUL.
+constexpr std::size_t MaxCommandLineBytes = ReplyText::Capacity;
+
+// The lines of one AT frame; a frame with more than 10 lines has the rest dropped. The views
+// point into the text that was split.
+constexpr std::size_t MaxReplyLines = 10;
+struct ReplyLines {
+    std::array<std::string_view, MaxReplyLines> line{};
+    std::size_t count = 0;
+
+    const std::string_view* begin() const { return line.data(); }
+    const std::string_view* end() const { return line.data() + count; }
+};
+
+// CR, LF and NUL separate lines; empty lines are skipped.
+ReplyLines SplitLines(std::string_view text);
+// Removes the spaces (only the space character) at both ends.
+std::string_view TrimSpaces(std::string_view line);
+// Every ":" becomes a space, the first prefixLength characters go, and the rest is trimmed:
+// "+CPIN: READY" stripped with "+CPIN" is "READY".
+std::string StripPrefix(std::string_view line, std::size_t prefixLength);
+
+// A line holding "+CME ERROR" or "+CMS ERROR", and the number it reports.
+bool IsErrorReport(std::string_view line);
+int ReportedError(std::string_view line);
+
+// A command text that knows where its secret sits (a PIN, a PUK, a password), so the trace can
+// hide it, and whether its quoted arguments are safe to send.
+class CommandText {
+public:
+    CommandText() = default;
+    explicit CommandText(std::string_view text) : text_(text) {}
+
+    CommandText& Add(std::string_view text);
+    CommandText& Add(int number);
+    CommandText& AddSecret(std::string_view text);
+    // A double-quoted argument. A double quote, CR or LF in it would end the argument and let the
+    // rest run as commands of its own, so such a text makes the command unsafe.
+    CommandText& AddQuoted(std::string_view text);
+    CommandText& AddQuotedSecret(std::string_view text);
+
+    const std::string& Text() const { return text_; }
+    SecretSpan Secret() const { return secret_; }
+    // 0 when the command can be sent, else the ModemError that refuses it.
+    int Problem() const;
+
+private:
+    void MarkSecret(std::size_t offset, std::size_t length);
+
+    std::string text_;
+    SecretSpan secret_;
+    bool unsafe_ = false;
+};
+
+// The information lines a command gathers, bounded by the buffer its caller sizes: a buffer of
+// n bytes holds n - 1 characters and its NUL. What does not fit is dropped.
+class CommandOutput {
+public:
+    explicit CommandOutput(std::size_t bufferBytes) : limit_(bufferBytes > 0 ? bufferBytes - 1 : 0) {}
+
+    void Clear() { text_.clear(); }
+    // Adds "\n" when the output is not empty, then the line.
+    void Append(std::string_view line);
+    std::string_view Text() const { return text_; }
+
+private:
+    void AppendBounded(std::string_view text);
+
+    std::string text_;
+    std::size_t limit_;
+};
+
+// Buffers of the callers that read a command's output.
+constexpr std::size_t PinStateBufferBytes = 52;
+constexpr std::size_t RegistrationBufferBytes = 12;
+
+// Receives one frame within 200 ms and acts on its unsolicited lines: +CME ERROR 843 closes the
+// socket, an odd +WIND marks the modem not ready, +CREG sets the registered flag. A broken frame
+// marks the modem lost.
+FrameResult PollModem();
+// Polls until nothing more arrives or a frame breaks, for at most limitMs, so a modem that
+// keeps talking cannot hold the caller; the last result of the poll.
+FrameResult DrainModem(std::uint32_t limitMs);
+
+// Sends "AT" + command + CR LF in an AT frame and waits for the final result; true on "OK" or
+// "CONNECT". Commands whose name begins "+CPIN", "D" or "+CGDATA" (and the empty command) end at
+// their first information line. The information lines go to output when one is given.
+bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t timeoutMs,
+                SecretSpan secret = {});
+bool RunCommand(const CommandText& command, CommandOutput* output, std::uint32_t timeoutMs);
+
+// Sends "AT" + command + CR LF in an AT frame and waits for nothing, for commands whose answer
+// comes on the data channel. False when the line is too long or the frame did not go out.
+bool SendCommandFrame(std::string_view command, std::uint32_t timeoutMs, SecretSpan secret = {});
+
+// Answers the SIM's PIN or PUK request with the codes given, at most once per call, so a wrong
+// PIN is never tried again until the SIM locks. 0 ready, 1 a PIN is needed, 2 a PUK is needed,
+// -1 the query failed. A PIN or PUK that is not all digits is refused before anything is sent.
+int CheckPin(std::string_view pin, std::string_view puk);
+
+} // namespace quillset::modem

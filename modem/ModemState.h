@@ -1,0 +1,28 @@
+#pragma once
+
+#include "modem/Frames.h"
+
+namespace quillset::modem {
+
+// What the driver knows of the one modem it talks to. The frame receiver, the command engine
+// and the GPRS operations all write it; nothing outside modem/ sees it except through the
+// queries of those layers.
+struct ModemState {
+    ReceiveBuffer receiveBuffer;
+    bool socketOpen = false;
+    bool ftpOpen = false;
+    // Set when the modem restarted or a frame broke off: every command fails with -5 until the
+    // modem is initialised again.
+    bool notReady = false;
+    bool registered = false;
+    int lastError = 0;
+};
+
+ModemState& State();
+void ResetModemState();
+
+// A broken frame or a vanished port: the modem has to be initialised again, and nothing it had
+// open or registered can be trusted.
+void MarkModemLost();
+
+} // namespace quillset::modem

@@ -1,0 +1,325 @@
+// The information and settings commands: battery, serial numbers, clock, RT-37 registers, the
+// KVD settings and settings blocks, Bluetooth, WiFi and LAN settings, user text and self-tests.
+// Reads answer from the printer's memory in the configuration; writes and stores change it.
+#include "sim/CommandTable.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+namespace quillset::sim {
+
+namespace {
+
+constexpr std::uint8_t ReadingOffset = 32;
+constexpr std::size_t ShortSerialBytes = 8;
+constexpr std::size_t SwitchCount = 10;
+constexpr std::size_t ClockFields = 6; // the host sets everything but the second
+constexpr std::uint8_t FieldIdentifierEnd = 0x20;
+
+// Firmware from which the KVD family answers its settings blocks.
+constexpr int GeneralBlockFirmware = 141;
+constexpr int BluetoothBlockFirmware = 154;
+constexpr int WifiBlockFirmware = 167;
+
+InformationConfig& Info(Printer& printer) {
+    return printer.Config().info;
+}
+
+int FirmwareNumber(const PrinterConfig& config) {
+    int number = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        number = number * 10 + (i < config.firmware.size() ? config.firmware[i] - '0' : 0);
+    return number;
+}
+
+std::string TextAfter(std::size_t prefix, ByteView command) {
+    std::string text(command.begin() + static_cast<std::ptrdiff_t>(prefix), command.end());
+    if (!text.empty() && text.back() == '\0')
+        text.pop_back();
+    return text;
+}
+
+Bytes WithNul(const std::string& text) {
+    Bytes bytes(text.begin(), text.end());
+    bytes.push_back(0x00);
+    return bytes;
+}
+
+std::optional<int> Decimal(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// --- Measures ------------------------------------------------------------------------------
+
+template <std::size_t Prefix> std::optional<std::size_t> UntilNul(ByteView command) {
+    for (std::size_t i = Prefix; i < command.size(); ++i)
+        if (command[i] == 0x00)
+            return i + 1;
+    return std::nullopt;
+}
+
+// GS ) is a register request of the RT-37, ended by a NUL, or the ten switch digits of the KVD
+// family, which have none.
+std::optional<std::size_t> RegisterOrSwitches(ByteView command) {
+    constexpr std::size_t Prefix = 2;
+    for (std::size_t i = Prefix; i < command.size(); ++i) {
+        if (command[i] == 0x00)
+            return i + 1;
+        if (command[i] != '0' && command[i] != '1')
+            return UntilNul<Prefix>(command);
+        if (i + 1 - Prefix == SwitchCount)
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> UserTextLength(ByteView command) {
+    constexpr std::size_t Prefix = 2;
+    if (command.size() <= Prefix)
+        return std::nullopt;
+    return Prefix + 1 + command[Prefix];
+}
+
+// --- Readings and serial numbers ----------------------------------------------------------
+
+void ReadBattery(Printer& printer, ByteView) {
+    const InformationConfig& info = Info(printer);
+    printer.ReplyData({static_cast<std::uint8_t>(info.voltage + ReadingOffset),
+                       static_cast<std::uint8_t>(info.temperature + ReadingOffset)});
+}
+
+void ReadShortSerial(Printer& printer, ByteView) {
+    std::string serial = Info(printer).shortSerial;
+    if (serial.empty())
+        return;
+    serial.resize(ShortSerialBytes, ' ');
+    printer.ReplyData(Bytes(serial.begin(), serial.end()));
+}
+
+void ReadSerial(Printer& printer, ByteView) {
+    if (!Info(printer).serial.empty())
+        printer.ReplyData(WithNul(Info(printer).serial));
+}
+
+// --- Clock ----------------------------------------------------------------------------------
+
+void ReadClock(Printer& printer, ByteView) {
+    const std::optional<SimClock>& clock = Info(printer).clock;
+    if (!clock)
+        return;
+    std::array<char, 21> text{};
+    std::snprintf(text.data(), text.size(), "%02d %02d %02d %02d %02d %02d %02d", clock->year % 100,
+                  clock->month % 100, clock->day % 100, clock->weekday % 100, clock->hour % 100,
+                  clock->minute % 100, clock->second % 100);
+    printer.ReplyData(Bytes(text.begin(), text.end()));
+}
+
+// "YY MM DD WW hh mm": the clock starts the minute at its first second.
+void SetClock(Printer& printer, ByteView command) {
+    std::optional<SimClock>& clock = Info(printer).clock;
+    const std::string text = TextAfter(2, command);
+    std::array<int, ClockFields> fields{};
+    for (std::size_t i = 0; i < ClockFields; ++i) {
+        const std::optional<int> field =
+            i * 3 + 2 <= text.size() ? Decimal(std::string_view(text).substr(i * 3, 2)) : std::nullopt;
+        if (!field)
+            return;
+        fields[i] = *field;
+    }
+    if (clock)
+        *clock = SimClock{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], 0};
+}
+
+// --- Registers and switches ------------------------------------------------------------------
+
+void Register(Printer& printer, ByteView command) {
+    InformationConfig& info = Info(printer);
+    const std::string text = TextAfter(2, command);
+    if (printer.Family() == 3) {
+        if (text.size() == SwitchCount)
+            info.switches = text;
+        return;
+    }
+    const std::size_t blank = text.find(' ');
+    const std::optional<int> number = Decimal(std::string_view(text).substr(0, blank));
+    if (printer.Family() != 1 || !number || !info.registers.contains(*number))
+        return;
+    if (blank == std::string::npos) {
+        printer.ReplyData(WithNul(std::to_string(*number) + ' ' + std::to_string(info.registers[*number])));
+        return;
+    }
+    const std::optional<int> value = Decimal(std::string_view(text).substr(blank + 1));
+    if (value && !info.readOnlyRegisters.contains(*number))
+        info.registers[*number] = *value;
+}
+
+// --- Settings blocks -------------------------------------------------------------------------
+
+std::string GeneralBlock(const PrinterConfig& config) {
+    const KvdGeneralSettings& general = *config.info.general;
+    // Fields 0 to 2 carry nothing the host reads; the ZR-4400 leaves out field 0.
+    std::string block = config.model == Model::ZR4400 ? "0,0," : "0,0,0,";
+    for (const int field :
+         {general.country, general.codePage, general.density, general.printSpeed, general.autoOffMinutes})
+        block += std::to_string(field) + ',';
+    block.pop_back();
+    return block;
+}
+
+std::string FieldsBlock(const SettingsFields& fields) {
+    std::string block;
+    for (const auto& [id, value] : fields) {
+        block += static_cast<char>(id);
+        block += value;
+    }
+    return block;
+}
+
+std::optional<std::string> SettingsBlock(const PrinterConfig& config, char digit) {
+    const InformationConfig& info = config.info;
+    const bool kvd = FamilyOf(config.model) == 3;
+    const int firmware = FirmwareNumber(config);
+    switch (digit) {
+    case '1':
+        if (kvd && firmware >= GeneralBlockFirmware && info.general)
+            return GeneralBlock(config);
+        break;
+    case '4':
+        if (info.lan)
+            return FieldsBlock(*info.lan);
+        break;
+    case '5':
+        if (kvd && firmware >= BluetoothBlockFirmware && info.bluetooth)
+            return FieldsBlock(*info.bluetooth);
+        break;
+    case '6':
+        if (kvd && firmware >= WifiBlockFirmware && info.wifi)
+            return FieldsBlock(*info.wifi);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+void ReadSettingsBlock(Printer& printer, ByteView command) {
+    if (const std::optional<std::string> block =
+            SettingsBlock(printer.Config(), static_cast<char>(command[2])))
+        printer.ReplyData(WithNul(*block));
+}
+
+// --- KVD general settings ----------------------------------------------------------------------
+
+template <std::optional<int> PrinterState::Settings::*Field>
+void SendSetting(Printer& printer, ByteView command) {
+    printer.State().settings.*Field = command[2];
+}
+
+// The settings sent since the last store, with the density and line spacing of the print state.
+void StoreKvdSettings(Printer& printer, ByteView) {
+    std::optional<KvdGeneralSettings>& general = Info(printer).general;
+    PrinterState& state = printer.State();
+    if (!general)
+        return;
+    general->autoOffMinutes = state.settings.autoOffMinutes.value_or(general->autoOffMinutes);
+    general->codePage = state.settings.codePage.value_or(general->codePage);
+    general->country = state.settings.country.value_or(general->country);
+    general->density = state.intensity;
+    general->lineSpacing = state.lineSpacing;
+    const int stores = state.settings.stores + 1;
+    state.settings = {};
+    state.settings.stores = stores;
+}
+
+void StoreRT37Settings(Printer& printer, ByteView) {
+    ++printer.State().settings.stores;
+}
+void SetSpeed(Printer& printer, ByteView command) {
+    printer.State().settings.speedCode = command[2];
+}
+
+void SetUserText(Printer& printer, ByteView command) {
+    Info(printer).userText = std::string(command.begin() + 3, command.end());
+}
+
+void SelfTest(Printer& printer, const char* title) {
+    const PrinterConfig& config = printer.Config();
+    printer.Print(PaperLine{std::string(title) + ": " + config.name + " ver " + config.firmware});
+}
+void ShortSelfTest(Printer& printer, ByteView) {
+    SelfTest(printer, "SELF TEST");
+}
+void LongSelfTest(Printer& printer, ByteView) {
+    SelfTest(printer, "LONG SELF TEST");
+}
+
+// --- Bluetooth, WiFi and LAN -----------------------------------------------------------------
+
+// Each field is an identifier byte below 0x20 and its text up to the next identifier.
+void MergeFields(std::optional<SettingsFields>& block, std::string_view text) {
+    if (!block)
+        return;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto id = static_cast<std::uint8_t>(text[i]);
+        std::size_t end = i + 1;
+        while (end < text.size() && static_cast<std::uint8_t>(text[end]) >= FieldIdentifierEnd)
+            ++end;
+        if (id < FieldIdentifierEnd)
+            (*block)[id] = std::string(text.substr(i + 1, end - i - 1));
+        i = end;
+    }
+}
+
+template <std::optional<SettingsFields> InformationConfig::*Block, std::size_t Prefix>
+void SetFields(Printer& printer, ByteView command) {
+    MergeFields(Info(printer).*Block, TextAfter(Prefix, command));
+}
+
+void SavePairing(Printer& printer, ByteView command) {
+    if (std::optional<SettingsFields>& bluetooth = Info(printer).bluetooth)
+        (*bluetooth)[1] = std::string(1, static_cast<char>(command.back()));
+}
+
+void SetPairingKey(Printer& printer, ByteView command) {
+    if (std::optional<SettingsFields>& bluetooth = Info(printer).bluetooth)
+        (*bluetooth)[2] = TextAfter(5, command);
+}
+
+constexpr auto Rows = std::to_array<CommandRow>({
+    {"ESC `", "\033`", 0, nullptr, ReadBattery},
+    {"ESC n", "\033n", 0, nullptr, ReadShortSerial},
+    {"ESC N", "\033N", 0, nullptr, ReadSerial},
+    {"GS C", "\035C", 0, nullptr, ReadClock},
+    {"GS c", "\035c", 0, UntilNul<2>, SetClock},
+    {"GS )", "\035)", 0, RegisterOrSwitches, Register},
+    {"ESC s", "\033s", 1, nullptr, ReadSettingsBlock},
+    {"ESC x", "\033x", 1, nullptr, SendSetting<&PrinterState::Settings::autoOffMinutes>},
+    {"ESC u", "\033u", 1, nullptr, SendSetting<&PrinterState::Settings::codePage>},
+    {"ESC R", "\033R", 1, nullptr, SendSetting<&PrinterState::Settings::country>},
+    {"ESC ^", "\033^", 0, nullptr, StoreKvdSettings},
+    {"ESC S", "\033S", 1, nullptr, SetSpeed},
+    {"ESC >", "\033>", 1, nullptr, StoreRT37Settings},
+    {"GS t", "\035t", 0, UserTextLength, SetUserText},
+    {"ESC T", "\033T", 0, nullptr, ShortSelfTest},
+    {"ESC .", "\033.", 0, nullptr, LongSelfTest},
+    {"ESC pair=", "\033pair=", 1, nullptr, SavePairing},
+    {"ESC pwd=", "\033pwd=", 0, UntilNul<5>, SetPairingKey},
+    {"ESC yBTH:", "\033yBTH:", 0, UntilNul<6>, SetFields<&InformationConfig::bluetooth, 6>},
+    {"ESC yWAN:", "\033yWAN:", 0, UntilNul<6>, SetFields<&InformationConfig::wifi, 6>},
+    {"ESC yLAN:", "\033yLAN:", 0, UntilNul<6>, SetFields<&InformationConfig::lan, 6>},
+});
+
+} // namespace
+
+std::span<const CommandRow> InformationCommands() {
+    return Rows;
+}
+
+} // namespace quillset::sim

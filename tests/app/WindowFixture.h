@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/Mainform.h"
+#include "app/MessageBox.h"
+#include "sim/PrinterSimulator.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A preference store of the test's own, so that no test reads or changes the preferences of
+// whoever runs it.
+class PreferenceStore {
+public:
+    PreferenceStore() { UseFolder(folder_.path()); }
+
+    static void UseFolder(const QString& path) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    }
+    QString FilePath() const { return folder_.filePath(QStringLiteral("Tarvic Ltd/Quillset.conf")); }
+
+    void Write(const QString& name, const QVariant& value) const {
+        QSettings store(QStringLiteral("Tarvic Ltd"), QStringLiteral("Quillset"));
+        store.setValue(name, value);
+    }
+    // The values as they stand in the file.
+    QVariant Read(const QString& name) const {
+        const QSettings store(FilePath(), QSettings::IniFormat);
+        return store.value(name);
+    }
+    bool Exists() const { return QFileInfo::exists(FilePath()); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+// Takes every message box the window shows while it lives.
+class MessageLog {
+public:
+    MessageLog() {
+        previous_ = quillset::SetMessageInterceptor(
+            [this](const QString& text, quillset::MessageKind) { messages.push_back(text); });
+    }
+    ~MessageLog() { quillset::SetMessageInterceptor(std::move(previous_)); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    QStringList messages;
+
+private:
+    quillset::MessageInterceptor previous_;
+};
+
+// The real window, found by the names of its controls.
+class Window {
+public:
+    explicit Window(const quillset::TStartOptions& options = {})
+        : window_(std::make_unique<quillset::TMainF>(options)) {
+        window_->show();
+    }
+
+    quillset::TMainF& Main() const { return *window_; }
+    template <class T = QWidget> T* Control(const char* name) const {
+        T* control = window_->findChild<T*>(QLatin1String(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    QComboBox* List(const char* name) const { return Control<QComboBox>(name); }
+    QListWidget* CheckList(const char* name) const { return Control<QListWidget>(name); }
+    bool Checked(const char* list, int row) const {
+        return CheckList(list)->item(row)->checkState() == Qt::Checked;
+    }
+    QString Text(const char* edit) const { return Control<QLineEdit>(edit)->text(); }
+    int Value(const char* spin) const { return Control<QSpinBox>(spin)->value(); }
+
+    QTabWidget* Tabs() const { return Control<QTabWidget>("Tab"); }
+    // Names of the pages whose tabs are shown, in tab order.
+    QStringList VisibleTabs() const {
+        QStringList names;
+        for (int index = 0; index < Tabs()->count(); ++index)
+            if (Tabs()->isTabVisible(index))
+                names << Tabs()->widget(index)->objectName();
+        return names;
+    }
+    // Shown within its page (the page itself may be on a hidden tab).
+    bool Shown(const char* name) const { return !Control(name)->isHidden(); }
+
+    QString StatusText() const { return Control<QLabel>("StatusPanel")->text(); }
+    QString StatusTip() const { return Control<QLabel>("StatusPanel")->toolTip(); }
+    QColor StatusColour() const { return Control<QStatusBar>("Status")->palette().color(QPalette::Window); }
+
+    void Click(const char* button) const { Control<QAbstractButton>(button)->click(); }
+    void Close() {
+        window_->close();
+        window_.reset();
+    }
+
+private:
+    std::unique_ptr<quillset::TMainF> window_;
+};
+
+// A printer simulator started for the test and the window pointed at it, as --simulate does.
+class SimulatedWindow {
+public:
+    explicit SimulatedWindow(quillset::sim::Model model,
+                             const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
+        quillset::sim::PrinterConfig config = quillset::sim::PrinterConfig::ForModel(model);
+        if (change)
+            change(config);
+        simulator = std::make_unique<quillset::sim::PrinterSimulator>(config);
+        if (!simulator->Start())
+            qFatal("no pseudo-terminal for the printer simulator");
+        window = std::make_unique<Window>(quillset::TStartOptions{
+            QString::fromStdString(simulator->PortName()), quillset::sim::FamilyOf(model)});
+    }
+
+    // Commands the printer decoded whose name is the given one ("ESC Z", "GS )", ...).
+    std::vector<quillset::sim::Command> CommandsNamed(const std::string& name) const {
+        std::vector<quillset::sim::Command> found;
+        for (const auto& command : simulator->Commands())
+            if (command.name == name)
+                found.push_back(command);
+        return found;
+    }
+
+    PreferenceStore preferences;
+    std::unique_ptr<quillset::sim::PrinterSimulator> simulator;
+    std::unique_ptr<Window> window;
+};
+
+inline const QColor Green(0, 128, 0);
+inline const QColor Yellow(255, 255, 0);
+inline const QColor Navy(0, 0, 128);
+inline const QColor Red(255, 0, 0);

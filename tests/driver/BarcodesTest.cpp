@@ -1,0 +1,302 @@
+#include "DevicePrinter.h"
+#include "driver/BarcodeTables.h"
+
+#include <string>
+
+using namespace quillset;
+using sim::Model;
+
+namespace {
+
+void Scanner(sim::PrinterConfig& config, std::map<std::uint16_t, std::uint8_t> parameters) {
+    config.peripherals.scanner = {};
+    config.peripherals.scanner.installed = true;
+    config.peripherals.scanner.parameters = std::move(parameters);
+}
+
+Bytes Query(const std::string& digits) {
+    Bytes query{0x1B, 0x71};
+    query.insert(query.end(), digits.begin(), digits.end());
+    query.push_back(0x00);
+    return query;
+}
+
+Bytes Concat(Bytes head, const std::string& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// The barcode settings as the printer object holds them after a connect.
+const Bytes DefaultSettings{0x1B, 0x61, 0x00, 0x1D, 0x77, 0x03, 0x1D, 0x48, 0x02, 0x1D, 0x68, 0xA2};
+
+// --- Scanner ---------------------------------------------------------------------------------
+
+struct ParameterCase {
+    std::string name;
+    std::uint16_t parameter;
+    std::uint8_t reported;
+    std::uint8_t value;
+};
+
+void PrintTo(const ParameterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScannerParameter : public DevicePrinter, public testing::WithParamInterface<ParameterCase> {};
+
+TEST_P(ScannerParameter, ValuesOutsideTheParametersRangeAreReplacedBut255IsKept) {
+    const ParameterCase& c = GetParam();
+    StartConnected(Model::KVD730, [&](sim::PrinterConfig& config) {
+        Scanner(config, {{c.parameter, c.reported}});
+    });
+    std::uint8_t value = 0xEE;
+    ASSERT_EQ(printer.BarcodeGetParam(c.parameter, &value), TDPrinter::BarcodeDone);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(PrinterStream(), Query(std::to_string(c.parameter)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ScannerParameter,
+    testing::Values(ParameterCase{"P136Zero", 136, 0, 1}, ParameterCase{"P136Kept", 136, 42, 42},
+                    ParameterCase{"P136Is255", 136, 255, 255}, ParameterCase{"P78Seven", 78, 7, 1},
+                    ParameterCase{"P78Four", 78, 4, 4}, ParameterCase{"P0Two", 0, 2, 0},
+                    ParameterCase{"P35Two", 35, 2, 2}, ParameterCase{"P145Three", 145, 3, 0},
+                    ParameterCase{"P77Three", 77, 3, 3}, ParameterCase{"P61561One", 61561, 1, 1}),
+    CaseName());
+
+TEST_F(DevicePrinter, ScannerParameterOutsideTheTableIsRefusedWithoutSending) {
+    StartConnected(Model::KVD730);
+    std::uint8_t value = 0;
+    EXPECT_EQ(printer.BarcodeGetParam(16, &value), TDPrinter::BarcodeRefused);
+    EXPECT_EQ(printer.BarcodeGetParam(136, nullptr), TDPrinter::BarcodeRefused);
+    ExpectNothingWasSent();
+}
+
+TEST_F(DevicePrinter, ScannerParameterIsAskedThreeTimesBeforeGivingUp) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { Scanner(config, {}); });
+    std::uint8_t value = 0;
+    EXPECT_EQ(printer.BarcodeGetParam(136, &value), TDPrinter::BarcodeNoAnswer);
+    EXPECT_EQ(CommandsNamed("ESC q").size(), 3u);
+}
+
+TEST_F(DevicePrinter, ScannerReplyForAnotherParameterCountsAsAFailedAttempt) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) {
+        Scanner(config, {{78, 3}});
+        config.peripherals.scanner.misnumberedReplies = 2;
+    });
+    std::uint8_t value = 0;
+    EXPECT_EQ(printer.BarcodeGetParam(78, &value), TDPrinter::BarcodeDone);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(CommandsNamed("ESC q").size(), 3u);
+}
+
+TEST_F(DevicePrinter, BarcodeReadGivesTheTypeAndDataOfTheScan) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) {
+        Scanner(config, {{136, 10}});
+        config.peripherals.scanner.scans.items.push_back({8, "012345678905"});
+    });
+    std::uint16_t type = 0;
+    std::string data;
+    ASSERT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeDone);
+    EXPECT_EQ(type, 8);
+    EXPECT_EQ(data, "012345678905");
+    EXPECT_EQ(TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(type)), "UPCA");
+    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeDone);
+
+    EXPECT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeNone) << "the scanner answers \"0\" now";
+}
+
+TEST_F(DevicePrinter, BarcodeReadWithoutAScannerFailsAndLaterPrintsReportIt) {
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { config.peripherals.scanner = {}; });
+    std::uint16_t type = 0;
+    std::string data;
+    EXPECT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeNoAnswer);
+    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeNoAnswer);
+    EXPECT_TRUE(CommandsNamed("ESC r").empty());
+    EXPECT_FALSE(printer.BarcodePrint(2, "4006381333931"));
+}
+
+TEST_F(DevicePrinter, BarcodeScanThatFillsTheReplyWithoutItsNulEndsWithTheBuffer) {
+    const std::string longData(150, '7');
+    StartConnected(Model::KVD730, [&](sim::PrinterConfig& config) {
+        Scanner(config, {{136, 10}});
+        config.peripherals.scanner.scans.items.push_back({11, longData});
+    });
+    std::uint16_t type = 0;
+    std::string data;
+    ASSERT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeDone);
+    EXPECT_EQ(type, 11);
+    EXPECT_EQ(data, longData.substr(0, 97)) << "100 bytes: \"11 \" and 97 digits";
+    EXPECT_EQ(printer.LeftoverCount(), 0u);
+}
+
+TEST(BarcodeTypeName, NamesTheKnownCodesOnly) {
+    EXPECT_EQ(TDPrinter::BarcodeTypeName(8), "UPCA");
+    EXPECT_EQ(TDPrinter::BarcodeTypeName(33), "ISBT-128 concateneted");
+    EXPECT_EQ(TDPrinter::BarcodeTypeName(144), "UPCE1+5");
+    EXPECT_EQ(TDPrinter::BarcodeTypeName(13), "");
+    EXPECT_EQ(TDPrinter::BarcodeTypeName(0), "");
+}
+
+// --- Printing --------------------------------------------------------------------------------
+
+struct PrintCase {
+    std::string name;
+    std::uint8_t type;
+    std::string data;
+    Bytes lengthBytes;
+    std::string sent;
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarcodePrint : public DevicePrinter, public testing::WithParamInterface<PrintCase> {};
+
+TEST_P(BarcodePrint, SendsTheSettingsTheTypeAndTheLengthBeforeTheData) {
+    const PrintCase& c = GetParam();
+    StartConnected(Model::KVD730);
+    ASSERT_TRUE(printer.BarcodePrint(c.type, c.data));
+    Bytes expected = DefaultSettings;
+    expected.insert(expected.end(), {0x1D, 0x6B, static_cast<std::uint8_t>(65 + c.type)});
+    expected.insert(expected.end(), c.lengthBytes.begin(), c.lengthBytes.end());
+    EXPECT_EQ(PrinterStream(), Concat(expected, c.sent));
+    const auto printed = PaperOf(sim::PaperKind::Barcode);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].code, 65 + c.type);
+    EXPECT_EQ(printed[0].text, c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, BarcodePrint,
+    testing::Values(PrintCase{"Code128GetsTheSetBPrefix", 8, "12345", {0x07}, "{B12345"},
+                    PrintCase{"Code128WithItsOwnSetGoesUnchanged", 8, "{A1234", {0x06}, "{A1234"},
+                    PrintCase{"Code128ShorterThanThreeIsPrefixed", 8, "{A", {0x04}, "{B{A"},
+                    PrintCase{"Ean13", 2, "4006381333931", {0x0D}, "4006381333931"},
+                    PrintCase{"Pdf417HasAThreeByteLength",
+                              9,
+                              std::string(300, 'p'),
+                              {0x00, 0x2C, 0x01},
+                              std::string(300, 'p')}),
+    CaseName());
+
+TEST_F(DevicePrinter, BarcodeSettingsOutsideTheirRangesAreIgnored) {
+    StartConnected(Model::KVD730);
+    printer.BarcodeSetWidth(5);
+    printer.BarcodeSetWidth(1);
+    printer.BarcodeSetHeight(256);
+    printer.BarcodeSetHriPosition(4);
+    EXPECT_EQ(printer.BarcodeWidth, 3);
+    EXPECT_EQ(printer.BarcodeHeight, 162);
+    EXPECT_EQ(printer.BarcodeHriPosition, 2);
+    printer.BarcodeSetWidth(2);
+    printer.BarcodeSetHeight(77);
+    printer.BarcodeSetHriPosition(0);
+    ASSERT_TRUE(printer.BarcodePrint(0, "012345678905"));
+    const Bytes stream = PrinterStream();
+    EXPECT_EQ(Bytes(stream.begin(), stream.begin() + 12),
+              (Bytes{0x1B, 0x61, 0x00, 0x1D, 0x77, 0x02, 0x1D, 0x48, 0x00, 0x1D, 0x68, 0x4D}));
+}
+
+struct TwoDimensionalCase {
+    std::string name;
+    bool qr;
+    std::uint8_t size;
+    Bytes command;
+};
+
+void PrintTo(const TwoDimensionalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarcodePrint2D : public DevicePrinter, public testing::WithParamInterface<TwoDimensionalCase> {};
+
+TEST_P(BarcodePrint2D, SendsOneBlockWithTheSizeAndTheLength) {
+    const TwoDimensionalCase& c = GetParam();
+    StartConnected(Model::KVD730);
+    ASSERT_TRUE(c.qr ? printer.BarcodePrintQr(c.size, "AB") : printer.BarcodePrintPdf417(c.size, "AB"));
+    EXPECT_EQ(PrinterStream(), c.command);
+    const auto printed = PaperOf(c.qr ? sim::PaperKind::QrCode : sim::PaperKind::Pdf417);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].code, c.size);
+    EXPECT_EQ(printed[0].text, "AB");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BarcodePrint2D,
+    testing::Values(TwoDimensionalCase{"Pdf417",
+                                       false,
+                                       5,
+                                       {0x1D, 0x51, 0x02, 0x00, 0x00, 0x09, 0x05, 0x02, 0x00, 'A', 'B'}},
+                    TwoDimensionalCase{"Qr", true, 3, {0x1D, 0x51, 0x06, 0x03, 0x01, 0x02, 0x00, 'A', 'B'}}),
+    CaseName());
+
+enum class Printing { GsK, Pdf417, Qr };
+
+struct LimitCase {
+    std::string name;
+    Printing printing;
+    std::uint8_t type; // for GS k
+    std::size_t length;
+    bool accepted;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BarcodeLimit : public DevicePrinter, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(BarcodeLimit, DataBeyondTheCommandsLimitIsRefusedNeverCut) {
+    const LimitCase& c = GetParam();
+    StartConnected(Model::KVD730);
+    const std::string data(c.length, '5');
+    bool printed = false;
+    switch (c.printing) {
+    case Printing::GsK:
+        printed = printer.BarcodePrint(c.type, data);
+        break;
+    case Printing::Pdf417:
+        printed = printer.BarcodePrintPdf417(0, data);
+        break;
+    case Printing::Qr:
+        printed = printer.BarcodePrintQr(0, data);
+        break;
+    }
+    ASSERT_EQ(printed, c.accepted);
+    if (!c.accepted)
+        return ExpectNothingWasSent();
+    ASSERT_EQ(simulator->Paper().size(), 1u);
+    EXPECT_EQ(simulator->Paper()[0].text.size(), c.length + (c.type == 8 ? 2 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BarcodeLimit,
+                         testing::Values(LimitCase{"UpcA255", Printing::GsK, 0, 255, true},
+                                         LimitCase{"UpcA256", Printing::GsK, 0, 256, false},
+                                         LimitCase{"Code128With253AndItsPrefix", Printing::GsK, 8, 253, true},
+                                         LimitCase{"Code128With254AndItsPrefix", Printing::GsK, 8, 254,
+                                                   false},
+                                         LimitCase{"GsKPdf417Takes1000", Printing::GsK, 9, 1000, true},
+                                         LimitCase{"Pdf41791", Printing::Pdf417, 0, 91, true},
+                                         LimitCase{"Pdf41792", Printing::Pdf417, 0, 92, false},
+                                         LimitCase{"Qr93", Printing::Qr, 0, 93, true},
+                                         LimitCase{"Qr94", Printing::Qr, 0, 94, false}),
+                         CaseName());
+
+TEST_F(DevicePrinter, BarcodePrintRefusalsSendNothing) {
+    StartConnected(Model::KVD730);
+    EXPECT_FALSE(printer.BarcodePrint(2, ""));
+    EXPECT_FALSE(printer.BarcodePrint(QrCodeIndex, "12"));
+    EXPECT_FALSE(printer.BarcodePrintPdf417(Pdf417SizeCount, "12"));
+    EXPECT_FALSE(printer.BarcodePrintQr(QrSizeCount, "12"));
+    ExpectNothingWasSent();
+}
+
+TEST_F(DevicePrinter, BarcodePrintIsRefusedOnAnRT21BeforeFirmware200) {
+    StartConnected(Model::RT21, [](sim::PrinterConfig& config) { config.firmware = "199"; });
+    EXPECT_FALSE(printer.BarcodePrint(2, "4006381333931"));
+    ExpectNothingWasSent();
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "ModemBench.h"
+#include "modem/AtEngine.h"
+#include "sim/ModemWire.h"
+
+using namespace quillset;
+using namespace quillset::modem;
+using namespace quillset::modem::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines LinesOf(std::string_view text) {
+    Lines lines;
+    for (const std::string_view line : SplitLines(text))
+        lines.emplace_back(line);
+    return lines;
+}
+
+std::string LastAtPayload(const std::vector<sim::ModemFrame>& frames) {
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
+        if (frame->start == sim::modemwire::AtStart)
+            return TextOf(frame->payload);
+    return {};
+}
+
+std::size_t CountOf(const Lines& commands, std::string_view command) {
+    return static_cast<std::size_t>(std::count(commands.begin(), commands.end(), command));
+}
+
+} // namespace
+
+TEST(ReplyLines, SplitOnLineBreaksSkippingEmptyLinesUpToTen) {
+    EXPECT_EQ(LinesOf("\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n"), (Lines{"+CPIN: SIM PIN", "OK"}));
+    EXPECT_EQ(LinesOf("\r\n\r\n"), Lines{});
+    EXPECT_EQ(LinesOf("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"),
+              (Lines{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}));
+}
+
+TEST(ReplyLines, StripTheirPrefixAndSpaces) {
+    EXPECT_EQ(StripPrefix("+CPIN: READY", 5), "READY");
+    EXPECT_EQ(StripPrefix("+CME ERROR: 10", 10), "10");
+    EXPECT_EQ(StripPrefix("+CREG: 1,5 ", 5), "1,5");
+    EXPECT_EQ(StripPrefix("+C", 5), "");
+    EXPECT_EQ(TrimSpaces("  a b  "), "a b");
+    EXPECT_EQ(TrimSpaces("   "), "");
+}
+
+using CommandTest = ModemBench;
+
+TEST_F(CommandTest, GoesOutAsOneAtFrameAndWaitsForOk) {
+    StartMultiplexed();
+    EXPECT_TRUE(RunCommand("+CMEE=1", nullptr, AnswerMs));
+    EXPECT_EQ(LastError(), ModemError::None);
+    EXPECT_EQ(LastAtPayload(Frames()), "AT+CMEE=1\r\n");
+}
+
+TEST_F(CommandTest, TheEmptyCommandEndsAtItsFirstLineWhateverItSays) {
+    StartMultiplexed([](sim::ModemConfig& config) { config.cannedReplies[""] = {"\r\nHELLO\r\n\r\nERROR\r\n"}; });
+    EXPECT_TRUE(RunCommand("", nullptr, AnswerMs));
+    EXPECT_EQ(LastAtPayload(Frames()), "AT\r\n");
+}
+
+TEST_F(CommandTest, ThePinQueryEndsAtItsFirstInformationLine) {
+    StartMultiplexed([](sim::ModemConfig& config) {
+        config.cannedReplies["+CPIN"] = {"\r\n+CPIN: SIM PIN\r\n\r\nERROR\r\n"};
+    });
+    CommandOutput output(PinStateBufferBytes);
+    EXPECT_TRUE(RunCommand("+CPIN?", &output, AnswerMs));
+    EXPECT_EQ(output.Text(), "SIM PIN");
+}
+
+namespace {
+
+struct FinalCase {
+    std::string name;
+    std::vector<std::string> replyFrames;
+    bool result;
+    int lastError;
+    std::string output;
+};
+
+void PrintTo(const FinalCase& row, std::ostream* out) { *out << row.name; }
+
+class FinalResults : public ModemBench, public testing::WithParamInterface<FinalCase> {};
+
+} // namespace
+
+TEST_P(FinalResults, EndTheCommand) {
+    StartMultiplexed([](sim::ModemConfig& config) { config.cannedReplies["+QTEST"] = GetParam().replyFrames; });
+    CommandOutput output(200);
+    EXPECT_EQ(RunCommand("+QTEST=1", &output, AnswerMs), GetParam().result);
+    EXPECT_EQ(LastError(), GetParam().lastError);
+    EXPECT_EQ(output.Text(), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FinalResults,
+    testing::Values(FinalCase{"Ok", {"\r\nOK\r\n"}, true, ModemError::None, ""},
+                    FinalCase{"Error", {"\r\nERROR\r\n"}, false, ModemError::Answered, ""},
+                    FinalCase{"CmeError", {"\r\n+CME ERROR: 10\r\n"}, false, 10, ""},
+                    FinalCase{"CmsError", {"\r\n+CMS ERROR: 321\r\n"}, false, 321, ""},
+                    FinalCase{"Connect", {"\r\nCONNECT 9600\r\n"}, true, ModemError::None, ""},
+                    FinalCase{"InformationLinesGathered", {"\r\n+QTEST: 1\r\nsecond\r\n\r\nOK\r\n"}, true,
+                              ModemError::None, "1\nsecond"},
+                    FinalCase{"ResultInALaterFrame", {"\r\n+QTEST: a\r\n", "\r\n+QTEST: b\r\n", "\r\nOK\r\n"}, true,
+                              ModemError::None, "a\nb"},
+                    FinalCase{"LinesBeyondTenAreDropped",
+                              {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n", "\r\nOK\r\n"}, true,
+                              ModemError::None, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"},
+                    FinalCase{"LongFrameIsCutAndTheNextStillRead", {"\r\n" + std::string(140, 'A') + "\r\n", "\r\nOK\r\n"},
+                              true, ModemError::None, std::string(ReplyText::Capacity - 2, 'A')}),
+    CaseName());
+
+namespace {
+
+struct BoundCase {
+    std::string name;
+    std::size_t bufferBytes;
+};
+
+void PrintTo(const BoundCase& row, std::ostream* out) { *out << row.name; }
+
+class OutputBounds : public ModemBench, public testing::WithParamInterface<BoundCase> {};
+
+} // namespace
+
+TEST_P(OutputBounds, HoldWhatTheCallersBufferHolds) {
+    const std::string longLine(80, 'x');
+    StartMultiplexed([&](sim::ModemConfig& config) {
+        config.cannedReplies["+QTEST"] = {"\r\n+QTEST: " + longLine + "\r\n", "\r\nmore\r\n\r\nOK\r\n"};
+    });
+    CommandOutput output(GetParam().bufferBytes);
+    EXPECT_TRUE(RunCommand("+QTEST?", &output, AnswerMs));
+    EXPECT_EQ(output.Text(), longLine.substr(0, GetParam().bufferBytes - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, OutputBounds,
+                         testing::Values(BoundCase{"Registration", RegistrationBufferBytes},
+                                         BoundCase{"PinState", PinStateBufferBytes}),
+                         CaseName());
+
+TEST_F(CommandTest, UnansweredTimesOut) {
+    StartMultiplexed([](sim::ModemConfig& config) { config.silentCommands = {"+CREG"}; });
+    const Millis start = NowMs();
+    EXPECT_FALSE(RunCommand("+CREG?", nullptr, ShortMs));
+    EXPECT_EQ(LastError(), ModemError::Timeout);
+    EXPECT_GE(NowMs() - start, ShortMs);
+    EXPECT_LT(NowMs() - start, 3 * ShortMs + 1000);
+}
+
+TEST_F(CommandTest, TooLongForTheModemsLineIsRefusedUnsent) {
+    StartMultiplexed();
+    const std::size_t longest = MaxCommandLineBytes - std::string_view("AT\r\n").size();
+    EXPECT_FALSE(RunCommand(std::string(longest + 1, 'X'), nullptr, AnswerMs));
+    EXPECT_EQ(LastError(), ModemError::TooLong);
+    EXPECT_TRUE(ModemHearsNothing());
+
+    EXPECT_FALSE(RunCommand(std::string(longest, 'X'), nullptr, AnswerMs));
+    EXPECT_EQ(LastError(), ModemError::Answered);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"AT" + std::string(longest, 'X')});
+}
+
+namespace {
+
+struct RestartCase {
+    std::string name;
+    int indication;
+    bool commandRuns;
+};
+
+void PrintTo(const RestartCase& row, std::ostream* out) { *out << row.name; }
+
+class RestartIndications : public ModemBench, public testing::WithParamInterface<RestartCase> {};
+
+} // namespace
+
+TEST_P(RestartIndications, OddOnesStopTheNextCommandUnsent) {
+    StartMultiplexed();
+    modem->SendUnsolicited("+WIND: " + std::to_string(GetParam().indication));
+    EXPECT_EQ(RunCommand("+CREG?", nullptr, AnswerMs), GetParam().commandRuns);
+    EXPECT_EQ(ModemNotReady(), !GetParam().commandRuns);
+    EXPECT_EQ(LastError(), GetParam().commandRuns ? ModemError::None : ModemError::NotReady);
+    EXPECT_EQ(CountOf(Commands(), "AT+CREG?"), GetParam().commandRuns ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wind, RestartIndications,
+                         testing::Values(RestartCase{"Three", 3, false}, RestartCase{"Four", 4, true},
+                                         RestartCase{"One", 1, false}, RestartCase{"Seven", 7, false}),
+                         CaseName());
+
+TEST_F(CommandTest, RegistrationIndicationsSetAndClearTheFlag) {
+    StartMultiplexed();
+    modem->SendUnsolicited("+CREG: 1");
+    EXPECT_EQ(PollModem(), FrameResult::At);
+    EXPECT_TRUE(ModemRegistered());
+    modem->SendUnsolicited("+CREG: 2");
+    EXPECT_EQ(PollModem(), FrameResult::At);
+    EXPECT_FALSE(ModemRegistered());
+}
+
+TEST_F(CommandTest, ABrokenFrameMarksTheModemLost) {
+    StartMultiplexed();
+    ASSERT_TRUE(RegisterNetwork(AnswerMs));
+    modem->SendRaw({0xAA, 0x05, 0xE8, 0x41});
+    EXPECT_EQ(PollModem(), FrameResult::Broken);
+    EXPECT_TRUE(ModemNotReady());
+    EXPECT_FALSE(ModemRegistered());
+
+    modem->ClearRecord();
+    EXPECT_FALSE(RunCommand("+CREG?", nullptr, AnswerMs));
+    EXPECT_EQ(LastError(), ModemError::NotReady);
+    EXPECT_TRUE(ModemHearsNothing());
+}
+
+TEST_F(CommandTest, AClosedPortEndsTheWaitAtOnce) {
+    StartMultiplexed();
+    CloseModemPort();
+    const Millis start = NowMs();
+    EXPECT_FALSE(RunCommand("+CREG?", nullptr, CommandTimeoutMs));
+    EXPECT_EQ(LastError(), ModemError::NotReady);
+    EXPECT_LT(NowMs() - start, 1000u);
+}

@@ -1,0 +1,136 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ModemBench.h"
+
+using namespace quillset;
+using namespace quillset::modem;
+using namespace quillset::modem::test;
+
+namespace {
+
+constexpr std::string_view FtpPassword = "abc";
+
+// A folder of its own for the files the modem's FTP server hands out, removed afterwards.
+class ServedFolder {
+public:
+    ServedFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillset-ftp-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~ServedFolder() {
+        std::error_code error;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, error);
+    }
+    ServedFolder(const ServedFolder&) = delete;
+    ServedFolder& operator=(const ServedFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    void Write(std::string_view name, const Bytes& bytes) const {
+        std::ofstream file(path_ / name, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+class FtpBench : public ModemBench {
+protected:
+    void StartFtp() {
+        ASSERT_FALSE(folder.Path().empty());
+        StartMultiplexed([this](sim::ModemConfig& config) {
+            config.ftpFolder = folder.Path();
+            config.ftpUserName = FtpUserName;
+            config.ftpPassword = FtpPassword;
+        });
+        ASSERT_NO_FATAL_FAILURE(Attach());
+        ASSERT_TRUE(OpenFtp(ServerHost, TestServerPort, FtpUserName, FtpPassword)) << LastError();
+    }
+
+    ServedFolder folder;
+};
+
+Bytes Pattern(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    return bytes;
+}
+
+struct FileCase {
+    std::string name;
+    Bytes content;
+};
+
+void PrintTo(const FileCase& row, std::ostream* out) { *out << row.name; }
+
+class FtpDownloads : public FtpBench, public testing::WithParamInterface<FileCase> {};
+
+} // namespace
+
+TEST_P(FtpDownloads, DeliverTheFileAndLastTheirWholeTime) {
+    folder.Write("Test1.txt", GetParam().content);
+    ASSERT_NO_FATAL_FAILURE(StartFtp());
+    constexpr std::uint32_t DownloadMs = 500;
+    const Millis start = NowMs();
+    const std::optional<FtpDownload> download = FtpGetFile(FtpFilePath, DownloadMs);
+    ASSERT_TRUE(download.has_value()) << LastError();
+    EXPECT_GE(NowMs() - start, DownloadMs);
+    EXPECT_EQ(download->bytes, GetParam().content);
+    EXPECT_FALSE(download->cut);
+    EXPECT_FALSE(SocketOpen()); // the server's end of text arrived
+
+    CloseFtp();
+    EXPECT_FALSE(FtpOpen());
+    EXPECT_FALSE(modem->Status().ftpOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FtpDownloads,
+                         testing::Values(FileCase{"Text", BytesOf("Hello\r\nWorld\r\n")},
+                                         FileCase{"EscapedBytes", {'a', 0x03, 'b', 0x10, 0x03, 'c', 0x10}},
+                                         FileCase{"SeveralFrames", Pattern(6000)}, FileCase{"Empty", {}}),
+                         CaseName());
+
+TEST_F(FtpBench, ADownloadIsCutAtItsCap) {
+    folder.Write("Test1.txt", Pattern(FtpFileMaxBytes + 3000));
+    ASSERT_NO_FATAL_FAILURE(StartFtp());
+    const std::optional<FtpDownload> download = FtpGetFile(FtpFilePath, 3000);
+    ASSERT_TRUE(download.has_value());
+    EXPECT_TRUE(download->cut);
+    EXPECT_EQ(download->bytes, Pattern(FtpFileMaxBytes));
+}
+
+TEST_F(FtpBench, AMissingFileTimesOut) {
+    ASSERT_NO_FATAL_FAILURE(StartFtp());
+    EXPECT_FALSE(FtpGetFile("/Missing.txt", ShortMs).has_value());
+    EXPECT_EQ(LastError(), ModemError::Timeout);
+    EXPECT_FALSE(SocketOpen());
+}
+
+TEST_F(FtpBench, NeedsRegistrationAndAnOpenConnection) {
+    StartMultiplexed([this](sim::ModemConfig& config) { config.ftpFolder = folder.Path(); });
+    EXPECT_FALSE(OpenFtp(ServerHost, TestServerPort, FtpUserName, FtpPassword));
+    EXPECT_EQ(LastError(), ModemError::NotRegistered);
+    EXPECT_FALSE(FtpGetFile(FtpFilePath, ShortMs).has_value());
+    EXPECT_EQ(LastError(), ModemError::NotRegistered);
+    EXPECT_TRUE(ModemHearsNothing());
+
+    ASSERT_NO_FATAL_FAILURE(Attach());
+    EXPECT_FALSE(FtpGetFile(FtpFilePath, ShortMs).has_value());
+    EXPECT_EQ(LastError(), ModemError::NotOpen);
+}
+
+TEST_F(FtpBench, AWrongPasswordIsRefused) {
+    StartMultiplexed([this](sim::ModemConfig& config) {
+        config.ftpFolder = folder.Path();
+        config.ftpPassword = FtpPassword;
+    });
+    ASSERT_NO_FATAL_FAILURE(Attach());
+    EXPECT_FALSE(OpenFtp(ServerHost, TestServerPort, FtpUserName, "xyz"));
+    EXPECT_EQ(LastError(), sim::ModemCme::FtpLoginRefused);
+    EXPECT_FALSE(FtpOpen());
+}

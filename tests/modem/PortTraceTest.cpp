@@ -1,0 +1,128 @@
+#include <numeric>
+
+#include "ModemBench.h"
+#include "link/SerialDevice.h"
+
+using namespace quillset;
+using namespace quillset::modem;
+using namespace quillset::modem::test;
+
+namespace {
+
+struct DeviceCase {
+    std::string name;
+    int portNumber;
+    std::string device;
+};
+
+void PrintTo(const DeviceCase& row, std::ostream* out) { *out << row.name; }
+
+class DefaultModemDevices : public testing::TestWithParam<DeviceCase> {};
+
+} // namespace
+
+TEST_P(DefaultModemDevices, FollowTheSerialPortNumbering) {
+    EXPECT_EQ(DefaultModemDevice(GetParam().portNumber), GetParam().device);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, DefaultModemDevices,
+                         testing::Values(DeviceCase{"ConnectPort", ConnectPortNumber, "ttyS0"},
+                                         DeviceCase{"FtpPort", FtpPortNumber, "ttyS20"},
+                                         DeviceCase{"Zero", 0, ""}, DeviceCase{"Negative", -3, ""}),
+                         CaseName());
+
+using ModemPortTest = ModemBench;
+
+TEST_F(ModemPortTest, IsHeldExclusivelyUntilClosedAndReopensInPlace) {
+    StartModem();
+    SerialDevice other;
+    EXPECT_FALSE(other.Open(modem->PortPath(), ModemSpeed));
+    EXPECT_EQ(other.LastError(), PortError::InUse);
+
+    ASSERT_TRUE(OpenModemPort(ConnectPortNumber, ModemSpeed, modem->PortPath()));
+    EXPECT_TRUE(ModemPortOpen());
+
+    CloseModemPort();
+    EXPECT_FALSE(ModemPortOpen());
+    EXPECT_TRUE(other.Open(modem->PortPath(), ModemSpeed)) << PortErrorText(other.LastError());
+}
+
+TEST_F(ModemPortTest, AFailedOpenLeavesNoPortOpen) {
+    StartModem();
+    EXPECT_FALSE(OpenModemPort(ConnectPortNumber, ModemSpeed, "ttyQuillsetMissing99"));
+    EXPECT_FALSE(ModemPortOpen());
+    EXPECT_EQ(ModemPortError(), PortError::NotFound);
+}
+
+TEST_F(ModemPortTest, WritesAndReadsWithoutPortOrBytesDoNothing) {
+    const Bytes probe = BytesOf("AT\r");
+    Bytes buffer(4);
+    EXPECT_EQ(WriteModemPort(probe, AnswerMs), -1);
+    EXPECT_EQ(ReadModemPort(buffer, AnswerMs), 0);
+
+    StartModem();
+    EXPECT_EQ(WriteModemPort({}, AnswerMs), 0);
+    EXPECT_TRUE(ModemHearsNothing());
+}
+
+TEST_F(ModemPortTest, AZeroTimeoutWriteStillMakesOneAttempt) {
+    StartModem();
+    EXPECT_EQ(WriteModemPort(BytesOf("AT\r"), 0), 1);
+    EXPECT_TRUE(modem->WaitFor([](const sim::ModemRecord& record) { return !record.commands.empty(); }, AnswerMs));
+    EXPECT_EQ(Commands(), std::vector<std::string>{"AT"});
+}
+
+TEST_F(ModemPortTest, ReadReturnsAsSoonAsTheBytesAreIn) {
+    StartModem();
+    ASSERT_EQ(WriteModemPort(BytesOf("AT\r"), AnswerMs), 1);
+    const std::string expected = "AT\r\r\nOK\r\n"; // the echo, then the result
+    Bytes reply(expected.size());
+    const Millis start = NowMs();
+    EXPECT_EQ(ReadModemPort(reply, 5000), static_cast<int>(expected.size()));
+    EXPECT_LT(NowMs() - start, 2000u);
+    EXPECT_EQ(TextOf(reply), expected);
+}
+
+TEST_F(ModemPortTest, ReadingNothingCostsTheTimeoutAndTracesTheFailure) {
+    StartMultiplexed();
+    const TraceCapture trace;
+    std::uint8_t byte = 0;
+    const Millis start = NowMs();
+    EXPECT_EQ(TracedRead({&byte, 1}, ShortMs), 0);
+    EXPECT_GE(NowMs() - start, ShortMs);
+    EXPECT_EQ(trace.Lines(), std::vector<std::string>{"--failed reading--"});
+}
+
+TEST_F(ModemPortTest, TraceShowsTheFirstFiftyBytesOfATransferOnOneLine) {
+    StartModem();
+    Bytes bytes(60);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    std::string expected = ">";
+    for (std::size_t i = 0; i < TraceMaxBytes; ++i)
+        expected += HexOf(std::string(1, static_cast<char>(bytes[i])));
+    {
+        const TraceCapture trace;
+        EXPECT_EQ(TracedWrite(bytes, AnswerMs), 1);
+        EXPECT_EQ(trace.Lines(), std::vector<std::string>{expected});
+    }
+    const TraceCapture silent;
+    SetModemTrace(false);
+    EXPECT_EQ(TracedWrite(bytes, AnswerMs), 1);
+    EXPECT_TRUE(silent.Lines().empty());
+}
+
+TEST(ModemTrace, ShowsSecretBytesAsStars) {
+    const TraceCapture trace;
+    TraceBytes(TraceDirection::Out, BytesOf("AT+CPIN=1234\r\n"), SecretSpan{8, 4});
+    TraceBytes(TraceDirection::In, BytesOf("OK"));
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{">41 54 2B 43 50 49 4E 3D ** ** ** ** 0D 0A ", "<4F 4B "}));
+}
+
+TEST(ModemTrace, GoesToStandardErrorWithoutASink) {
+    SetModemTrace(true);
+    testing::internal::CaptureStderr();
+    TraceLine("--failed reading--");
+    const std::string written = testing::internal::GetCapturedStderr();
+    SetModemTrace(false);
+    EXPECT_EQ(written, "--failed reading--\n");
+}
