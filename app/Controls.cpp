@@ -6,14 +6,6 @@
 
 namespace quillset {
 
-bool ItemEnabled(const QListWidgetItem& item) {
-    return item.flags().testFlag(Qt::ItemIsUserCheckable);
-}
-
-void SetItemEnabled(QListWidgetItem& item, bool enabled) {
-    item.setFlags(item.flags().setFlag(Qt::ItemIsUserCheckable, enabled));
-}
-
 bool ItemChecked(const QListWidget& list, int row) {
     const QListWidgetItem* item = list.item(row);
     return item && item->checkState() == Qt::Checked;
@@ -29,7 +21,7 @@ void SetItemChecked(QListWidget& list, int row, bool checked) {
 void SetItemEnabled(QListWidget& list, int row, bool enabled) {
     if (QListWidgetItem* item = list.item(row)) {
         const QSignalBlocker quiet(list);
-        SetItemEnabled(*item, enabled);
+        item->setFlags(item->flags().setFlag(Qt::ItemIsUserCheckable, enabled));
     }
 }
 

@@ -5,14 +5,11 @@
 
 class QComboBox;
 class QListWidget;
-class QListWidgetItem;
 
 namespace quillset {
 
 // Check lists: an item the operator cannot toggle is drawn grey but stays selectable, so that
 // F1 can still explain it, and keeps its check state.
-bool ItemEnabled(const QListWidgetItem& item);
-void SetItemEnabled(QListWidgetItem& item, bool enabled);
 bool ItemChecked(const QListWidget& list, int row);
 // Changes made by the program fire no signal, so no operator handler runs for them.
 void SetItemChecked(QListWidget& list, int row, bool checked);

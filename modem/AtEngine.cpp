@@ -16,7 +16,9 @@ namespace {
 constexpr std::string_view CommandPrefixText = "AT";
 constexpr std::string_view LineEnd = "\r\n";
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 std::string CommandLine(std::string_view command) {
     return std::string(CommandPrefixText) + std::string(command) + std::string(LineEnd);
@@ -59,11 +61,6 @@ bool EndsAtFirstLine(std::string_view prefix) {
                        [prefix](std::string_view name) { return name.starts_with(prefix); });
 }
 
-bool Fails(int code) {
-    State().lastError = code;
-    return false;
-}
-
 bool Succeeds() {
     State().lastError = ModemError::None;
     return true;
@@ -78,10 +75,8 @@ std::optional<bool> TakeReplyLine(std::string_view line, std::string_view prefix
         return Fails(ModemError::Answered);
     if (line.starts_with(commands::Ok) || Contains(line, commands::Connect))
         return Succeeds();
-    if (output != nullptr && Contains(line, prefix))
-        output->Append(StripPrefix(line, prefix.size()));
-    else if (output != nullptr)
-        output->Append(line);
+    if (output != nullptr)
+        output->Append(Contains(line, prefix) ? StripPrefix(line, prefix.size()) : std::string(line));
     if (endsAtFirstLine)
         return Succeeds();
     return std::nullopt;
@@ -126,7 +121,9 @@ std::string ModemErrorText(int code) {
     return "the modem reported error " + std::to_string(code);
 }
 
-int LastError() { return State().lastError; }
+int LastError() {
+    return State().lastError;
+}
 
 bool IsErrorReport(std::string_view line) {
     return std::any_of(commands::ErrorReports.begin(), commands::ErrorReports.end(),
@@ -137,9 +134,13 @@ int ReportedError(std::string_view line) {
     return ReadDecimal(StripPrefix(line, commands::ErrorReportPrefixLength));
 }
 
-bool ModemNotReady() { return State().notReady; }
+bool ModemNotReady() {
+    return State().notReady;
+}
 
-bool ModemRegistered() { return State().registered; }
+bool ModemRegistered() {
+    return State().registered;
+}
 
 ReplyLines SplitLines(std::string_view text) {
     constexpr std::string_view Breaks("\r\n\0", 3);
@@ -172,7 +173,9 @@ CommandText& CommandText::Add(std::string_view text) {
     return *this;
 }
 
-CommandText& CommandText::Add(int number) { return Add(std::to_string(number)); }
+CommandText& CommandText::Add(int number) {
+    return Add(std::to_string(number));
+}
 
 CommandText& CommandText::AddSecret(std::string_view text) {
     MarkSecret(text_.size(), text.size());
@@ -276,8 +279,8 @@ bool SendCommandFrame(std::string_view command, std::uint32_t timeoutMs, SecretS
         return Fails(ModemError::TooLong);
     if (!secret.Empty())
         secret.offset += CommandPrefixText.size();
-    return SendFrame(FrameKind::At, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()}, timeoutMs,
-                     secret);
+    return SendFrame(FrameKind::At, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()},
+                     timeoutMs, secret);
 }
 
 bool RunCommand(const CommandText& command, CommandOutput* output, std::uint32_t timeoutMs) {
@@ -291,6 +294,7 @@ int CheckPin(std::string_view pin, std::string_view puk) {
         Fails(ModemError::UnsafeText);
         return PinQueryFailed;
     }
+    // A second pass always ends the call, since the SIM has been answered by then.
     bool answered = false;
     for (;;) {
         CommandOutput output(PinStateBufferBytes);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "modem/Frames.h"
+#include "modem/ModemTrace.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "modem/Frames.h"
-#include "modem/ModemTrace.h"
 
 namespace quillset::modem {
 

@@ -21,7 +21,7 @@ struct FrameLayout {
 constexpr FrameLayout LayoutOf(FrameKind kind) {
     switch (kind) {
     case FrameKind::At:
-        return {AtStartByte, 0xE8};
+        return {AtStartByte, AtKind << 3};
     case FrameKind::Data:
         return {DataStartByte, DataKind << 3};
     case FrameKind::Status:
@@ -61,7 +61,9 @@ void ReadChecksum() {
     TracedRead({&checksum, 1}, ChecksumWaitMs);
 }
 
-bool TakesPayload(std::uint8_t kind) { return kind == DataKind || kind == StatusKind; }
+bool TakesPayload(std::uint8_t kind) {
+    return kind == DataKind || kind == StatusKind;
+}
 
 } // namespace
 
@@ -115,7 +117,8 @@ bool SendFrame(FrameKind kind, std::span<const std::uint8_t> payload, std::uint3
     const auto header = FrameHeader(kind, payload.size());
     const std::uint8_t checksum = Checksum(header, payload);
     const SecretSpan checksumSecret = secret.Empty() ? SecretSpan{} : SecretSpan{0, 1};
-    return TracedWrite(header, timeoutMs) == 1 && (payload.empty() || TracedWrite(payload, timeoutMs, secret) == 1) &&
+    return TracedWrite(header, timeoutMs) == 1 &&
+           (payload.empty() || TracedWrite(payload, timeoutMs, secret) == 1) &&
            TracedWrite({&checksum, 1}, timeoutMs, checksumSecret) == 1;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "modem/ModemTrace.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "modem/ModemTrace.h"
 
 namespace quillset::modem {
 
@@ -19,11 +19,13 @@ constexpr std::uint8_t DataStartByte = 0xDD;
 constexpr std::size_t FrameHeaderBytes = 3;
 constexpr std::size_t MaxFramePayload = 2047;
 
-// The kinds of the data channel, as byte 2 of the header carries them in its top five bits.
+// Frame kinds, as byte 2 of the header carries them in its top five bits.
 constexpr std::uint8_t DataKind = 0;
 constexpr std::uint8_t StatusKind = 1;
 constexpr std::uint8_t ReadyKind = 2;
 constexpr std::uint8_t BusyKind = 3;
+// The kind of AT frames; on receipt the kind of a frame that starts with 0xAA is not looked at.
+constexpr std::uint8_t AtKind = 29;
 
 // On the data channel ETX ends the socket connection; an ETX that belongs to the data goes as
 // DLE ETX. No other byte is escaped.

@@ -28,11 +28,6 @@ std::span<const std::uint8_t> BytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-bool Fails(int code) {
-    State().lastError = code;
-    return false;
-}
-
 void DiscardStaleInput() {
     std::array<std::uint8_t, StaleInputBytes> scratch{};
     TracedRead(scratch, StaleInputMs);
@@ -45,11 +40,6 @@ bool AllSendable(std::initializer_list<const CommandText*> texts) {
         if (const int problem = text->Problem())
             return Fails(problem);
     return true;
-}
-
-void RunEach(std::span<const std::string_view> texts) {
-    for (const std::string_view text : texts)
-        RunCommand(text, nullptr, CommandTimeoutMs);
 }
 
 // Sends a command straight in an AT frame, without waiting for a reply, and waits for the data
@@ -108,7 +98,7 @@ std::vector<std::vector<std::uint8_t>> EscapedPayloads(std::span<const std::uint
 }
 
 std::optional<FtpDownload> NoDownload(int code) {
-    State().lastError = code;
+    Fails(code);
     return std::nullopt;
 }
 
@@ -186,7 +176,10 @@ bool OpenBearer(std::string_view accessPointName, std::string_view userName, std
     return RunCommand(commands::StartBearer, nullptr, CommandTimeoutMs);
 }
 
-void CloseBearer() { RunEach(commands::BearerShutdown); }
+void CloseBearer() {
+    for (const std::string_view step : commands::BearerShutdown)
+        RunCommand(step, nullptr, CommandTimeoutMs);
+}
 
 bool OpenTcp(std::string_view host, std::uint16_t port, std::uint32_t timeoutMs) {
     CommandText create(commands::CreateTcpClient);
@@ -238,12 +231,13 @@ int ReadTcp(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) {
     return static_cast<int>(state.receiveBuffer.Take(buffer));
 }
 
-bool OpenFtp(std::string_view host, std::uint16_t port, std::string_view userName, std::string_view password) {
+bool OpenFtp(std::string_view host, std::uint16_t port, std::string_view userName,
+             std::string_view password) {
     if (!State().registered)
         return Fails(ModemError::NotRegistered);
     CommandText create(commands::CreateFtpSession);
-    create.Add(commands::Socket).Add(",").AddQuoted(host).Add(",").Add(port).Add(",").AddQuoted(userName).Add(",");
-    create.AddQuotedSecret(password);
+    create.Add(commands::Socket).Add(",").AddQuoted(host).Add(",").Add(port);
+    create.Add(",").AddQuoted(userName).Add(",").AddQuotedSecret(password);
     if (!AllSendable({&create}))
         return false;
     CloseFtp();
@@ -285,9 +279,13 @@ std::optional<FtpDownload> FtpGetFile(std::string_view remotePath, std::uint32_t
     return download;
 }
 
-bool SocketOpen() { return State().socketOpen; }
+bool SocketOpen() {
+    return State().socketOpen;
+}
 
-bool FtpOpen() { return State().ftpOpen; }
+bool FtpOpen() {
+    return State().ftpOpen;
+}
 
 void ResetModem() {
     CloseModemPort();

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "modem/AtEngine.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "modem/AtEngine.h"
 
 namespace quillset::modem {
 

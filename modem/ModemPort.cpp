@@ -20,11 +20,17 @@ bool OpenModemPort(int portNumber, std::uint32_t speed, std::string_view device)
     return Port().Open(name, speed);
 }
 
-void CloseModemPort() { Port().Close(); }
+void CloseModemPort() {
+    Port().Close();
+}
 
-bool ModemPortOpen() { return Port().IsOpen() && !Port().IsGone(); }
+bool ModemPortOpen() {
+    return Port().IsOpen() && !Port().IsGone();
+}
 
-PortError ModemPortError() { return Port().LastError(); }
+PortError ModemPortError() {
+    return Port().LastError();
+}
 
 int WriteModemPort(std::span<const std::uint8_t> bytes, std::uint32_t timeoutMs) {
     if (bytes.empty())

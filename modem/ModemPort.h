@@ -1,12 +1,12 @@
 #pragma once
 
+#include "link/SerialDevice.h"
+#include "modem/ModemTrace.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-#include "link/SerialDevice.h"
-#include "modem/ModemTrace.h"
 
 namespace quillset::modem {
 

@@ -7,7 +7,14 @@ ModemState& State() {
     return state;
 }
 
-void ResetModemState() { State() = ModemState{}; }
+void ResetModemState() {
+    State() = ModemState{};
+}
+
+bool Fails(int code) {
+    State().lastError = code;
+    return false;
+}
 
 void MarkModemLost() {
     ModemState& state = State();

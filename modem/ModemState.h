@@ -25,4 +25,7 @@ void ResetModemState();
 // open or registered can be trusted.
 void MarkModemLost();
 
+// Keeps the code as LastError and gives false, for the many operations that end that way.
+bool Fails(int code);
+
 } // namespace quillset::modem

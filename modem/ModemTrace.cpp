@@ -59,10 +59,16 @@ void TraceLine(std::string_view line) {
         Emit(line);
 }
 
-void SetModemTrace(bool on) { TraceSwitch() = on; }
+void SetModemTrace(bool on) {
+    TraceSwitch() = on;
+}
 
-bool ModemTraceOn() { return TraceSwitch(); }
+bool ModemTraceOn() {
+    return TraceSwitch();
+}
 
-TraceSink SetModemTraceSink(TraceSink sink) { return std::exchange(CurrentSink(), std::move(sink)); }
+TraceSink SetModemTraceSink(TraceSink sink) {
+    return std::exchange(CurrentSink(), std::move(sink));
+}
 
 } // namespace quillset::modem

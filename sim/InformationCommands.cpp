@@ -113,10 +113,12 @@ void ReadClock(Printer& printer, ByteView) {
     const std::optional<SimClock>& clock = Info(printer).clock;
     if (!clock)
         return;
+    // Two digits per field whatever a test put in the clock, so the reply keeps its 21 bytes.
+    const auto two = [](int value) { return static_cast<unsigned>((value % 100 + 100) % 100); };
     std::array<char, 21> text{};
-    std::snprintf(text.data(), text.size(), "%02d %02d %02d %02d %02d %02d %02d", clock->year % 100,
-                  clock->month % 100, clock->day % 100, clock->weekday % 100, clock->hour % 100,
-                  clock->minute % 100, clock->second % 100);
+    std::snprintf(text.data(), text.size(), "%02u %02u %02u %02u %02u %02u %02u", two(clock->year),
+                  two(clock->month), two(clock->day), two(clock->weekday), two(clock->hour), two(clock->minute),
+                  two(clock->second));
     printer.ReplyData(Bytes(text.begin(), text.end()));
 }
 

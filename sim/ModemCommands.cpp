@@ -36,7 +36,8 @@ std::optional<modemwire::Bytes> ReadServedFile(const std::filesystem::path& fold
             return std::nullopt;
     const std::filesystem::path file = folder / relative;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error) || std::filesystem::file_size(file, error) > MaxServedFileBytes)
+    if (!std::filesystem::is_regular_file(file, error) ||
+        std::filesystem::file_size(file, error) > MaxServedFileBytes)
         return std::nullopt;
     std::ifstream stream(file, std::ios::binary);
     if (!stream)
@@ -44,7 +45,9 @@ std::optional<modemwire::Bytes> ReadServedFile(const std::filesystem::path& fold
     return modemwire::Bytes(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-bool Accepts(const std::string& expected, std::string_view given) { return expected.empty() || expected == given; }
+bool Accepts(const std::string& expected, std::string_view given) {
+    return expected.empty() || expected == given;
+}
 
 std::string_view SimText(SimCard sim) {
     switch (sim) {
@@ -87,7 +90,9 @@ ModemDevice::Handler ModemDevice::FindHandler(std::string_view name) {
     return nullptr;
 }
 
-void ModemDevice::Probe(const AtCommand&) { Ok(); }
+void ModemDevice::Probe(const AtCommand&) {
+    Ok();
+}
 
 void ModemDevice::EchoOff(const AtCommand&) {
     echo_ = false;
@@ -162,7 +167,8 @@ void ModemDevice::Registration(const AtCommand& command) {
         return;
     }
     if (SimReady())
-        Reply({"+CREG: " + std::to_string(registrationReports_) + "," + std::to_string(config_.registration)});
+        Reply(
+            {"+CREG: " + std::to_string(registrationReports_) + "," + std::to_string(config_.registration)});
 }
 
 void ModemDevice::Operator(const AtCommand&) {
@@ -205,7 +211,7 @@ void ModemDevice::Bearer(const AtCommand& command) {
 
 // Option 11 is the access point name, 0 the user name, 1 the password.
 void ModemDevice::SetBearerOption(std::string_view option, std::string_view value) {
-    std::string* field = option == "11" ? &accessPointName_
+    std::string* field = option == "11"  ? &accessPointName_
                          : option == "0" ? &userName_
                          : option == "1" ? &password_
                                          : nullptr;

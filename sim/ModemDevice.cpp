@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <utility>
 
 namespace quillset::sim {
 
-using modemwire::ByteView;
 using modemwire::Bytes;
+using modemwire::ByteView;
 
 namespace {
 
@@ -15,7 +16,9 @@ namespace {
 constexpr std::size_t MaxTextLine = 512;
 constexpr std::string_view DataGreeting = "\r\nCONNECT\r\n";
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
 
 std::vector<std::string> SplitArguments(std::string_view text) {
     std::vector<std::string> args(1);
@@ -31,13 +34,32 @@ std::vector<std::string> SplitArguments(std::string_view text) {
     return args;
 }
 
-ByteView ViewOf(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
+// The whole frame at the start of the bytes, or nothing while part of it has still to arrive.
+std::optional<ModemFrame> CutFrame(ByteView bytes) {
+    if (bytes.size() < modemwire::HeaderBytes)
+        return std::nullopt;
+    const std::size_t total = modemwire::HeaderBytes + modemwire::PayloadLength(bytes[1], bytes[2]) + 1;
+    if (bytes.size() < total)
+        return std::nullopt;
+    ModemFrame frame;
+    frame.start = bytes[0];
+    frame.kind = static_cast<std::uint8_t>(bytes[2] >> 3);
+    frame.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(total));
+    frame.payload.assign(frame.bytes.begin() + modemwire::HeaderBytes, frame.bytes.end() - 1);
+    frame.checksumOk = modemwire::Checksum(bytes.first(total - 1)) == bytes[total - 1];
+    return frame;
+}
+
+ByteView ViewOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 } // namespace
 
 ModemDevice::ModemDevice(ModemConfig& config, ModemRecord& record)
-    : config_(config), record_(record), multiplexed_(config.multiplexedAtStart), echo_(!config.multiplexedAtStart),
-      numericErrors_(config.multiplexedAtStart), sim_(config.sim), pinAttemptsLeft_(config.pinAttempts) {}
+    : config_(config), record_(record), multiplexed_(config.multiplexedAtStart),
+      echo_(!config.multiplexedAtStart), numericErrors_(config.multiplexedAtStart), sim_(config.sim),
+      pinAttemptsLeft_(config.pinAttempts) {}
 
 void ModemDevice::Receive(ByteView bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -51,20 +73,11 @@ void ModemDevice::Receive(ByteView bytes) {
             TakeStrayByte(pending_[used++]);
             continue;
         }
-        const ByteView rest = ByteView(pending_).subspan(used);
-        if (rest.size() < modemwire::HeaderBytes)
+        const std::optional<ModemFrame> frame = CutFrame(ByteView(pending_).subspan(used));
+        if (!frame)
             break;
-        const std::size_t total = modemwire::HeaderBytes + modemwire::PayloadLength(rest[1], rest[2]) + 1;
-        if (rest.size() < total)
-            break;
-        ModemFrame frame;
-        frame.start = rest[0];
-        frame.kind = static_cast<std::uint8_t>(rest[2] >> 3);
-        frame.bytes.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(total));
-        frame.payload.assign(rest.begin() + modemwire::HeaderBytes, rest.begin() + static_cast<std::ptrdiff_t>(total - 1));
-        frame.checksumOk = modemwire::Checksum(rest.first(total - 1)) == rest[total - 1];
-        used += total;
-        HandleFrame(frame);
+        used += frame->bytes.size();
+        HandleFrame(*frame);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
 }
@@ -179,11 +192,17 @@ std::string ModemDevice::ErrorLine(int cme) const {
     return numericErrors_ ? "+CME ERROR: " + std::to_string(cme) : "ERROR";
 }
 
-void ModemDevice::Fail(int cme) { Send("\r\n" + ErrorLine(cme) + "\r\n"); }
+void ModemDevice::Fail(int cme) {
+    Send("\r\n" + ErrorLine(cme) + "\r\n");
+}
 
-void ModemDevice::SendUnsolicited(std::string_view line) { Send("\r\n" + std::string(line) + "\r\n"); }
+void ModemDevice::SendUnsolicited(std::string_view line) {
+    Send("\r\n" + std::string(line) + "\r\n");
+}
 
-void ModemDevice::SendRaw(ByteView bytes) { output_.insert(output_.end(), bytes.begin(), bytes.end()); }
+void ModemDevice::SendRaw(ByteView bytes) {
+    output_.insert(output_.end(), bytes.begin(), bytes.end());
+}
 
 void ModemDevice::SendSocketData(ByteView data) {
     const Bytes frames = modemwire::EscapedDataFrames(data);
@@ -206,7 +225,9 @@ void ModemDevice::SetRegistration(int status) {
         SendUnsolicited("+CREG: " + std::to_string(status));
 }
 
-Bytes ModemDevice::TakeOutput() { return std::exchange(output_, {}); }
+Bytes ModemDevice::TakeOutput() {
+    return std::exchange(output_, {});
+}
 
 ModemStatus ModemDevice::Status() const {
     ModemStatus status;
@@ -215,7 +236,9 @@ ModemStatus ModemDevice::Status() const {
     status.sim = sim_;
     status.pinAttemptsLeft = pinAttemptsLeft_;
     status.bearerUp = bearerUp_;
-    status.tcp = relay_.Open() ? TcpState::Open : relay_.Connecting() ? TcpState::Connecting : TcpState::Closed;
+    status.tcp = relay_.Open()         ? TcpState::Open
+                 : relay_.Connecting() ? TcpState::Connecting
+                                       : TcpState::Closed;
     status.dataMode = dataMode_;
     status.ftpOpen = ftpOpen_;
     return status;

@@ -83,8 +83,8 @@ private:
     ModemConfig& config_;
     ModemRecord& record_;
     modemwire::Bytes output_;
-    modemwire::Bytes pending_;   // host bytes not yet taken
-    std::string textLine_;       // a command line being typed, or stray text between frames
+    modemwire::Bytes pending_; // host bytes not yet taken
+    std::string textLine_;     // a command line being typed, or stray text between frames
     bool multiplexed_ = false;
     bool echo_ = true;
     bool numericErrors_ = false;

@@ -56,7 +56,8 @@ short ModemRelay::Events(Interest interest) const {
     return events;
 }
 
-ModemRelay::Event ModemRelay::OnEvents(short revents, Interest interest, std::vector<std::uint8_t>& received) {
+ModemRelay::Event ModemRelay::OnEvents(short revents, Interest interest,
+                                       std::vector<std::uint8_t>& received) {
     if (fd_ < 0 || revents == 0)
         return Event::None;
     if (connecting_)

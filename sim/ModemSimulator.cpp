@@ -154,7 +154,9 @@ void ModemSimulator::Impl::AwaitSent(std::unique_lock<std::mutex>& lock) {
 
 ModemSimulator::ModemSimulator(ModemConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
-ModemSimulator::~ModemSimulator() { Stop(); }
+ModemSimulator::~ModemSimulator() {
+    Stop();
+}
 
 bool ModemSimulator::Start() {
     Impl& impl = *impl_;
@@ -253,7 +255,8 @@ void ModemSimulator::SetRegistration(int status) {
     impl_->AwaitSent(lock);
 }
 
-bool ModemSimulator::WaitFor(const std::function<bool(const ModemRecord&)>& predicate, std::uint32_t timeoutMs) const {
+bool ModemSimulator::WaitFor(const std::function<bool(const ModemRecord&)>& predicate,
+                             std::uint32_t timeoutMs) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                    [&] { return predicate(impl_->record); });

@@ -46,8 +46,8 @@ struct ModemConfig {
     std::string ftpPassword;
     // The files the FTP server serves; "/Test1.txt" is ftpFolder/Test1.txt.
     std::filesystem::path ftpFolder;
-    // Faults: a modem that sends nothing at all (not even its echo), commands (by name, such as "+CREG") that get
-    // no reply, and commands that get these AT frame texts as their whole reply instead.
+    // Faults: a modem that sends nothing at all (not even its echo), commands (by name, such as "+CREG") that
+    // get no reply, and commands that get these AT frame texts as their whole reply instead.
     bool silent = false;
     std::set<std::string> silentCommands;
     std::map<std::string, std::vector<std::string>> cannedReplies;
@@ -64,9 +64,9 @@ struct ModemFrame {
 
 // What the modem received.
 struct ModemRecord {
-    std::vector<std::string> commands;      // each AT command line, without its line end ("AT+CPIN?")
+    std::vector<std::string> commands; // each AT command line, without its line end ("AT+CPIN?")
     std::vector<ModemFrame> frames;
-    std::vector<std::uint8_t> socketData;   // the host's DATA payloads, unescaped
+    std::vector<std::uint8_t> socketData; // the host's DATA payloads, unescaped
 };
 
 enum class TcpState { Closed, Connecting, Open };

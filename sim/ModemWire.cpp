@@ -9,14 +9,18 @@ std::uint8_t Checksum(ByteView bytes) {
     return static_cast<std::uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u) & 0xFF);
 }
 
-std::size_t PayloadLength(std::uint8_t low, std::uint8_t high) { return low + (high & 0x07u) * 256u; }
+std::size_t PayloadLength(std::uint8_t low, std::uint8_t high) {
+    return low + (high & 0x07u) * 256u;
+}
 
 Bytes Frame(std::uint8_t start, std::uint8_t kind, ByteView payload) {
     const std::size_t length = std::min(payload.size(), MaxPayload);
-    Bytes frame{start, static_cast<std::uint8_t>(length & 0xFF),
-                static_cast<std::uint8_t>(((kind << 3) | (length >> 8)) & 0xFF)};
-    frame.insert(frame.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(length));
-    frame.push_back(Checksum(frame));
+    Bytes frame(HeaderBytes + length + 1);
+    frame[0] = start;
+    frame[1] = static_cast<std::uint8_t>(length & 0xFF);
+    frame[2] = static_cast<std::uint8_t>(((kind << 3) | (length >> 8)) & 0xFF);
+    std::copy_n(payload.begin(), length, frame.begin() + HeaderBytes);
+    frame.back() = Checksum(ByteView(frame).first(HeaderBytes + length));
     return frame;
 }
 
@@ -24,7 +28,9 @@ Bytes AtFrame(std::string_view text) {
     return Frame(AtStart, AtKind, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-Bytes DataFrame(ByteView payload) { return Frame(DataStart, DataKind, payload); }
+Bytes DataFrame(ByteView payload) {
+    return Frame(DataStart, DataKind, payload);
+}
 
 Bytes EscapedDataFrames(ByteView data) {
     Bytes frames;

@@ -248,7 +248,8 @@ struct PrinterState {
         bool smartCardPowered = false;
         std::uint8_t urLed = 0;
     } readers;
-    // Settings sent but not stored yet, and what the printer was asked to do with its settings.
+    // Settings sent but not stored yet, and what the printer was asked to do with its settings;
+    // a reset clears them.
     struct Settings {
         std::optional<int> autoOffMinutes; // ESC x
         std::optional<int> codePage;       // ESC u

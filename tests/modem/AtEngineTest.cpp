@@ -1,5 +1,6 @@
-#include "ModemBench.h"
 #include "modem/AtEngine.h"
+
+#include "ModemBench.h"
 #include "sim/ModemWire.h"
 
 using namespace quillset;
@@ -56,7 +57,8 @@ TEST_F(CommandTest, GoesOutAsOneAtFrameAndWaitsForOk) {
 }
 
 TEST_F(CommandTest, TheEmptyCommandEndsAtItsFirstLineWhateverItSays) {
-    StartMultiplexed([](sim::ModemConfig& config) { config.cannedReplies[""] = {"\r\nHELLO\r\n\r\nERROR\r\n"}; });
+    StartMultiplexed(
+        [](sim::ModemConfig& config) { config.cannedReplies[""] = {"\r\nHELLO\r\n\r\nERROR\r\n"}; });
     EXPECT_TRUE(RunCommand("", nullptr, AnswerMs));
     EXPECT_EQ(LastAtPayload(Frames()), "AT\r\n");
 }
@@ -80,14 +82,17 @@ struct FinalCase {
     std::string output;
 };
 
-void PrintTo(const FinalCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FinalCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FinalResults : public ModemBench, public testing::WithParamInterface<FinalCase> {};
 
 } // namespace
 
 TEST_P(FinalResults, EndTheCommand) {
-    StartMultiplexed([](sim::ModemConfig& config) { config.cannedReplies["+QTEST"] = GetParam().replyFrames; });
+    StartMultiplexed(
+        [](sim::ModemConfig& config) { config.cannedReplies["+QTEST"] = GetParam().replyFrames; });
     CommandOutput output(200);
     EXPECT_EQ(RunCommand("+QTEST=1", &output, AnswerMs), GetParam().result);
     EXPECT_EQ(LastError(), GetParam().lastError);
@@ -101,15 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FinalCase{"CmeError", {"\r\n+CME ERROR: 10\r\n"}, false, 10, ""},
                     FinalCase{"CmsError", {"\r\n+CMS ERROR: 321\r\n"}, false, 321, ""},
                     FinalCase{"Connect", {"\r\nCONNECT 9600\r\n"}, true, ModemError::None, ""},
-                    FinalCase{"InformationLinesGathered", {"\r\n+QTEST: 1\r\nsecond\r\n\r\nOK\r\n"}, true,
-                              ModemError::None, "1\nsecond"},
-                    FinalCase{"ResultInALaterFrame", {"\r\n+QTEST: a\r\n", "\r\n+QTEST: b\r\n", "\r\nOK\r\n"}, true,
-                              ModemError::None, "a\nb"},
-                    FinalCase{"LinesBeyondTenAreDropped",
-                              {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n", "\r\nOK\r\n"}, true,
-                              ModemError::None, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"},
-                    FinalCase{"LongFrameIsCutAndTheNextStillRead", {"\r\n" + std::string(140, 'A') + "\r\n", "\r\nOK\r\n"},
-                              true, ModemError::None, std::string(ReplyText::Capacity - 2, 'A')}),
+                    FinalCase{"InformationLinesGathered",
+                              {"\r\n+QTEST: 1\r\nsecond\r\n\r\nOK\r\n"},
+                              true,
+                              ModemError::None,
+                              "1\nsecond"},
+                    FinalCase{"ResultInALaterFrame",
+                              {"\r\n+QTEST: a\r\n", "\r\n+QTEST: b\r\n", "\r\nOK\r\n"},
+                              true,
+                              ModemError::None,
+                              "a\nb"},
+                    FinalCase{
+                        "LinesBeyondTenAreDropped",
+                        {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n", "\r\nOK\r\n"},
+                        true,
+                        ModemError::None,
+                        "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"},
+                    FinalCase{"LongFrameIsCutAndTheNextStillRead",
+                              {"\r\n" + std::string(140, 'A') + "\r\n", "\r\nOK\r\n"},
+                              true,
+                              ModemError::None,
+                              std::string(ReplyText::Capacity - 2, 'A')}),
     CaseName());
 
 namespace {
@@ -119,7 +136,9 @@ struct BoundCase {
     std::size_t bufferBytes;
 };
 
-void PrintTo(const BoundCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const BoundCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class OutputBounds : public ModemBench, public testing::WithParamInterface<BoundCase> {};
 
@@ -169,7 +188,9 @@ struct RestartCase {
     bool commandRuns;
 };
 
-void PrintTo(const RestartCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RestartCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RestartIndications : public ModemBench, public testing::WithParamInterface<RestartCase> {};
 

@@ -94,7 +94,8 @@ Bytes EchoServer::Received() const {
 
 bool EchoServer::WaitForReceived(std::size_t count, std::uint32_t timeoutMs) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= count; });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return received_.size() >= count; });
 }
 
 bool EchoServer::WaitForClient(std::uint32_t timeoutMs) const {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "sim/PtyLine.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "sim/PtyLine.h"
 
 namespace quillset::modem::test {
 

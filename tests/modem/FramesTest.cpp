@@ -1,5 +1,6 @@
-#include "ModemBench.h"
 #include "modem/Frames.h"
+
+#include "ModemBench.h"
 #include "sim/ModemWire.h"
 
 using namespace quillset;
@@ -16,7 +17,9 @@ struct SentCase {
     std::uint8_t kindOnTheWire;
 };
 
-void PrintTo(const SentCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const SentCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SentFrames : public ModemBench, public testing::WithParamInterface<SentCase> {};
 
@@ -38,7 +41,8 @@ TEST_P(SentFrames, CarryTheirHeaderPayloadAndChecksum) {
     StartMultiplexed();
     const SentCase& row = GetParam();
     ASSERT_TRUE(SendFrame(row.kind, row.payload, AnswerMs));
-    ASSERT_TRUE(modem->WaitFor([](const sim::ModemRecord& record) { return !record.frames.empty(); }, AnswerMs));
+    ASSERT_TRUE(
+        modem->WaitFor([](const sim::ModemRecord& record) { return !record.frames.empty(); }, AnswerMs));
     const sim::ModemFrame frame = Frames().front();
     EXPECT_EQ(Bytes(frame.bytes.begin(), frame.bytes.begin() + 3), row.header);
     EXPECT_EQ(frame.kind, row.kindOnTheWire);
@@ -48,10 +52,11 @@ TEST_P(SentFrames, CarryTheirHeaderPayloadAndChecksum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SentFrames,
-    testing::Values(SentCase{"AtProbe", FrameKind::At, BytesOf("AT\r\n"), {0xAA, 0x04, 0xE8}, 29},
-                    SentCase{"Data300", FrameKind::Data, Bytes(300, 'x'), {0xDD, 0x2C, 0x01}, 0},
-                    SentCase{"Status2", FrameKind::Status, {0x01, 0x02}, {0xDD, 0x02, 0x08}, 1},
-                    SentCase{"DataOfTheLimit", FrameKind::Data, Bytes(MaxFramePayload, 'y'), {0xDD, 0xFF, 0x07}, 0}),
+    testing::Values(
+        SentCase{"AtProbe", FrameKind::At, BytesOf("AT\r\n"), {0xAA, 0x04, 0xE8}, 29},
+        SentCase{"Data300", FrameKind::Data, Bytes(300, 'x'), {0xDD, 0x2C, 0x01}, 0},
+        SentCase{"Status2", FrameKind::Status, {0x01, 0x02}, {0xDD, 0x02, 0x08}, 1},
+        SentCase{"DataOfTheLimit", FrameKind::Data, Bytes(MaxFramePayload, 'y'), {0xDD, 0xFF, 0x07}, 0}),
     CaseName());
 
 using FrameTest = ModemBench;
@@ -59,7 +64,8 @@ using FrameTest = ModemBench;
 TEST_F(FrameTest, TheProbeGoesOutAsTheWellKnownFrame) {
     StartMultiplexed();
     ASSERT_TRUE(SendFrame(FrameKind::At, BytesOf("AT\r\n"), AnswerMs));
-    ASSERT_TRUE(modem->WaitFor([](const sim::ModemRecord& record) { return !record.frames.empty(); }, AnswerMs));
+    ASSERT_TRUE(
+        modem->WaitFor([](const sim::ModemRecord& record) { return !record.frames.empty(); }, AnswerMs));
     EXPECT_EQ(Frames().front().bytes, (Bytes{0xAA, 0x04, 0xE8, 0x41, 0x54, 0x0D, 0x0A, 0x42}));
 }
 
@@ -75,11 +81,13 @@ struct ReceivedCase {
     std::string name;
     Bytes fromModem;
     FrameResult result;
-    std::string text;     // of an AT frame
-    bool staysInStep;     // a frame that follows is still read whole
+    std::string text; // of an AT frame
+    bool staysInStep; // a frame that follows is still read whole
 };
 
-void PrintTo(const ReceivedCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ReceivedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ReceivedFrames : public ModemBench, public testing::WithParamInterface<ReceivedCase> {};
 
@@ -105,12 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, ReceivedFrames,
     testing::Values(
         ReceivedCase{"AtReply", sim::modemwire::AtFrame("\r\nOK\r\n"), FrameResult::At, "\r\nOK\r\n", true},
-        ReceivedCase{"NoiseBeforeTheStartByteIsSkipped", Concat({0x00, 0x41, 0x0D, 0x7F}, sim::modemwire::AtFrame("\r\nOK\r\n")),
-                     FrameResult::At, "\r\nOK\r\n", true},
+        ReceivedCase{"NoiseBeforeTheStartByteIsSkipped",
+                     Concat({0x00, 0x41, 0x0D, 0x7F}, sim::modemwire::AtFrame("\r\nOK\r\n")), FrameResult::At,
+                     "\r\nOK\r\n", true},
         ReceivedCase{"WrongChecksumPasses", {0xAA, 0x02, 0xE8, 'O', 'K', 0x00}, FrameResult::At, "OK", true},
-        ReceivedCase{"LongAtFrameKeeps99Bytes", sim::modemwire::AtFrame(std::string(150, 'L')), FrameResult::At,
-                     std::string(ReplyText::Capacity, 'L'), true},
-        ReceivedCase{"StatusPayloadIsSkipped", WithChecksum({0xDD, 0x02, 0x08, 0x01, 0x02}), FrameResult::Data, "", true},
+        ReceivedCase{"LongAtFrameKeeps99Bytes", sim::modemwire::AtFrame(std::string(150, 'L')),
+                     FrameResult::At, std::string(ReplyText::Capacity, 'L'), true},
+        ReceivedCase{"StatusPayloadIsSkipped", WithChecksum({0xDD, 0x02, 0x08, 0x01, 0x02}),
+                     FrameResult::Data, "", true},
         ReceivedCase{"Ready", WithChecksum({0xDD, 0x00, 0x10}), FrameResult::Data, "", true},
         ReceivedCase{"Busy", WithChecksum({0xDD, 0x00, 0x18}), FrameResult::Data, "", true},
         ReceivedCase{"PayloadCutShort", {0xAA, 0x05, 0xE8, 0x41, 0x42, 0x43}, FrameResult::Broken, "", false},
@@ -134,7 +144,9 @@ struct DataCase {
     bool socketOpen;
 };
 
-void PrintTo(const DataCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const DataCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DataFrames : public ModemBench, public testing::WithParamInterface<DataCase> {};
 
@@ -154,14 +166,22 @@ TEST_P(DataFrames, UndoTheEscapeAndCloseOnABareEtx) {
     EXPECT_EQ(SocketOpen(), GetParam().socketOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Escapes, DataFrames,
-    testing::Values(
-        DataCase{"EscapedEtxIsData", {{0xDD, 0x05, 0x00, 0x61, 0x62, 0x10, 0x03, 0x63, 0x1B}}, {0x61, 0x62, 0x03, 0x63}, true},
-        DataCase{"BareEtxClosesAndDropsTheRest", {sim::modemwire::DataFrame(Bytes{0x61, 0x03, 0x62, 0x63})}, {0x61}, false},
-        DataCase{"LoneDleStays", {sim::modemwire::DataFrame(Bytes{0x61, 0x10, 0x62})}, {0x61, 0x10, 0x62}, true},
-        DataCase{"DleEndingOneFrameEscapesTheEtxStartingTheNext",
-                 {sim::modemwire::DataFrame(Bytes{0x61, 0x10}), sim::modemwire::DataFrame(Bytes{0x03, 0x62})},
-                 {0x61, 0x03, 0x62},
-                 true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Escapes, DataFrames,
+                         testing::Values(DataCase{"EscapedEtxIsData",
+                                                  {{0xDD, 0x05, 0x00, 0x61, 0x62, 0x10, 0x03, 0x63, 0x1B}},
+                                                  {0x61, 0x62, 0x03, 0x63},
+                                                  true},
+                                         DataCase{"BareEtxClosesAndDropsTheRest",
+                                                  {sim::modemwire::DataFrame(Bytes{0x61, 0x03, 0x62, 0x63})},
+                                                  {0x61},
+                                                  false},
+                                         DataCase{"LoneDleStays",
+                                                  {sim::modemwire::DataFrame(Bytes{0x61, 0x10, 0x62})},
+                                                  {0x61, 0x10, 0x62},
+                                                  true},
+                                         DataCase{"DleEndingOneFrameEscapesTheEtxStartingTheNext",
+                                                  {sim::modemwire::DataFrame(Bytes{0x61, 0x10}),
+                                                   sim::modemwire::DataFrame(Bytes{0x03, 0x62})},
+                                                  {0x61, 0x03, 0x62},
+                                                  true}),
+                         CaseName());

@@ -1,8 +1,8 @@
+#include "ModemBench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include "ModemBench.h"
 
 using namespace quillset;
 using namespace quillset::modem;
@@ -66,7 +66,9 @@ struct FileCase {
     Bytes content;
 };
 
-void PrintTo(const FileCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FileCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FtpDownloads : public FtpBench, public testing::WithParamInterface<FileCase> {};
 

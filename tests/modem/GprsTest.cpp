@@ -1,8 +1,8 @@
-#include <algorithm>
-
 #include "ModemBench.h"
 #include "modem/Frames.h"
 #include "sim/ModemWire.h"
+
+#include <algorithm>
 
 using namespace quillset;
 using namespace quillset::modem;
@@ -53,7 +53,9 @@ struct InitCase {
     int result;
 };
 
-void PrintTo(const InitCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const InitCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class InitModemOn : public ModemBench, public testing::WithParamInterface<InitCase> {};
 
@@ -124,8 +126,8 @@ TEST_F(GprsTest, OpenBearerSendsTheCredentialsInOrder) {
     EXPECT_TRUE(OpenBearer(AccessPointName, GprsUser, GprsPassword));
     EXPECT_TRUE(modem->Status().bearerUp);
     EXPECT_EQ(Commands(), (Lines{"AT+WIPBR=0,5", "AT+WIPBR=0,6", "AT+WIPCFG=0", "AT+WIPCFG=3", "AT+WIPCFG=1",
-                                 "AT+WIPBR=1,6", "AT+WIPBR=2,6,11,\"internet.test\"", "AT+WIPBR=2,6,0,\"gprs\"",
-                                 "AT+WIPBR=2,6,1,\"wxyz\"", "AT+WIPBR=4,6,0"}));
+                                 "AT+WIPBR=1,6", "AT+WIPBR=2,6,11,\"internet.test\"",
+                                 "AT+WIPBR=2,6,0,\"gprs\"", "AT+WIPBR=2,6,1,\"wxyz\"", "AT+WIPBR=4,6,0"}));
 }
 
 TEST_F(GprsTest, OpenBearerWithWrongCredentialsFailsWithTheModemsError) {
@@ -142,13 +144,11 @@ struct UnsafeCase {
     int lastError;
 };
 
-void PrintTo(const UnsafeCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const UnsafeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UnsafeTexts : public ModemBench, public testing::WithParamInterface<UnsafeCase> {};
-
-bool Bearer(std::string_view apn, std::string_view user, std::string_view password) {
-    return OpenBearer(apn, user, password);
-}
 
 } // namespace
 
@@ -165,23 +165,27 @@ TEST_P(UnsafeTexts, AreRefusedBeforeAnythingIsSent) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, UnsafeTexts,
     testing::Values(
-        UnsafeCase{"AccessPointWithQuote", [] { return Bearer("inter\"net", GprsUser, GprsPassword); },
+        UnsafeCase{"AccessPointWithQuote", [] { return OpenBearer("inter\"net", GprsUser, GprsPassword); },
                    ModemError::UnsafeText},
-        UnsafeCase{"UserWithCr", [] { return Bearer(AccessPointName, "gp\rrs", GprsPassword); }, ModemError::UnsafeText},
-        UnsafeCase{"PasswordWithLf", [] { return Bearer(AccessPointName, GprsUser, "x\nAT+CFUN=0"); },
+        UnsafeCase{"UserWithCr", [] { return OpenBearer(AccessPointName, "gp\rrs", GprsPassword); },
+                   ModemError::UnsafeText},
+        UnsafeCase{"PasswordWithLf", [] { return OpenBearer(AccessPointName, GprsUser, "x\nAT+CFUN=0"); },
                    ModemError::UnsafeText},
         UnsafeCase{"HostWithQuote", [] { return OpenTcp("a\",1,\"b", TestServerPort, AnswerMs); },
                    ModemError::UnsafeText},
         UnsafeCase{"FtpHostWithLf", [] { return OpenFtp("ftp\n", TestServerPort, FtpUserName, "abc"); },
                    ModemError::UnsafeText},
-        UnsafeCase{"FtpPasswordWithQuote", [] { return OpenFtp(ServerHost, TestServerPort, FtpUserName, "a\"b"); },
+        UnsafeCase{"FtpPasswordWithQuote",
+                   [] { return OpenFtp(ServerHost, TestServerPort, FtpUserName, "a\"b"); },
                    ModemError::UnsafeText},
         UnsafeCase{"FtpPathWithQuote", [] { return FtpGetFile("/a\"b", AnswerMs).has_value(); },
                    ModemError::UnsafeText},
-        UnsafeCase{"HostTooLongForTheLine", [] { return OpenTcp(std::string(80, 'h'), TestServerPort, AnswerMs); },
+        UnsafeCase{"HostTooLongForTheLine",
+                   [] { return OpenTcp(std::string(80, 'h'), TestServerPort, AnswerMs); },
                    ModemError::TooLong},
         UnsafeCase{"AccessPointTooLongForTheLine",
-                   [] { return Bearer(std::string(90, 'a'), GprsUser, GprsPassword); }, ModemError::TooLong}),
+                   [] { return OpenBearer(std::string(90, 'a'), GprsUser, GprsPassword); },
+                   ModemError::TooLong}),
     CaseName());
 
 TEST_F(GprsTest, ConnectSendReceiveAndServerCloseReturnToIdle) {
@@ -192,7 +196,9 @@ TEST_F(GprsTest, ConnectSendReceiveAndServerCloseReturnToIdle) {
     ASSERT_TRUE(OpenBearer(AccessPointName, GprsUser, GprsPassword));
     ASSERT_TRUE(OpenTcp(ServerHost, server.Port(), AnswerMs)) << LastError();
     EXPECT_TRUE(SocketOpen());
-    EXPECT_EQ(CountOf(Commands(), "AT+WIPCREATE=2,1,\"modemtest.example.com\"," + std::to_string(server.Port())), 1u);
+    EXPECT_EQ(
+        CountOf(Commands(), "AT+WIPCREATE=2,1,\"modemtest.example.com\"," + std::to_string(server.Port())),
+        1u);
 
     // "Send", then the timer's reads.
     const Bytes text = BytesOf("GPRSSend");

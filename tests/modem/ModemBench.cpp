@@ -9,9 +9,13 @@ namespace quillset::modem::test {
 // happen, only shorter.
 constexpr std::uint32_t LongestPauseMs = 10;
 
-Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes BytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
-std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string TextOf(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 void ModemBench::SetUp() {
     ResetModem();
@@ -60,8 +64,9 @@ void ModemBench::Connect() {
 }
 
 bool ModemBench::ModemHearsNothing(std::uint32_t windowMs) const {
-    return !modem->WaitFor([](const sim::ModemRecord& record) { return !record.frames.empty() || !record.commands.empty(); },
-                           windowMs);
+    return !modem->WaitFor(
+        [](const sim::ModemRecord& record) { return !record.frames.empty() || !record.commands.empty(); },
+        windowMs);
 }
 
 TraceCapture::TraceCapture() {

@@ -1,20 +1,19 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "EchoServer.h"
 #include "link/Clock.h"
 #include "modem/Gprs.h"
 #include "modem/ModemPort.h"
 #include "modem/ModemSettings.h"
 #include "sim/ModemSimulator.h"
+
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillset::modem::test {
 

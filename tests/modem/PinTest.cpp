@@ -24,7 +24,9 @@ struct PinCase {
     SimCard cardAfter;
 };
 
-void PrintTo(const PinCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const PinCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CheckPinAnswers : public ModemBench, public testing::WithParamInterface<PinCase> {};
 
@@ -52,19 +54,44 @@ TEST_P(CheckPinAnswers, AtMostOncePerCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, CheckPinAnswers,
-    testing::Values(PinCase{"Ready", SimCard::Ready, 3, "", "", 0, {}, SimCard::Ready},
-                    PinCase{"PinWantedNoneGiven", SimCard::PinRequired, 3, "", "", 1, {}, SimCard::PinRequired},
-                    PinCase{"RightPin", SimCard::PinRequired, 3, "1234", "", 0, {"AT+CPIN=1234"}, SimCard::Ready},
-                    PinCase{"WrongPinIsTriedOnce", SimCard::PinRequired, 3, "9999", "", 1, {"AT+CPIN=9999"},
-                            SimCard::PinRequired},
-                    PinCase{"WrongPinOnTheLastAttempt", SimCard::PinRequired, 1, "9999", "", 2, {"AT+CPIN=9999"},
-                            SimCard::PukRequired},
-                    PinCase{"PukWantedWithoutPuk", SimCard::PukRequired, 3, "4321", "", 2, {}, SimCard::PukRequired},
-                    PinCase{"PukWantedWithoutPin", SimCard::PukRequired, 3, "", "12345678", 2, {}, SimCard::PukRequired},
-                    PinCase{"RightPuk", SimCard::PukRequired, 3, "4321", "12345678", 0, {"AT+CPIN=12345678,4321"},
-                            SimCard::Ready},
-                    PinCase{"WrongPukIsTriedOnce", SimCard::PukRequired, 3, "4321", "87654321", 2,
-                            {"AT+CPIN=87654321,4321"}, SimCard::PukRequired}),
+    testing::Values(
+        PinCase{"Ready", SimCard::Ready, 3, "", "", 0, {}, SimCard::Ready},
+        PinCase{"PinWantedNoneGiven", SimCard::PinRequired, 3, "", "", 1, {}, SimCard::PinRequired},
+        PinCase{"RightPin", SimCard::PinRequired, 3, "1234", "", 0, {"AT+CPIN=1234"}, SimCard::Ready},
+        PinCase{"WrongPinIsTriedOnce",
+                SimCard::PinRequired,
+                3,
+                "9999",
+                "",
+                1,
+                {"AT+CPIN=9999"},
+                SimCard::PinRequired},
+        PinCase{"WrongPinOnTheLastAttempt",
+                SimCard::PinRequired,
+                1,
+                "9999",
+                "",
+                2,
+                {"AT+CPIN=9999"},
+                SimCard::PukRequired},
+        PinCase{"PukWantedWithoutPuk", SimCard::PukRequired, 3, "4321", "", 2, {}, SimCard::PukRequired},
+        PinCase{"PukWantedWithoutPin", SimCard::PukRequired, 3, "", "12345678", 2, {}, SimCard::PukRequired},
+        PinCase{"RightPuk",
+                SimCard::PukRequired,
+                3,
+                "4321",
+                "12345678",
+                0,
+                {"AT+CPIN=12345678,4321"},
+                SimCard::Ready},
+        PinCase{"WrongPukIsTriedOnce",
+                SimCard::PukRequired,
+                3,
+                "4321",
+                "87654321",
+                2,
+                {"AT+CPIN=87654321,4321"},
+                SimCard::PukRequired}),
     CaseName());
 
 namespace {
@@ -75,7 +102,9 @@ struct UnsafeCodeCase {
     std::string puk;
 };
 
-void PrintTo(const UnsafeCodeCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const UnsafeCodeCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class UnsafeCodes : public ModemBench, public testing::WithParamInterface<UnsafeCodeCase> {};
 

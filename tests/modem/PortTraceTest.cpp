@@ -1,7 +1,7 @@
-#include <numeric>
-
 #include "ModemBench.h"
 #include "link/SerialDevice.h"
+
+#include <numeric>
 
 using namespace quillset;
 using namespace quillset::modem;
@@ -15,7 +15,9 @@ struct DeviceCase {
     std::string device;
 };
 
-void PrintTo(const DeviceCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const DeviceCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DefaultModemDevices : public testing::TestWithParam<DeviceCase> {};
 
@@ -68,7 +70,8 @@ TEST_F(ModemPortTest, WritesAndReadsWithoutPortOrBytesDoNothing) {
 TEST_F(ModemPortTest, AZeroTimeoutWriteStillMakesOneAttempt) {
     StartModem();
     EXPECT_EQ(WriteModemPort(BytesOf("AT\r"), 0), 1);
-    EXPECT_TRUE(modem->WaitFor([](const sim::ModemRecord& record) { return !record.commands.empty(); }, AnswerMs));
+    EXPECT_TRUE(
+        modem->WaitFor([](const sim::ModemRecord& record) { return !record.commands.empty(); }, AnswerMs));
     EXPECT_EQ(Commands(), std::vector<std::string>{"AT"});
 }
 
@@ -115,7 +118,8 @@ TEST(ModemTrace, ShowsSecretBytesAsStars) {
     const TraceCapture trace;
     TraceBytes(TraceDirection::Out, BytesOf("AT+CPIN=1234\r\n"), SecretSpan{8, 4});
     TraceBytes(TraceDirection::In, BytesOf("OK"));
-    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{">41 54 2B 43 50 49 4E 3D ** ** ** ** 0D 0A ", "<4F 4B "}));
+    EXPECT_EQ(trace.Lines(),
+              (std::vector<std::string>{">41 54 2B 43 50 49 4E 3D ** ** ** ** 0D 0A ", "<4F 4B "}));
 }
 
 TEST(ModemTrace, GoesToStandardErrorWithoutASink) {
