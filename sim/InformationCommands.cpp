@@ -239,8 +239,18 @@ void StoreKvdSettings(Printer& printer, ByteView) {
     state.settings.stores = stores;
 }
 
-void StoreRT37Settings(Printer& printer, ByteView) {
-    ++printer.State().settings.stores;
+// ESC > 0 stores the RT-37 settings; ESC > alone is the total reset. The driver sends each in
+// one write, so an ESC > that ends what arrived is taken as the reset.
+std::optional<std::size_t> StoreOrReset(ByteView command) {
+    return (command.size() >= 3 && command[2] == 0x00) ? 3 : 2;
+}
+void StoreOrResetPrinter(Printer& printer, ByteView command) {
+    if (command.size() == 3) {
+        ++printer.State().settings.stores;
+        return;
+    }
+    printer.Reset();
+    ++printer.State().totalResets;
 }
 void SetSpeed(Printer& printer, ByteView command) {
     printer.State().settings.speedCode = command[2];
@@ -307,7 +317,7 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"ESC R", "\033R", 1, nullptr, SendSetting<&PrinterState::Settings::country>},
     {"ESC ^", "\033^", 0, nullptr, StoreKvdSettings},
     {"ESC S", "\033S", 1, nullptr, SetSpeed},
-    {"ESC >", "\033>", 1, nullptr, StoreRT37Settings},
+    {"ESC >", "\033>", 0, StoreOrReset, StoreOrResetPrinter},
     {"GS t", "\035t", 0, UserTextLength, SetUserText},
     {"ESC T", "\033T", 0, nullptr, ShortSelfTest},
     {"ESC .", "\033.", 0, nullptr, LongSelfTest},

@@ -125,6 +125,7 @@ void Printer::Reset() {
     record_.state.linkMode = kept.linkMode;
     record_.state.poweredOff = kept.poweredOff;
     record_.state.resets = kept.resets + 1;
+    record_.state.totalResets = kept.totalResets;
     record_.state.fedDotLines = kept.fedDotLines;
     pendingLine_ = {};
 }

@@ -226,7 +226,8 @@ struct PaperLine {
 struct PrinterState {
     bool linkMode = false;
     bool poweredOff = false;
-    int resets = 0;                    // ESC @ count
+    int resets = 0;                    // ESC @ and total reset count
+    int totalResets = 0;               // ESC > alone
     std::uint8_t printMode = 0;        // ESC !
     std::uint8_t lineSpacing = 0;      // ESC 3
     std::uint8_t intensity = 0;        // ESC Y

@@ -181,4 +181,13 @@ TEST_F(DevicePrinter, RasterBandsCarryWholeBandsPastTheLastImageRow) {
     EXPECT_EQ(bands[2].widthBytes, width);
 }
 
+TEST_F(DevicePrinter, TotalResetAloneIsNotTakenForTheSettingsStore) {
+    StartConnected(Model::RT37);
+    ASSERT_TRUE(printer.Send(TotalResetCommand));
+    ASSERT_TRUE(printer.Send(std::array<std::uint8_t, 3>{0x1B, 0x3E, 0x00}));
+    const sim::PrinterState state = simulator->State();
+    EXPECT_EQ(state.totalResets, 1);
+    EXPECT_EQ(state.settings.stores, 1);
+}
+
 } // namespace
