@@ -65,9 +65,6 @@ enum RT37Option : int {
 // The KVD auto-off time shown until the printer tells its own.
 constexpr int KvdAutoOffAtReset = 10;
 
-// The universal reader's information text, its end included.
-constexpr std::size_t ReaderInfoSize = 100;
-
 // The Name text: the firmware version as three digits, so 95 reads "095".
 QString VersionText(unsigned version) {
     return QStringLiteral("%1%2").arg(version / 100).arg(version % 100, 2, 10, QLatin1Char('0'));
@@ -95,15 +92,6 @@ QString ClockText(const TDPrinter::ClockTime& clock) {
 
 QString BatteryText(int voltage, int percent) {
     return TMainF::tr("%1.%2V, %3% remains").arg(voltage / 10).arg(voltage % 10).arg(percent);
-}
-
-// The reader names itself up to the first ";" or control character.
-QString ReaderName(const char* info) {
-    const QString text = QString::fromLatin1(info);
-    int end = 0;
-    while (end < text.size() && text[end] != QLatin1Char(';') && text[end] >= QLatin1Char(' '))
-        ++end;
-    return text.left(end);
 }
 
 QString Text(const std::string& bytes) {
@@ -313,10 +301,10 @@ void TMainF::ShowBatteryAndName() {
 void TMainF::ReadUniversalReader() {
     if (!printer_.HasFeature(Feature::ContactlessChannel))
         return;
-    std::array<char, ReaderInfoSize> info{};
+    std::array<char, TDPrinter::UrInfoTextSize> info{};
     if (!printer_.UrOpenInfo(info.data(), info.size()))
         return;
-    m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), ReaderName(info.data())));
+    m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), QString::fromStdString(TDPrinter::UrReaderName(info.data()))));
     printer_.UrClose();
     SetTabShown(m_ui->TabMifare, true);
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->URLed, m_ui->URGetInfo, m_ui->URInfo})

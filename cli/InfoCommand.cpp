@@ -61,6 +61,17 @@ const char* Check(bool set) {
     return set ? "[x]" : "[ ]";
 }
 
+// " UR: " and the reader's name, as the window's name line shows it, when a reader answers.
+std::string UniversalReaderText(TDPrinter& printer) {
+    if (!printer.HasFeature(Feature::ContactlessChannel))
+        return {};
+    std::array<char, TDPrinter::UrInfoTextSize> info{};
+    if (!printer.UrOpenInfo(info.data(), info.size()))
+        return {};
+    printer.UrClose();
+    return " UR: " + TDPrinter::UrReaderName(info.data());
+}
+
 void ShowName(TDPrinter& printer, std::ostream& out) {
     std::string serial;
     std::string serialText;
@@ -69,7 +80,7 @@ void ShowName(TDPrinter& printer, std::ostream& out) {
     else if (printer.ReadShortSerial(serial))
         serialText = serial;
     out << "Name: " << printer.PrinterName() << " ver " << VersionText(printer.FirmwareVersion())
-        << " Serial: " << serialText << "\n";
+        << " Serial: " << serialText << UniversalReaderText(printer) << "\n";
 }
 
 void ShowBatteryAndTemperature(TDPrinter& printer, std::ostream& out) {

@@ -250,6 +250,13 @@ bool TDPrinter::UrOpenInfo(char* text, std::size_t size) {
     return true;
 }
 
+std::string TDPrinter::UrReaderName(const char* info) {
+    std::string name;
+    for (const char* at = info; *at != '\0' && *at != ';' && static_cast<unsigned char>(*at) >= ' '; ++at)
+        name += *at;
+    return name;
+}
+
 bool TDPrinter::UrClose() {
     if (linkProtocolOn_)
         CloseChannel(ChannelContactless);

@@ -239,7 +239,11 @@ public:
     bool SmartCardReset(AtrBuffer* atr, std::size_t* atrLength, std::uint8_t* protocol);
     bool UrRequest(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                    std::size_t replySize, std::size_t* count);
+    // Room for the universal reader's information text and its NUL.
+    static constexpr std::size_t UrInfoTextSize = 100;
     bool UrOpenInfo(char* text, std::size_t size);
+    // The reader's name in its information text: up to the first ";" or control character.
+    static std::string UrReaderName(const char* info);
     bool UrClose();
     bool UrLed(std::uint8_t value);
     bool MifarePowerOn();

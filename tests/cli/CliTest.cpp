@@ -83,7 +83,8 @@ TEST(Cli, InfoShowsWhatGetInformationReadsForTheFamily) {
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     run = RunCli("--simulate kvd730 info");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"[x] SW1: Enable sound messages", "Print Density: 100%", "Device Name: KVD-730",
+    for (const char* line : {"Serial: TRV-730042-KV-05 UR: Universal Reader 2.10", "[x] SW1: Enable sound messages",
+                             "Print Density: 100%", "Device Name: KVD-730",
                              "Pairing Key: ****", "Network SSID: QUILLSET"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     EXPECT_EQ(run.output.find("1234"), std::string::npos) << "the pairing key is a secret";
