@@ -123,7 +123,13 @@ void TMainF::SetUpNonVisualParts() {
 
 void TMainF::ConnectHandlers() {
     OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TMainF::GetSettingsClick);
-    OnUserAction(m_ui->RefreshPrinters, &QAbstractButton::clicked, &TMainF::RefreshPrintersClick);
+    ConnectDeviceTestHandlers();
+    ConnectMiscHandlers();
+    SetUpModemPage();
+    ConnectSetupHandlers();
+    ConnectNetworkHandlers();
+    ConnectHelpHandlers();
+    ConnectLogoHandlers();
 }
 
 void TMainF::InstallWaitHooks() {
@@ -191,6 +197,7 @@ void TMainF::closeEvent(QCloseEvent* event) {
 
 void TMainF::FormClose() {
     hint_.reset();
+    EndModemSession();
     if (!keepPreferences_)
         SavePreferences();
 }

@@ -1,17 +1,25 @@
 #pragma once
 
+#include "driver/SettingsCommands.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
+#include "logo/LogoImage.h"
+#include "modem/Gprs.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 
 class QAbstractButton;
 class QCloseEvent;
 class QFileDialog;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QMenu;
 class QSettings;
 class QTimer;
@@ -23,6 +31,7 @@ class TMainF;
 namespace quillset {
 
 class TMyHint;
+class TModemPreferences;
 
 // The kinds of status messages; each but an unknown kind gives the status line its colour.
 enum StatusKind : int {
@@ -75,6 +84,61 @@ public:
 
     // --- Misc page --------------------------------------------------------------------------
     void RefreshPrintersClick();
+    void WinPrintClick();
+    void PrintShortTestClick();
+    void PrintLongTestClick();
+    void LineFeedClick();
+    void BeepClick();
+    void TotalResetClick();
+    void TurnOffClick();
+    void FeedPaperClick();
+
+    // --- Device test pages ------------------------------------------------------------------
+    void ScanClick();
+    void PrintClick();
+    void ScanBarcodeClick();
+    void PrintBarcodeClick();
+    void PrintBarTypeChange();
+    void SCResetClick();
+    void SCPrintClick();
+    void MFReadClick();
+    void MFPrintClick();
+    void URGetInfoClick();
+    void URLedClick();
+
+    // --- Modem page -------------------------------------------------------------------------
+    void GPRSTestClick();
+    void Button1Click();
+    void Button2Click();
+    void FTPClick();
+    void GPRSTimerTimer();
+    // Shows the Modem page, which is hidden otherwise (quillset --modem, Ctrl+Shift+M).
+    void ShowModemPage();
+
+    // --- Setup pages, network and clock, feature help ------------------------------------
+    void RT37SetSettingsClick();
+    void KVD730SetSettingsClick();
+    void PredefinedChange();
+    void RT37DefaultsClick();
+    void KVD730ResetDefaultsClick();
+    void KVD730SetupClickCheck();
+    void KVD730WFApplyClick();
+    void KVD730LANApplyClick();
+    void KVD730BTApplyClick();
+    void SyncRTCClick();
+    void SupportKeyUp(QListWidget* sender, int key);
+    void KVD730SetupKeyUp(QListWidget* sender, int key);
+
+    // --- Logo functions ---------------------------------------------------------------------
+    void LogoBrowseClick();
+    void LogoPreviewClick();
+    void LogoLoadClick();
+    void LogoPrintClick();
+    void Normal203x203DPI1Click();
+    void DoubleWidth101x203DPI1Click();
+    void DoubleHeight203x101DPI1Click();
+    void Doubled101x101DPI1Click();
+    void LogoEraseClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,6 +204,52 @@ private:
     void ReadBluetoothBlock();
     void ReadWifiBlock();
     void ReadLanBlock();
+
+    // Device test pages and Misc page.
+    void ConnectDeviceTestHandlers();
+    void ConnectMiscHandlers();
+    void ReadMagneticCard(TDPrinter& printer);
+    void ShowScannedBarcode(std::uint8_t code, const QString& scanned);
+    void ApplyBarcodeSizeList();
+    void ShowFeedDirection(int direction);
+
+    // Modem page.
+    void SetUpModemPage();
+    bool OpenModem(int portNumber);
+    bool AttachModem();
+    void ShowModemFailure();
+    void ShowFtpFile(const std::optional<modem::FtpDownload>& file);
+    void ShowModemConnected(bool connected);
+    void LoadModemPreferences(const QSettings& store);
+    void SaveModemPreferences(QSettings& store) const;
+    void EndModemSession();
+    TModemPreferences* modemPreferences_ = nullptr;
+    int modemInitResult_ = 0;
+
+    // Setup pages, network and clock, feature help.
+    void ConnectSetupHandlers();
+    void ConnectNetworkHandlers();
+    void ConnectHelpHandlers();
+    void WriteRT37Registers(TDPrinter& printer);
+    void StoreRT37Settings(TDPrinter& printer);
+    // The field's value, or none after a message that names what is wrong with it.
+    std::optional<IpAddress> CheckedAddress(const QLineEdit& edit, const QString& invalidMessage);
+    std::optional<std::string> CheckedText(const QLineEdit& edit, const QString& fieldName);
+    std::optional<WifiSettings> EnteredWifiSettings();
+    std::optional<LanSettings> EnteredLanSettings();
+    void ExplainSelectedItem(QListWidget* list, int key, std::span<const char* const> texts);
+
+    // Logo functions.
+    void ConnectLogoHandlers();
+    void AddLogoControls();
+    void LogoFileEdited();
+    // The chosen file as the printer last identified would take it, shown before anything is sent.
+    void PreviewChosenLogo();
+    void ShowLogoPicture(const std::optional<ConvertedLogo>& logo);
+    void ReportLogo(LogoMessage message);
+    void PrintStoredLogo(std::uint8_t mode);
+    std::optional<ConvertedLogo> ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order);
+    QLabel* logoPicture_ = nullptr;
 
     std::unique_ptr<Ui::TMainF> m_ui;
     QLabel* statusPanel_ = nullptr;

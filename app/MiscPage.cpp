@@ -1,8 +1,12 @@
 // The Misc page: printing through an installed printer driver, test prints, paper and power.
 #include "app/Mainform.h"
+#include "driver/LogoPaperTables.h"
 #include "ui_Mainform.h"
 
+#include <QPainter>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <algorithm>
 #include <array>
 
 namespace quillset {
@@ -18,7 +22,28 @@ bool NamesAModel(const QString& printerName) {
     });
 }
 
+// The feed button's tag holds the direction of its next press.
+const char* const FeedDirectionTag = "tag";
+enum FeedDirection : int { FeedForward = 0, FeedBackward = 1 };
+
+const QString SpoolerDocumentName = QStringLiteral("Testdoc");
+
 } // namespace
+
+void TMainF::ConnectMiscHandlers() {
+    m_ui->FeedPaper->setProperty(FeedDirectionTag, FeedForward);
+    OnUserAction(m_ui->RefreshPrinters, &QAbstractButton::clicked, &TMainF::RefreshPrintersClick);
+    OnUserAction(m_ui->WinPrint, &QAbstractButton::clicked, &TMainF::WinPrintClick);
+    OnUserAction(m_ui->PrintShortTest, &QAbstractButton::clicked, &TMainF::PrintShortTestClick);
+    OnUserAction(m_ui->PrintLongTest, &QAbstractButton::clicked, &TMainF::PrintLongTestClick);
+    OnUserAction(m_ui->LineFeed, &QAbstractButton::clicked, &TMainF::LineFeedClick);
+    OnUserAction(m_ui->Beep, &QAbstractButton::clicked, &TMainF::BeepClick);
+    OnUserAction(m_ui->TotalReset, &QAbstractButton::clicked, &TMainF::TotalResetClick);
+    OnUserAction(m_ui->TurnOff, &QAbstractButton::clicked, &TMainF::TurnOffClick);
+    OnUserAction(m_ui->FeedPaper, &QAbstractButton::clicked, &TMainF::FeedPaperClick);
+}
+
+// --- Printing through the operating system -----------------------------------------------------
 
 void TMainF::RefreshPrintersClick() {
     m_ui->Printers->clear();
@@ -26,6 +51,86 @@ void TMainF::RefreshPrintersClick() {
         if (NamesAModel(name))
             m_ui->Printers->addItem(name);
     m_ui->Printers->setCurrentIndex(-1);
+}
+
+// The memo's text over the whole printable area, word-wrapped and centred line by line. Whatever
+// the spooler makes of it is not reported.
+void TMainF::WinPrintClick() {
+    const QString printerName = m_ui->Printers->currentText();
+    if (printerName.isEmpty())
+        return;
+    QPrinter printer(QPrinterInfo::printerInfo(printerName), QPrinter::HighResolution);
+    printer.setDocName(SpoolerDocumentName);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return;
+    painter.drawText(QRect(0, 0, printer.width(), printer.height()), Qt::AlignHCenter | Qt::TextWordWrap,
+                     m_ui->Memo->toPlainText());
+    painter.end();
+}
+
+// --- Misc functions --------------------------------------------------------------------------
+
+void TMainF::PrintShortTestClick() {
+    WithPrinter([](TDPrinter& printer) {
+        printer.PrintSelfTest(false);
+        return Completion::Report;
+    });
+}
+
+void TMainF::PrintLongTestClick() {
+    WithPrinter([](TDPrinter& printer) {
+        printer.PrintSelfTest(true);
+        return Completion::Report;
+    });
+}
+
+void TMainF::LineFeedClick() {
+    WithPrinter([](TDPrinter& printer) {
+        printer.FeedLine();
+        return Completion::Report;
+    });
+}
+
+void TMainF::BeepClick() {
+    WithPrinter([](TDPrinter& printer) {
+        printer.Send(BeepCommand);
+        return Completion::Report;
+    });
+}
+
+void TMainF::TotalResetClick() {
+    WithPrinter([](TDPrinter& printer) {
+        printer.Send(TotalResetCommand);
+        return Completion::Report;
+    });
+}
+
+// The printer switches itself off and the port is closed with it, so the status line keeps
+// "Printer connected, working..." as the last word.
+void TMainF::TurnOffClick() {
+    const BusyScope busy(*this);
+    if (ConnectPrinter())
+        printer_.PowerOff(true);
+}
+
+void TMainF::FeedPaperClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        if (m_ui->FeedPaper->property(FeedDirectionTag).toInt() == FeedForward) {
+            printer.Send(FeedForwardCommand(static_cast<std::uint8_t>(m_ui->FeedLines->value())));
+            ShowFeedDirection(FeedBackward);
+        } else {
+            printer.Send(FeedBackwardCommand);
+            ShowFeedDirection(FeedForward);
+        }
+        return Completion::Quiet;
+    });
+}
+
+void TMainF::ShowFeedDirection(int direction) {
+    m_ui->FeedPaper->setProperty(FeedDirectionTag, direction);
+    m_ui->FeedPaper->setText(direction == FeedForward ? tr("Feed Forward") : tr("Feed Backward"));
+    m_ui->FeedLines->setVisible(direction == FeedForward);
 }
 
 } // namespace quillset

@@ -72,6 +72,7 @@ void TMainF::LoadPreferences(QSettings* store) {
     SelectPrinterPreference(printer);
     SelectPortPreference(port);
     SelectSpeedPreference(speed);
+    LoadModemPreferences(*store);
 }
 
 void TMainF::SelectPrinterPreference(const QString& name) {
@@ -101,6 +102,7 @@ void TMainF::SavePreferences() {
     const int speed = m_ui->Speed->currentIndex();
     if (speed >= 0 && speed < static_cast<int>(SerialSpeeds.size()))
         store->setValue(SpeedValue, static_cast<int>(SerialSpeeds[static_cast<std::size_t>(speed)]));
+    SaveModemPreferences(*store);
     store->sync();
     if (store->status() == QSettings::AccessError)
         ShowMessage(this, tr("Failed saving preferences!"));

@@ -2,6 +2,7 @@
 // against a printer simulator that runs inside the program.
 #include "app/Application.h"
 #include "app/Mainform.h"
+#include "modem/ModemTrace.h"
 #include "sim/PrinterSimulator.h"
 
 #include <QCommandLineParser>
@@ -57,7 +58,14 @@ int main(int argc, char** argv) {
                 "offer its port first."),
             QStringLiteral("model"));
         parser.addOption(simulate);
+        const QCommandLineOption showModem(QStringLiteral("modem"), QStringLiteral("Show the Modem page."));
+        parser.addOption(showModem);
+        const QCommandLineOption trace(QStringLiteral("trace"),
+                                       QStringLiteral("Trace the modem's traffic on standard error."));
+        parser.addOption(trace);
         parser.process(application);
+        if (parser.isSet(trace))
+            modem::SetModemTrace(true);
 
         TStartOptions options;
         // Declared before the window so that it outlives the window's printer connection.
@@ -69,6 +77,8 @@ int main(int argc, char** argv) {
                 return exitCode;
         }
         TMainF window(options);
+        if (parser.isSet(showModem))
+            window.ShowModemPage();
         window.show();
         return application.exec();
     } catch (const std::exception& error) {

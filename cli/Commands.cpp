@@ -33,6 +33,13 @@ const std::vector<CommandInfo>& CommandList() {
         {"logo-print", "logo-print [MODE]",
          "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled", LogoPrintCommand},
         {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand},
+        {"logo-convert", "logo-convert IMAGE --model NAME --out FILE.pbm",
+         "convert an image as the model would take it as a logo and write the result as a PBM picture\n"
+         "      (no printer needed)",
+         nullptr, LogoConvertCommand},
+        {"logo-load", "logo-load IMAGE",
+         "convert an image with the connected printer's limits and store it as the printer's logo",
+         LogoLoadCommand},
         {"feed", "feed N|back", "feed the paper forward by N dot lines (1-255), or backward", FeedCommand},
         {"beep", "beep", "sound the printer's beeper", SoundBeepCommand},
     };
@@ -97,6 +104,8 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
         err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
         return ExitUsage;
     }
+    if (command->offline)
+        return command->offline(options.arguments, out, err);
     Target target;
     std::string error;
     if (!ResolveTarget(options, target, error)) {

@@ -16,11 +16,15 @@ namespace quillset::cli {
 using CommandHandler = int (*)(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
                                std::ostream& err);
 
+// A command that needs no printer runs without connecting.
+using OfflineHandler = int (*)(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
 struct CommandInfo {
     std::string name;
     std::string usage;
     std::string summary;
     CommandHandler handler = nullptr;
+    OfflineHandler offline = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
@@ -58,5 +62,9 @@ int FeedCommand(TDPrinter& printer, const std::vector<std::string>& arguments, s
                 std::ostream& err);
 int SoundBeepCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
                      std::ostream& err);
+// Logo images (LogoImageCommands.cpp).
+int LogoConvertCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int LogoLoadCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err);
 
 } // namespace quillset::cli

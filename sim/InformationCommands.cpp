@@ -140,12 +140,29 @@ void SetClock(Printer& printer, ByteView command) {
 
 // --- Registers and switches ------------------------------------------------------------------
 
+// The KVD printer reports its switches in the identification: SW1-SW3 in bits 2..0 of the third
+// feature byte, SW4-SW10 in bits 6..0 of the fourth.
+void ReportSwitches(PrinterConfig& config, const std::string& switches) {
+    auto low = static_cast<std::uint8_t>(config.featureBytes[2] & ~0x07u);
+    auto high = static_cast<std::uint8_t>(config.featureBytes[3] & ~0x7Fu);
+    for (std::size_t i = 0; i < 3; ++i)
+        if (switches[i] == '1')
+            low = static_cast<std::uint8_t>(low | 1u << (2 - i));
+    for (std::size_t i = 3; i < SwitchCount; ++i)
+        if (switches[i] == '1')
+            high = static_cast<std::uint8_t>(high | 1u << (SwitchCount - 1 - i));
+    config.featureBytes[2] = low;
+    config.featureBytes[3] = high;
+}
+
 void Register(Printer& printer, ByteView command) {
     InformationConfig& info = Info(printer);
     const std::string text = TextAfter(2, command);
     if (printer.Family() == 3) {
-        if (text.size() == SwitchCount)
+        if (text.size() == SwitchCount) {
             info.switches = text;
+            ReportSwitches(printer.Config(), text);
+        }
         return;
     }
     const std::size_t blank = text.find(' ');

@@ -1,0 +1,198 @@
+// The Misc page's logo functions: an image file made into the printer's logo and printed at once
+// as raster bands or stored in the printer; the stored logo printed in one of its four modes, or
+// erased.
+#include "app/Mainform.h"
+#include "driver/LogoBitmap.h"
+#include "driver/LogoPaperTables.h"
+#include "ui_Mainform.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace quillset {
+
+namespace {
+
+static_assert(LogoImageMaxBytes == LogoBitmapMax);
+static_assert(LogoBlankRows == RasterBandRows);
+
+// The printed logo comes out with paper to tear it off by.
+constexpr int FeedLinesAfterLogo = 3;
+// Room for the picture on the page; a larger logo is shown scaled down, its tip gives its size.
+constexpr QSize LogoPictureBox{560, 64};
+
+void PrintRasterBands(TDPrinter& printer, const ConvertedLogo& logo) {
+    const auto bytesPerRow = static_cast<std::uint8_t>(logo.bytesPerRow);
+    printer.Send(RasterLineSpacingCommand);
+    const std::size_t bands = (logo.rows + RasterBandRows - 1) / RasterBandRows;
+    for (std::size_t band = 0; band < bands; ++band) {
+        printer.Send(RasterBandHeader(bytesPerRow));
+        const std::vector<std::uint8_t> rows = RasterBandData(logo.bits, logo.bytesPerRow, band);
+        printer.Send(rows.data(), rows.size(), RasterBandTimeoutMs);
+        printer.Send(RasterBandEnd);
+    }
+}
+
+// Printed once after storing, so that the operator sees what the printer now holds.
+void StoreAndPrintLogo(TDPrinter& printer, const ConvertedLogo& logo) {
+    printer.Send(
+        StoreLogoHeader(static_cast<std::uint8_t>(logo.bytesPerRow), static_cast<std::uint8_t>(logo.rows)));
+    const std::span<const std::uint8_t> bitmap = logo.Bitmap();
+    printer.Send(bitmap.data(), bitmap.size(), LogoBitmapTimeoutMs);
+    printer.Send(PrintLogoCommand(0));
+}
+
+} // namespace
+
+void TMainF::ConnectLogoHandlers() {
+    AddLogoControls();
+    OnUserAction(m_ui->LogoBrowse, &QAbstractButton::clicked, &TMainF::LogoBrowseClick);
+    OnUserAction(m_ui->LogoFile, &QLineEdit::editingFinished, &TMainF::LogoFileEdited);
+    OnUserAction(m_ui->LogoPreview, &QAbstractButton::clicked, &TMainF::LogoPreviewClick);
+    OnUserAction(m_ui->LogoLoad, &QAbstractButton::clicked, &TMainF::LogoLoadClick);
+    OnUserAction(m_ui->LogoPrint, &QAbstractButton::clicked, &TMainF::LogoPrintClick);
+    OnUserAction(m_ui->LogoErase, &QAbstractButton::clicked, &TMainF::LogoEraseClick);
+    OnUserAction(m_ui->Normal203x203DPI1, &QAction::triggered, &TMainF::Normal203x203DPI1Click);
+    OnUserAction(m_ui->DoubleWidth101x203DPI1, &QAction::triggered, &TMainF::DoubleWidth101x203DPI1Click);
+    OnUserAction(m_ui->DoubleHeight203x101DPI1, &QAction::triggered, &TMainF::DoubleHeight203x101DPI1Click);
+    OnUserAction(m_ui->Doubled101x101DPI1, &QAction::triggered, &TMainF::Doubled101x101DPI1Click);
+}
+
+// The print modes open from a small button beside "Print Current Logo"; the picture of the
+// chosen file goes below the buttons.
+void TMainF::AddLogoControls() {
+    auto* grid = qobject_cast<QGridLayout*>(m_ui->GLogo->layout());
+    auto* modes = new QToolButton(m_ui->GLogo);
+    modes->setObjectName(QStringLiteral("LogoModes"));
+    modes->setArrowType(Qt::DownArrow);
+    modes->setPopupMode(QToolButton::InstantPopup);
+    modes->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    modes->setMenu(logoMenu_);
+    modes->setToolTip(tr("Print the current logo in another mode"));
+    modes->setFixedHeight(m_ui->LogoPrint->sizeHint().height());
+    auto* printRow = new QHBoxLayout;
+    printRow->setSpacing(0);
+    grid->removeWidget(m_ui->LogoPrint);
+    printRow->addWidget(m_ui->LogoPrint, 1);
+    printRow->addWidget(modes);
+    grid->addLayout(printRow, 1, 2);
+
+    logoPicture_ = new QLabel(m_ui->GLogo);
+    logoPicture_->setObjectName(QStringLiteral("LogoPicture"));
+    logoPicture_->setFixedHeight(LogoPictureBox.height());
+    logoPicture_->setAlignment(Qt::AlignCenter);
+    grid->addWidget(logoPicture_, 2, 0, 1, grid->columnCount());
+}
+
+void TMainF::LogoBrowseClick() {
+    if (openDialog_->exec() != QDialog::Accepted || openDialog_->selectedFiles().isEmpty())
+        return;
+    m_ui->LogoFile->setText(openDialog_->selectedFiles().constFirst());
+    PreviewChosenLogo();
+}
+
+// A path typed in is shown as a chosen one is; leaving the field unchanged converts nothing.
+void TMainF::LogoFileEdited() {
+    if (!m_ui->LogoFile->isModified())
+        return;
+    m_ui->LogoFile->setModified(false);
+    PreviewChosenLogo();
+}
+
+void TMainF::PreviewChosenLogo() {
+    const LogoLimits limits = LogoLimitsFor(printer_.PrinterName());
+    ShowLogoPicture(ConvertLogoFile(limits, limits.storeOrder));
+}
+
+void TMainF::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
+    logoPicture_->clear();
+    logoPicture_->setToolTip(QString());
+    if (!logo)
+        return;
+    QPixmap picture = QPixmap::fromImage(LogoPicture(*logo));
+    if (picture.width() > LogoPictureBox.width() || picture.height() > LogoPictureBox.height())
+        picture = picture.scaled(LogoPictureBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    logoPicture_->setPixmap(picture);
+    logoPicture_->setToolTip(tr("%1 x %2 dots").arg(logo->widthDots).arg(logo->rows));
+}
+
+std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order) {
+    return ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
+                            [this](LogoMessage message) { ReportLogo(message); });
+}
+
+void TMainF::ReportLogo(LogoMessage message) {
+    ShowStatus(tr(LogoMessageText(message)), LogoMessageIsError(message) ? StatusError : StatusSuccess);
+}
+
+void TMainF::LogoPreviewClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        const std::optional<ConvertedLogo> logo =
+            ConvertLogoFile(LogoLimitsFor(printer.PrinterName()), LogoBitOrder::LsbLeft);
+        if (logo)
+            PrintRasterBands(printer, *logo);
+        ShowLogoPicture(logo);
+        return Completion::Quiet;
+    });
+}
+
+void TMainF::LogoLoadClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        const LogoLimits limits = LogoLimitsFor(printer.PrinterName());
+        const std::optional<ConvertedLogo> logo = ConvertLogoFile(limits, limits.storeOrder);
+        if (logo)
+            StoreAndPrintLogo(printer, *logo);
+        ShowLogoPicture(logo);
+        return Completion::Quiet;
+    });
+}
+
+void TMainF::PrintStoredLogo(std::uint8_t mode) {
+    WithPrinter([mode](TDPrinter& printer) {
+        printer.PrintLogo(mode);
+        for (int line = 0; line < FeedLinesAfterLogo; ++line)
+            printer.FeedLine();
+        return Completion::Report;
+    });
+}
+
+void TMainF::LogoPrintClick() {
+    PrintStoredLogo(0);
+}
+
+void TMainF::Normal203x203DPI1Click() {
+    PrintStoredLogo(0);
+}
+
+void TMainF::DoubleWidth101x203DPI1Click() {
+    PrintStoredLogo(1);
+}
+
+void TMainF::DoubleHeight203x101DPI1Click() {
+    PrintStoredLogo(2);
+}
+
+void TMainF::Doubled101x101DPI1Click() {
+    PrintStoredLogo(3);
+}
+
+// Older firmware would leave the logo where it is; "Operation complete!" must not say otherwise.
+void TMainF::LogoEraseClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        if (printer.LoadLogoFile())
+            return Completion::Report;
+        ShowStatus(tr("The printer's firmware %1 cannot erase the logo; %2 or later can.")
+                       .arg(printer.FirmwareVersion())
+                       .arg(LogoEraseFirmware),
+                   StatusError);
+        return Completion::Quiet;
+    });
+}
+
+} // namespace quillset

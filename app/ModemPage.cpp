@@ -1,0 +1,186 @@
+// The Modem page: a GPRS test through the modem on its own serial port. "Connect" opens a TCP
+// socket to the test server, whose replies the receive timer shows line by line; "FTP" fetches
+// one file from the same server. The modem port is held exclusively, so it stays open only
+// while the page is connected.
+#include "app/Mainform.h"
+#include "app/MessageBox.h"
+#include "app/ModemPreferences.h"
+#include "modem/Gprs.h"
+#include "modem/ModemPort.h"
+#include "modem/ModemSettings.h"
+#include "ui_Mainform.h"
+
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+namespace quillset {
+
+namespace {
+
+// The page's own rows end here; the settings go below them.
+constexpr int SettingsRow = 3;
+constexpr int PageColumns = 4;
+
+// The text the modem sends or receives: one byte per character, up to the first NUL.
+QString NarrowText(std::span<const std::uint8_t> bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
+                               static_cast<qsizetype>(end - bytes.begin()));
+}
+
+std::vector<std::uint8_t> NarrowBytes(const QString& text) {
+    const QByteArray narrow = text.toLatin1();
+    return {narrow.begin(), narrow.end()};
+}
+
+} // namespace
+
+void TMainF::SetUpModemPage() {
+    modemPreferences_ = new TModemPreferences(m_ui->TabModem);
+    m_ui->layout49->addWidget(modemPreferences_, SettingsRow, 0, 1, PageColumns);
+    OnUserAction(m_ui->GPRSTest, &QAbstractButton::clicked, &TMainF::GPRSTestClick);
+    OnUserAction(m_ui->Button1, &QAbstractButton::clicked, &TMainF::Button1Click);
+    OnUserAction(m_ui->Button2, &QAbstractButton::clicked, &TMainF::Button2Click);
+    OnUserAction(m_ui->FTP, &QAbstractButton::clicked, &TMainF::FTPClick);
+    OnUserAction(gprsTimer_, &QTimer::timeout, &TMainF::GPRSTimerTimer);
+    auto* showModem = new QShortcut(QKeySequence(tr("Ctrl+Shift+M")), this);
+    showModem->setObjectName(QStringLiteral("ShowModemShortcut"));
+    OnUserAction(showModem, &QShortcut::activated, &TMainF::ShowModemPage);
+}
+
+void TMainF::ShowModemPage() {
+    SetTabShown(m_ui->TabModem, true);
+    m_ui->Tab->setCurrentWidget(m_ui->TabModem);
+}
+
+void TMainF::GPRSTestClick() {
+    if (!OpenModem(modem::ConnectPortNumber))
+        return;
+    gprsTimer_->stop();
+    if (AttachModem() && modem::OpenTcp(modemPreferences_->Server(), modemPreferences_->ServerPort(),
+                                        modem::TcpOpenTimeoutMs)) {
+        gprsTimer_->start();
+        ShowModemConnected(true);
+        ShowStatus(tr("Modem connected."), StatusSuccess);
+        return;
+    }
+    ShowModemFailure();
+    modem::CloseTcp();
+    modem::CloseBearer();
+    modem::CloseModemPort();
+}
+
+void TMainF::Button1Click() {
+    gprsTimer_->stop();
+    if (modem::FtpOpen())
+        modem::CloseFtp();
+    if (modem::SocketOpen())
+        modem::CloseTcp();
+    modem::CloseBearer();
+    modem::CloseModemPort();
+    ShowModemConnected(false);
+}
+
+void TMainF::Button2Click() {
+    if (modem::SocketOpen())
+        modem::SendTcp(NarrowBytes(m_ui->GPRSSend->toPlainText()));
+}
+
+void TMainF::GPRSTimerTimer() {
+    std::array<std::uint8_t, modem::ReceiveTimerReadBytes> received{};
+    const int count = modem::ReadTcp(received, modem::ReceiveTimerReadMs);
+    if (count > 0)
+        m_ui->GPRSRcv->appendPlainText(
+            NarrowText(std::span(received).first(static_cast<std::size_t>(count))));
+    else if (count == modem::ModemError::NotOpen)
+        Button1Click();
+}
+
+void TMainF::FTPClick() {
+    if (!OpenModem(modem::FtpPortNumber))
+        return;
+    gprsTimer_->stop();
+    if (AttachModem() && modem::OpenFtp(modemPreferences_->Server(), modemPreferences_->ServerPort(),
+                                        modem::FtpUserName, modemPreferences_->FtpPassword())) {
+        ShowFtpFile(modem::FtpGetFile(modem::FtpFilePath, modem::FtpDownloadMs));
+        modem::CloseFtp();
+    } else {
+        ShowModemFailure();
+    }
+    modem::CloseBearer();
+    modem::CloseModemPort();
+}
+
+bool TMainF::OpenModem(int portNumber) {
+    const std::string device = modemPreferences_->Device(portNumber);
+    if (modem::OpenModemPort(portNumber, modem::ModemSpeed, device))
+        return true;
+    ShowStatus(tr("Cannot open %1: %2")
+                   .arg(QString::fromStdString(device),
+                        QString::fromStdString(PortErrorText(modem::ModemPortError()))),
+               StatusError);
+    return false;
+}
+
+// The modem ready, registered and its GPRS bearer up, as both tests need it.
+bool TMainF::AttachModem() {
+    modemInitResult_ = modem::InitModem();
+    return modemInitResult_ == 0 && modem::RegisterNetwork(modem::RegistrationTimeoutMs) &&
+           modem::OpenBearer(modemPreferences_->AccessPointName(), modemPreferences_->UserName(),
+                             modemPreferences_->Password());
+}
+
+// The status line tells why a test stopped; the page itself stays as it was.
+void TMainF::ShowModemFailure() {
+    if (modemInitResult_ == 1)
+        ShowStatus(tr("Modem: the SIM card asks for its PIN."), StatusError);
+    else if (modemInitResult_ == 2)
+        ShowStatus(tr("Modem: the SIM card asks for its PUK."), StatusError);
+    else
+        ShowStatus(tr("Modem: %1").arg(QString::fromStdString(modem::ModemErrorText(modem::LastError()))),
+                   StatusError);
+}
+
+void TMainF::ShowFtpFile(const std::optional<modem::FtpDownload>& file) {
+    if (!file) {
+        ShowModemFailure();
+        return;
+    }
+    QString text = NarrowText(file->bytes);
+    if (file->cut)
+        text += tr("\n\n(Only the first %1 bytes of the file are shown.)").arg(file->bytes.size());
+    ShowMessage(this, text);
+}
+
+// While connected, "FTP" would take the modem port away from the open socket.
+void TMainF::ShowModemConnected(bool connected) {
+    m_ui->GPRSTest->setEnabled(!connected);
+    m_ui->FTP->setEnabled(!connected);
+    m_ui->Button1->setEnabled(connected);
+    m_ui->Button2->setEnabled(connected);
+}
+
+void TMainF::LoadModemPreferences(const QSettings& store) {
+    modemPreferences_->Load(store);
+}
+
+void TMainF::SaveModemPreferences(QSettings& store) const {
+    modemPreferences_->Save(store);
+}
+
+// A window that closes while connected ends the connection as "Close" does.
+void TMainF::EndModemSession() {
+    const BusyScope busy(*this);
+    if (modem::ModemPortOpen())
+        Button1Click();
+    modem::CloseModemPort();
+}
+
+} // namespace quillset

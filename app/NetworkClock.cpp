@@ -1,0 +1,187 @@
+// The WiFi, LAN and Bluetooth groups of the KVD Setup page and the clock button of the General
+// page.
+#include "app/Mainform.h"
+#include "app/MessageBox.h"
+#include "driver/InformationTables.h"
+#include "driver/SettingsCommands.h"
+#include "ui_Mainform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <algorithm>
+
+namespace quillset {
+
+namespace {
+
+// The Bluetooth module needs this long after the pairing commands.
+constexpr std::uint32_t BluetoothSettleMs = 1000;
+constexpr int AddressGroupMax = 255;
+
+// Every group must fit its byte: taking only the low bits would send another address than the
+// one the operator sees.
+bool GroupsFitInBytes(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    for (auto groups = digits.globalMatch(text); groups.hasNext();) {
+        bool isNumber = false;
+        const int value = groups.next().captured().toInt(&isNumber);
+        if (!isNumber || value > AddressGroupMax)
+            return false;
+    }
+    return true;
+}
+
+std::optional<IpAddress> EncodedAddress(const QLineEdit& edit) {
+    const QString text = edit.text();
+    if (!GroupsFitInBytes(text))
+        return std::nullopt;
+    return ParseAddress(text.toStdString());
+}
+
+// The printer tells fields apart by bytes below a blank, so a text holding one (pasted from
+// elsewhere) would start a field of its own.
+bool HasControlCharacters(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+std::string SingleByteText(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+void Send(TDPrinter& printer, const std::optional<CommandBytes>& command) {
+    if (command)
+        printer.Send(command->data(), command->size());
+}
+
+QString ClockText(const TDPrinter::ClockTime& clock) {
+    return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month, clock.day, clock.hour,
+                             clock.minute, clock.second);
+}
+
+TDPrinter::ClockTime ClockTimeOf(const QDateTime& now) {
+    const QDate date = now.date();
+    const QTime time = now.time();
+    // Qt counts the weekday from Monday = 1 to Sunday = 7, the printer from Sunday = 0.
+    return {date.year(), date.month(),  date.day(),   date.dayOfWeek() % 7,
+            time.hour(), time.minute(), time.second()};
+}
+
+} // namespace
+
+void TMainF::ConnectNetworkHandlers() {
+    OnUserAction(m_ui->KVD730WFApply, &QAbstractButton::clicked, &TMainF::KVD730WFApplyClick);
+    OnUserAction(m_ui->KVD730LANApply, &QAbstractButton::clicked, &TMainF::KVD730LANApplyClick);
+    OnUserAction(m_ui->KVD730BTApply, &QAbstractButton::clicked, &TMainF::KVD730BTApplyClick);
+    OnUserAction(m_ui->SyncRTC, &QAbstractButton::clicked, &TMainF::SyncRTCClick);
+}
+
+std::optional<IpAddress> TMainF::CheckedAddress(const QLineEdit& edit, const QString& invalidMessage) {
+    std::optional<IpAddress> address = EncodedAddress(edit);
+    if (!address)
+        ShowMessage(this, invalidMessage, MessageKind::Error);
+    return address;
+}
+
+std::optional<std::string> TMainF::CheckedText(const QLineEdit& edit, const QString& fieldName) {
+    if (HasControlCharacters(edit.text())) {
+        ShowMessage(this, tr("%1 must not contain control characters").arg(fieldName), MessageKind::Error);
+        return std::nullopt;
+    }
+    return SingleByteText(edit.text());
+}
+
+void TMainF::KVD730WFApplyClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        if (const std::optional<WifiSettings> settings = EnteredWifiSettings())
+            Send(printer, WifiSettingsCommand(*settings));
+        return Completion::Report;
+    });
+}
+
+// Only the first invalid field is reported.
+std::optional<WifiSettings> TMainF::EnteredWifiSettings() {
+    WifiSettings settings;
+    const std::optional<IpAddress> address =
+        CheckedAddress(*m_ui->KVD730WFAddress, tr("IP Address is invalid"));
+    if (!address)
+        return std::nullopt;
+    const std::optional<IpAddress> mask = CheckedAddress(*m_ui->KVD730WFMask, tr("Mask is invalid"));
+    if (!mask)
+        return std::nullopt;
+    const std::optional<std::string> ssid = CheckedText(*m_ui->KVD730WFSSID, tr("Network SSID"));
+    if (!ssid)
+        return std::nullopt;
+    const std::optional<std::string> password = CheckedText(*m_ui->KVD730WFPassword, tr("Password"));
+    if (!password)
+        return std::nullopt;
+    settings.address = *address;
+    settings.mask = *mask;
+    settings.dhcp = m_ui->KVD730WFDHCP->isChecked();
+    settings.port = static_cast<std::uint16_t>(m_ui->KVD730WFPort->value());
+    settings.mode = std::max(0, m_ui->KVD730WFNetworkMode->currentIndex());
+    settings.channel = m_ui->KVD730WFIBSSChannel->value();
+    settings.ssid = *ssid;
+    settings.security = std::max(0, m_ui->KVD730WFSecurity->currentIndex());
+    settings.keyIndex = m_ui->KVD730WFKeyIndex->value();
+    settings.password = *password;
+    return settings;
+}
+
+void TMainF::KVD730LANApplyClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        if (const std::optional<LanSettings> settings = EnteredLanSettings())
+            Send(printer, LanSettingsCommand(*settings));
+        return Completion::Report;
+    });
+}
+
+std::optional<LanSettings> TMainF::EnteredLanSettings() {
+    const std::optional<IpAddress> address =
+        CheckedAddress(*m_ui->KVD730LANAddress, tr("IP Address is invalid"));
+    if (!address)
+        return std::nullopt;
+    const std::optional<IpAddress> mask = CheckedAddress(*m_ui->KVD730LANMask, tr("Mask is invalid"));
+    if (!mask)
+        return std::nullopt;
+    const std::optional<IpAddress> gateway =
+        CheckedAddress(*m_ui->KVD730LANGateway, tr("Gateway is invalid"));
+    if (!gateway)
+        return std::nullopt;
+    return LanSettings{*address, *mask, *gateway, static_cast<std::uint16_t>(m_ui->KVD730LANPort->value())};
+}
+
+void TMainF::KVD730BTApplyClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        const bool sendName = printer.BluetoothNameOffered();
+        const std::optional<std::string> key = CheckedText(*m_ui->KVD730Pair, tr("Pairing Key"));
+        if (!key)
+            return Completion::Report;
+        const std::optional<std::string> name =
+            sendName ? CheckedText(*m_ui->KVD730BTName, tr("Device Name")) : std::string();
+        if (!name)
+            return Completion::Report;
+        printer.Send(SavePairingCommand(m_ui->KVD730SavePair->isChecked()));
+        if (!key->empty())
+            Send(printer, PairingKeyCommand(*key));
+        SleepMs(BluetoothSettleMs);
+        if (sendName)
+            Send(printer, BluetoothNameCommand(*name));
+        return Completion::Report;
+    });
+}
+
+void TMainF::SyncRTCClick() {
+    WithPrinter([this](TDPrinter& printer) {
+        printer.SetClock(ClockTimeOf(QDateTime::currentDateTime()));
+        TDPrinter::ClockTime clock;
+        if (printer.ReadClock(clock))
+            m_ui->RTC->setText(ClockText(clock));
+        return Completion::Report;
+    });
+}
+
+} // namespace quillset

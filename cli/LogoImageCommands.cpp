@@ -1,0 +1,100 @@
+// Image files as logos from the command line: convert one to a PBM picture of what a model would
+// print, or store it in the connected printer.
+#include "cli/Commands.h"
+#include "driver/LogoPaperTables.h"
+#include "driver/TDPrinter.h"
+#include "logo/LogoImage.h"
+#include "sim/PrinterSimulator.h"
+
+#include <optional>
+#include <string>
+
+namespace quillset::cli {
+
+namespace {
+
+LogoReport PrintTo(std::ostream& out, std::ostream& err) {
+    return [&out, &err](LogoMessage message) {
+        if (LogoMessageIsError(message))
+            err << "quillset-cli: " << LogoMessageText(message) << "\n";
+        else
+            out << LogoMessageText(message) << "\n";
+    };
+}
+
+// With the limits and the storing bit order of the model that the printer name shows.
+std::optional<ConvertedLogo> Convert(const std::string& image, std::string_view printerName,
+                                     std::ostream& out, std::ostream& err) {
+    const LogoLimits limits = LogoLimitsFor(printerName);
+    return ConvertLogoImage(QString::fromStdString(image), limits.widthDots, limits.rows, limits.storeOrder,
+                            PrintTo(out, err));
+}
+
+struct ConvertArguments {
+    std::string image;
+    std::string model;
+    std::string output;
+};
+
+std::optional<ConvertArguments> ParseConvertArguments(const std::vector<std::string>& arguments) {
+    ConvertArguments parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const bool hasValue = i + 1 < arguments.size();
+        if (arguments[i] == "--model" && hasValue)
+            parsed.model = arguments[++i];
+        else if (arguments[i] == "--out" && hasValue)
+            parsed.output = arguments[++i];
+        else if (parsed.image.empty() && arguments[i].rfind("--", 0) != 0)
+            parsed.image = arguments[i];
+        else
+            return std::nullopt;
+    }
+    if (parsed.image.empty() || parsed.model.empty() || parsed.output.empty())
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+int LogoConvertCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const std::optional<ConvertArguments> parsed = ParseConvertArguments(arguments);
+    if (!parsed) {
+        err << "quillset-cli: logo-convert takes IMAGE --model NAME --out FILE.pbm\n";
+        return ExitUsage;
+    }
+    const std::optional<sim::Model> model = sim::ModelFromName(parsed->model);
+    if (!model) {
+        err << "quillset-cli: unknown model " << parsed->model
+            << " (try RT-21, RT-37, MVT-26, KVD-630, KVD-730, RT-48, ZR-4400, SQT-90)\n";
+        return ExitUsage;
+    }
+    const std::string printerName = sim::PrinterConfig::ForModel(*model).name;
+    const std::optional<ConvertedLogo> logo = Convert(parsed->image, printerName, out, err);
+    if (!logo)
+        return ExitFailed;
+    if (!LogoPicture(*logo).save(QString::fromStdString(parsed->output), "PBM")) {
+        err << "quillset-cli: cannot write " << parsed->output << "\n";
+        return ExitFailed;
+    }
+    out << logo->widthDots << " x " << logo->rows << " dots, " << logo->Bitmap().size() << " bytes\n";
+    return ExitOk;
+}
+
+int LogoLoadCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err) {
+    if (arguments.size() != 1) {
+        err << "quillset-cli: logo-load takes the path of one image file\n";
+        return ExitUsage;
+    }
+    const std::optional<ConvertedLogo> logo = Convert(arguments[0], printer.PrinterName(), out, err);
+    if (!logo)
+        return ExitFailed;
+    printer.Send(
+        StoreLogoHeader(static_cast<std::uint8_t>(logo->bytesPerRow), static_cast<std::uint8_t>(logo->rows)));
+    const std::span<const std::uint8_t> bitmap = logo->Bitmap();
+    printer.Send(bitmap.data(), bitmap.size(), LogoBitmapTimeoutMs);
+    out << "Operation complete!\n";
+    return ExitOk;
+}
+
+} // namespace quillset::cli

@@ -1,0 +1,118 @@
+// The command line's logo images: a PBM of what a model would print, and storing in a printer.
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "driver/TDPrinter.h"
+#include "link/Clock.h"
+#include "sim/PrinterSimulator.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace quillset;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::vector<std::string>& arguments) {
+    CliRun run;
+    std::string error;
+    const std::optional<cli::Options> options = cli::ParseOptions(arguments, error);
+    if (!options) {
+        run.err = error;
+        return run;
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    run.status = cli::RunCommand(*options, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+class LogoCli : public testing::Test {
+protected:
+    QTemporaryDir folder;
+
+    std::string Picture(const char* name, int width, int height) const {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(qRgb(255, 255, 255));
+        for (int y = 0; y < height; ++y)
+            picture.setPixel(0, y, qRgb(0, 0, 0));
+        const QString path = folder.filePath(QLatin1String(name));
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path.toStdString();
+    }
+    std::string PathOf(const char* name) const { return folder.filePath(QLatin1String(name)).toStdString(); }
+};
+
+} // namespace
+
+TEST_F(LogoCli, ConvertWritesWhatTheModelWouldPrintAsPbm) {
+    const std::string image = Picture("wide.png", 800, 2);
+    for (const auto& [model, width] : {std::pair{"KVD-730", 576}, std::pair{"rt21", 384}}) {
+        const std::string output = PathOf("out.pbm");
+        const CliRun run = RunCli({"logo-convert", image, "--model", model, "--out", output});
+        ASSERT_EQ(run.status, cli::ExitOk) << run.err;
+        EXPECT_NE(run.out.find("Image loaded"), std::string::npos);
+        QFile file(QString::fromStdString(output));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = QByteArray("P4\n") + QByteArray::number(width) + " 2\n";
+        const QByteArray written = file.readAll();
+        ASSERT_TRUE(written.startsWith(header)) << written.left(16).toStdString();
+        // Leftmost dot black, the rest white, whichever order the model stores.
+        const QByteArray rows = written.mid(header.size());
+        ASSERT_EQ(rows.size(), 2 * width / 8);
+        EXPECT_EQ(static_cast<std::uint8_t>(rows[0]), 0x80);
+        EXPECT_EQ(static_cast<std::uint8_t>(rows[1]), 0x00);
+    }
+}
+
+TEST_F(LogoCli, ConvertRefusesWhatItCannotDo) {
+    const std::string image = Picture("logo.png", 8, 8);
+    const std::string output = PathOf("out.pbm");
+    EXPECT_EQ(RunCli({"logo-convert", image, "--model", "rt99", "--out", output}).status, cli::ExitUsage);
+    EXPECT_EQ(RunCli({"logo-convert", image, "--out", output}).status, cli::ExitUsage);
+    const CliRun missing =
+        RunCli({"logo-convert", PathOf("missing.png"), "--model", "rt21", "--out", output});
+    EXPECT_EQ(missing.status, cli::ExitFailed);
+    EXPECT_NE(missing.err.find("Image load failed!"), std::string::npos);
+    QImage tall(576, 228, QImage::Format_RGB32);
+    tall.fill(qRgb(0, 0, 0));
+    ASSERT_TRUE(tall.save(QString::fromStdString(PathOf("tall.png")), "PNG"));
+    const CliRun big = RunCli({"logo-convert", PathOf("tall.png"), "--model", "kvd730", "--out", output});
+    EXPECT_EQ(big.status, cli::ExitFailed);
+    EXPECT_NE(big.err.find("Image too big!!"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(output)));
+}
+
+TEST_F(LogoCli, LoadStoresTheImageWithTheConnectedPrintersLimits) {
+    sim::PrinterSimulator simulator(sim::Model::RT21);
+    ASSERT_TRUE(simulator.Start());
+    TDPrinter printer;
+    ASSERT_TRUE(printer.Connect(static_cast<std::uint8_t>(sim::FamilyOf(sim::Model::RT21)),
+                                simulator.PortName(), 115200));
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::LogoLoadCommand(printer, {Picture("load.png", 800, 100)}, out, err), cli::ExitOk)
+        << err.str();
+    printer.Disconnect();
+    // The printer takes the bytes on its own thread; two seconds is far more than 4804 bytes need.
+    const auto stored = [&] { return simulator.Config().peripherals.logo; };
+    const Millis deadline = NowMs() + 2000;
+    while (stored().widthBytes == 0 && MsLeft(deadline))
+        PlainSleepMs(10);
+    EXPECT_EQ(stored().widthBytes, 48);
+    EXPECT_EQ(stored().rows, 100);
+    ASSERT_EQ(stored().bitmap.size(), 4800U);
+    // Least significant bit leftmost on an RT-21.
+    EXPECT_EQ(stored().bitmap[0], 0x01);
+    EXPECT_NE(out.str().find("Operation complete!"), std::string::npos);
+}
