@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace quillset {
 
@@ -25,6 +26,11 @@ namespace {
 constexpr std::uint16_t SwipeTimeoutSeconds = 10;
 
 constexpr int SamSlot = 1;
+
+// How the one-dimensional barcodes of the Barcode page are printed.
+constexpr std::uint16_t PageBarcodeHriPosition = 2;
+constexpr std::uint16_t PageBarcodeModuleWidth = 2;
+constexpr std::uint16_t PageBarcodeHeight = 77;
 constexpr std::uint32_t LedStepMs = 400;
 enum UrLedValue : std::uint8_t { LedOff = 0, LedFirst = 1, LedSecond = 2 };
 
@@ -93,8 +99,8 @@ std::string Narrow(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-QString Wide(const char* text) {
-    return QString::fromLatin1(text);
+QString Wide(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // A value as a fixed number of upper-case hexadecimal digits.
@@ -146,14 +152,14 @@ QString MifareText(const MifareCard& card) {
 }
 
 // While the reader waits for a card the operator can give up, with the dialog's button or Esc.
-// The dialog is modal, so the rest of the window takes no input meanwhile.
+// The dialog is modal, so the rest of the program takes no input meanwhile.
 class SwipeWait {
 public:
     SwipeWait(QWidget* window, int seconds)
         : dialog_(TMainF::tr("Swipe the card through the reader..."), TMainF::tr("Cancel"), 0, seconds, window) {
         dialog_.setObjectName(QStringLiteral("SwipeWait"));
         dialog_.setWindowTitle(TMainF::tr("Magnetic Card"));
-        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setWindowModality(Qt::ApplicationModal);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
         dialog_.setMinimumDuration(0);
@@ -162,11 +168,13 @@ public:
         elapsed_.start();
     }
 
+    // Lets the dialog take the operator's input; asked by the read between its polls.
     bool Cancelled() {
         QCoreApplication::processEvents();
         dialog_.setValue(std::min(dialog_.maximum(), static_cast<int>(elapsed_.elapsed() / 1000)));
         return dialog_.wasCanceled();
     }
+    bool WasCancelled() const { return dialog_.wasCanceled(); }
 
 private:
     QProgressDialog dialog_;
@@ -196,6 +204,7 @@ void TMainF::ScanClick() {
         for (QLineEdit* track : {m_ui->Track1, m_ui->Track2, m_ui->Track3})
             track->clear();
         m_ui->Scan->setEnabled(false);
+        // The emptied tracks and the disabled button are drawn before the wait begins.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         ReadMagneticCard(printer);
         m_ui->Scan->setEnabled(true);
@@ -213,7 +222,7 @@ void TMainF::ReadMagneticCard(TDPrinter& printer) {
         m_ui->Track2->setText(Wide(tracks[1].data()));
         m_ui->Track3->setText(Wide(tracks[2].data()));
         ShowStatus(tr("Card successfully read!"), StatusSuccess);
-    } else if (wait.Cancelled()) {
+    } else if (wait.WasCancelled()) {
         ShowStatus(tr("Card reading cancelled"), StatusWarning);
     } else {
         ShowStatus(tr("Card reading failed!"), StatusError);
@@ -244,7 +253,7 @@ void TMainF::ScanBarcodeClick() {
         std::string scanned;
         switch (printer.BarcodeRead(type, scanned)) {
         case TDPrinter::BarcodeDone:
-            ShowScannedBarcode(static_cast<std::uint8_t>(type & 0xFF), Wide(scanned.c_str()));
+            ShowScannedBarcode(static_cast<std::uint8_t>(type & 0xFF), Wide(scanned));
             break;
         case TDPrinter::BarcodeNone:
             ShowStatus(tr("No barcode to read!"), StatusWarning);
@@ -260,7 +269,7 @@ void TMainF::ScanBarcodeClick() {
 }
 
 void TMainF::ShowScannedBarcode(std::uint8_t code, const QString& scanned) {
-    m_ui->ScanBarType->setText(Wide(std::string(TDPrinter::BarcodeTypeName(code)).c_str()));
+    m_ui->ScanBarType->setText(Wide(TDPrinter::BarcodeTypeName(code)));
     m_ui->ScanBarData->setText(scanned);
     ShowStatus(tr("Barcode successfully read!"), StatusSuccess);
     m_ui->PrintBarData->setText(scanned);
@@ -308,9 +317,9 @@ void TMainF::PrintBarcodeClick() {
         } else if (printType == QrCodeIndex) {
             printer.BarcodePrintQr(size, bytes);
         } else {
-            printer.BarcodeSetHriPosition(2);
-            printer.BarcodeSetWidth(2);
-            printer.BarcodeSetHeight(77);
+            printer.BarcodeSetHriPosition(PageBarcodeHriPosition);
+            printer.BarcodeSetWidth(PageBarcodeModuleWidth);
+            printer.BarcodeSetHeight(PageBarcodeHeight);
             printer.BarcodePrint(static_cast<std::uint8_t>(printType), bytes);
         }
         printer.FeedAfterPrint();

@@ -4,13 +4,11 @@
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "logo/LogoImage.h"
-#include "modem/Gprs.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -218,7 +216,6 @@ private:
     bool OpenModem(int portNumber);
     bool AttachModem();
     void ShowModemFailure();
-    void ShowFtpFile(const std::optional<modem::FtpDownload>& file);
     void ShowModemConnected(bool connected);
     void LoadModemPreferences(const QSettings& store);
     void SaveModemPreferences(QSettings& store) const;

@@ -40,6 +40,13 @@ std::vector<std::uint8_t> NarrowBytes(const QString& text) {
     return {narrow.begin(), narrow.end()};
 }
 
+QString FileText(const modem::FtpDownload& file) {
+    QString text = NarrowText(file.bytes);
+    if (file.cut)
+        text += TMainF::tr("\n\n(Only the first %1 bytes of the file are shown.)").arg(file.bytes.size());
+    return text;
+}
+
 } // namespace
 
 void TMainF::SetUpModemPage() {
@@ -109,7 +116,10 @@ void TMainF::FTPClick() {
     gprsTimer_->stop();
     if (AttachModem() && modem::OpenFtp(modemPreferences_->Server(), modemPreferences_->ServerPort(),
                                         modem::FtpUserName, modemPreferences_->FtpPassword())) {
-        ShowFtpFile(modem::FtpGetFile(modem::FtpFilePath, modem::FtpDownloadMs));
+        if (const auto file = modem::FtpGetFile(modem::FtpFilePath, modem::FtpDownloadMs))
+            ShowMessage(this, FileText(*file));
+        else
+            ShowModemFailure();
         modem::CloseFtp();
     } else {
         ShowModemFailure();
@@ -146,17 +156,6 @@ void TMainF::ShowModemFailure() {
     else
         ShowStatus(tr("Modem: %1").arg(QString::fromStdString(modem::ModemErrorText(modem::LastError()))),
                    StatusError);
-}
-
-void TMainF::ShowFtpFile(const std::optional<modem::FtpDownload>& file) {
-    if (!file) {
-        ShowModemFailure();
-        return;
-    }
-    QString text = NarrowText(file->bytes);
-    if (file->cut)
-        text += tr("\n\n(Only the first %1 bytes of the file are shown.)").arg(file->bytes.size());
-    ShowMessage(this, text);
 }
 
 // While connected, "FTP" would take the modem port away from the open socket.

@@ -111,6 +111,9 @@ GreyPicture BlackAndWhite(const QImage& picture) {
     return grey;
 }
 
+// After the reduction a dot is black when the blue of its colour is below this.
+constexpr int DarkBelow = 128;
+
 // The bit of column x within its byte.
 std::uint8_t DotBit(int x, LogoBitOrder order) {
     const int shift = x % 8;
@@ -122,7 +125,7 @@ ConvertedLogo Pack(const GreyPicture& dots, std::size_t bytesPerRow, LogoBitOrde
                        std::vector<std::uint8_t>((dots.height + LogoBlankRows) * bytesPerRow, 0x00)};
     for (int y = 0; y < dots.height; ++y)
         for (int x = 0; x < dots.width; ++x)
-            if (dots.At(x, y) < 128)
+            if (dots.At(x, y) < DarkBelow)
                 logo.bits[y * bytesPerRow + x / 8] |= DotBit(x, order);
     return logo;
 }

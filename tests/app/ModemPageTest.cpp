@@ -125,7 +125,6 @@ private slots:
         window.Main().ShowModemPage();
         QVERIFY(window.VisibleTabs().contains(QStringLiteral("TabModem")));
         QCOMPARE(window.Tabs()->currentWidget()->objectName(), QStringLiteral("TabModem"));
-        QApplication::processEvents(); window.Main().grab().save("/tmp/mp/modem.png");
     }
 
     void connectSendReceiveUntilTheServerCloses() {
