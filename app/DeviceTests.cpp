@@ -31,6 +31,7 @@ constexpr int SamSlot = 1;
 constexpr std::uint16_t PageBarcodeHriPosition = 2;
 constexpr std::uint16_t PageBarcodeModuleWidth = 2;
 constexpr std::uint16_t PageBarcodeHeight = 77;
+
 constexpr std::uint32_t LedStepMs = 400;
 enum UrLedValue : std::uint8_t { LedOff = 0, LedFirst = 1, LedSecond = 2 };
 
@@ -39,6 +40,7 @@ struct ScannedPrintType {
     std::uint8_t scannedCode;
     int printType;
 };
+// clang-format off
 constexpr auto ScannedPrintTypes = std::to_array<ScannedPrintType>({
     {8, 0}, {72, 0}, {136, 0},                                   // UPC-A
     {9, 1}, {16, 1}, {73, 1}, {80, 1}, {137, 1}, {144, 1},       // UPC-E
@@ -51,11 +53,13 @@ constexpr auto ScannedPrintTypes = std::to_array<ScannedPrintType>({
     {3, Code128Index}, {15, Code128Index},                       // CODE 128
     {17, Pdf417Index},                                           // PDF-417
 });
+// clang-format on
 
 // -1 for a symbology that no print type stands for.
 int PrintTypeOfScan(std::uint8_t code) {
-    const auto* row = std::find_if(ScannedPrintTypes.begin(), ScannedPrintTypes.end(),
-                                   [code](const ScannedPrintType& entry) { return entry.scannedCode == code; });
+    const auto* row =
+        std::find_if(ScannedPrintTypes.begin(), ScannedPrintTypes.end(),
+                     [code](const ScannedPrintType& entry) { return entry.scannedCode == code; });
     return row == ScannedPrintTypes.end() ? -1 : row->printType;
 }
 
@@ -89,8 +93,9 @@ std::size_t BarcodeDataLimit(int printType, const QByteArray& data) {
         return TwoDimensionalCommandMax - (Pdf417Prefix.size() + 1) - LengthBytes;
     if (printType == QrCodeIndex)
         return TwoDimensionalCommandMax - (QrPrefix.size() + 2) - LengthBytes;
-    const bool getsPrefix = printType == Code128Index &&
-                            (!data.startsWith('{') || static_cast<std::size_t>(data.size()) < Code128PrefixedBelow);
+    const bool getsPrefix =
+        printType == Code128Index &&
+        (!data.startsWith('{') || static_cast<std::size_t>(data.size()) < Code128PrefixedBelow);
     return BarcodeShortDataMax - (getsPrefix ? Code128SetB.size() : 0);
 }
 
@@ -148,7 +153,8 @@ QString ReadMifareCard(TDPrinter& printer, MifareCard& card) {
 
 QString MifareText(const MifareCard& card) {
     return TMainF::tr("Card Status: %1 Serial: %2 RQ1: %3 RQ2: %4")
-        .arg(HexValue(card.status, 2), HexValue(card.serial, 8), HexValue(card.rq1, 2), HexValue(card.rq2, 2));
+        .arg(HexValue(card.status, 2), HexValue(card.serial, 8), HexValue(card.rq1, 2),
+             HexValue(card.rq2, 2));
 }
 
 // While the reader waits for a card the operator can give up, with the dialog's button or Esc.
@@ -156,7 +162,8 @@ QString MifareText(const MifareCard& card) {
 class SwipeWait {
 public:
     SwipeWait(QWidget* window, int seconds)
-        : dialog_(TMainF::tr("Swipe the card through the reader..."), TMainF::tr("Cancel"), 0, seconds, window) {
+        : dialog_(TMainF::tr("Swipe the card through the reader..."), TMainF::tr("Cancel"), 0, seconds,
+                  window) {
         dialog_.setObjectName(QStringLiteral("SwipeWait"));
         dialog_.setWindowTitle(TMainF::tr("Magnetic Card"));
         dialog_.setWindowModality(Qt::ApplicationModal);

@@ -80,28 +80,25 @@ TModemPreferences::TModemPreferences(QWidget* parent)
     ShowDevices();
 }
 
-QLineEdit* TModemPreferences::AddRow(int row, const QString& caption, const char* name) {
+QLineEdit* TModemPreferences::AddRow(int row, const QString& caption, const char* name, int editColumns) {
     auto* grid = static_cast<QGridLayout*>(layout());
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QLatin1String(name));
     auto* label = new QLabel(caption, this);
     label->setBuddy(edit);
     grid->addWidget(label, row, 0);
-    grid->addWidget(edit, row, 1, 1, 2);
+    grid->addWidget(edit, row, 1, 1, editColumns);
     return edit;
 }
 
 // The device edit leaves room for the device it stands for; an empty edit means the port's own.
 QLineEdit* TModemPreferences::AddDeviceRow(int row, const QString& caption, const char* name, int portNumber,
                                            QLabel*& shows) {
-    QLineEdit* edit = AddRow(row, caption, name);
+    QLineEdit* edit = AddRow(row, caption, name, 1);
     edit->setPlaceholderText(DefaultDevice(portNumber));
-    auto* grid = static_cast<QGridLayout*>(layout());
-    grid->removeWidget(edit);
-    grid->addWidget(edit, row, 1);
     shows = new QLabel(this);
     shows->setObjectName(QLatin1String(name) + QStringLiteral("Shown"));
-    grid->addWidget(shows, row, 2);
+    static_cast<QGridLayout*>(layout())->addWidget(shows, row, 2);
     // Not a handler: the label only follows what is typed, whoever types it.
     connect(edit, &QLineEdit::textChanged, this, &TModemPreferences::ShowDevices);
     return edit;

@@ -14,6 +14,8 @@ namespace quillset {
 // device behind each modem port number, the GPRS access point and credentials, the test server
 // and the FTP password. The passwords are typed and shown with password echo only.
 class TModemPreferences : public QGroupBox {
+    Q_OBJECT
+
 public:
     explicit TModemPreferences(QWidget* parent);
 
@@ -31,7 +33,7 @@ public:
     std::string FtpPassword() const;
 
 private:
-    QLineEdit* AddRow(int row, const QString& caption, const char* name);
+    QLineEdit* AddRow(int row, const QString& caption, const char* name, int editColumns = 2);
     QLineEdit* AddDeviceRow(int row, const QString& caption, const char* name, int portNumber,
                             QLabel*& shows);
     void ShowDevices();

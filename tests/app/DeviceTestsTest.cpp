@@ -107,8 +107,8 @@ private slots:
         window.Click("Print");
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
         const std::vector<PaperLine> paper = demo.simulator->Paper();
-        QCOMPARE(TextLines(paper), (QStringList{"CARD DATA", "", "", "Track1: ", "%B4000^DEMO?", "", "Track2: ",
-                                                ";4000=2912?", "", "Track3: ", "bold"}));
+        QCOMPARE(TextLines(paper), (QStringList{"CARD DATA", "", "", "Track1: ", "%B4000^DEMO?", "",
+                                                "Track2: ", ";4000=2912?", "", "Track3: ", "bold"}));
         const PaperLine* title = LineStartingWith(paper, "CARD DATA");
         QVERIFY(title);
         QVERIFY(title->runs.front().style.Bold() && title->runs.front().style.DoubleWidth());
@@ -117,6 +117,17 @@ private slots:
         QCOMPARE(BoldRuns(*LineStartingWith(paper, "%B4000")), QStringList{"%B4000^DEMO?"});
         QCOMPARE(BoldRuns(*LineStartingWith(paper, "bold")), QStringList{"*bold"});
         QVERIFY(demo.simulator->State().fedDotLines > 0);
+    }
+
+    void cardReadFailureIsReported() {
+        SimulatedWindow demo(Model::KVD630); // no magnetic stripe reader
+        Window& window = *demo.window;
+        window.Control<QLineEdit>("Track1")->setText(QStringLiteral("old"));
+        window.Click("Scan");
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Card reading failed!"));
+        QCOMPARE(window.StatusColour(), Red);
+        QCOMPARE(window.Text("Track1"), QString());
+        QVERIFY(window.Control("Scan")->isEnabled());
     }
 
     void swipeWaitEndsWhenTheOperatorCancels_data() {
@@ -163,12 +174,18 @@ private slots:
         QTest::addColumn<QString>("typeName");
         QTest::addColumn<QString>("printType");
         QTest::addColumn<int>("sizes");
-        QTest::newRow("EAN-13") << 11 << "EAN-13" << "EAN-13" << 0;
-        QTest::newRow("UPCE1+5") << 144 << "UPCE1+5" << "UPC-E" << 0;
-        QTest::newRow("EAN-128 prints as CODE 128") << 15 << "EAN-128" << "CODE 128" << 0;
-        QTest::newRow("PDF-417 brings its size list") << 17 << "PDF-417" << "PDF-417" << 16;
-        QTest::newRow("unmapped type keeps the selection") << 28 << "QR code" << "ITF" << 0;
-        QTest::newRow("unknown code has no name") << 13 << "" << "ITF" << 0;
+        QTest::newRow("EAN-13") << 11 << "EAN-13"
+                                << "EAN-13" << 0;
+        QTest::newRow("UPCE1+5") << 144 << "UPCE1+5"
+                                 << "UPC-E" << 0;
+        QTest::newRow("EAN-128 prints as CODE 128") << 15 << "EAN-128"
+                                                    << "CODE 128" << 0;
+        QTest::newRow("PDF-417 brings its size list") << 17 << "PDF-417"
+                                                      << "PDF-417" << 16;
+        QTest::newRow("unmapped type keeps the selection") << 28 << "QR code"
+                                                           << "ITF" << 0;
+        QTest::newRow("unknown code has no name") << 13 << ""
+                                                  << "ITF" << 0;
     }
     void scanFillsTheBarcodePage() {
         QFETCH(int, code);
@@ -176,7 +193,8 @@ private slots:
         QFETCH(QString, printType);
         QFETCH(int, sizes);
         SimulatedWindow demo(Model::KVD730, [code](PrinterConfig& config) {
-            config.peripherals.scanner.scans = {{BarcodeScan{static_cast<std::uint16_t>(code), "12345"}}, false};
+            config.peripherals.scanner.scans = {{BarcodeScan{static_cast<std::uint16_t>(code), "12345"}},
+                                                false};
         });
         Window& window = *demo.window;
         window.List("PrintBarType")->setCurrentIndex(5); // ITF
@@ -232,13 +250,14 @@ private slots:
     void sizeListFollowsTheOperatorsChoice_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QStringList>("sizes");
-        QTest::newRow("PDF-417") << "PDF-417"
-                                 << QStringList{"Width=2, Height=4",   "Width=2, Height=9",   "Width=2, Height=15",
-                                                "Width=2, Height=20",  "Width=7, Height=4",   "Width=7, Height=9",
-                                                "Width=7, Height=15",  "Width=7, Height=20",  "Width=12, Height=4",
-                                                "Width=12, Height=9",  "Width=12, Height=15", "Width=12, Height=20",
-                                                "Width=20, Height=4",  "Width=20, Height=9",  "Width=20, Height=15",
-                                                "Width=20, Height=20"};
+        QTest::newRow("PDF-417") << "PDF-417" << QStringList{"Width=2, Height=4",   "Width=2, Height=9",
+                                                             "Width=2, Height=15",  "Width=2, Height=20",
+                                                             "Width=7, Height=4",   "Width=7, Height=9",
+                                                             "Width=7, Height=15",  "Width=7, Height=20",
+                                                             "Width=12, Height=4",  "Width=12, Height=9",
+                                                             "Width=12, Height=15", "Width=12, Height=20",
+                                                             "Width=20, Height=4",  "Width=20, Height=9",
+                                                             "Width=20, Height=15", "Width=20, Height=20"};
         QTest::newRow("QR Code") << "QR Code" << QStringList{"1", "4", "6", "8", "10", "12", "14"};
     }
     void sizeListFollowsTheOperatorsChoice() {
@@ -310,9 +329,11 @@ private slots:
         QTest::newRow("PDF-417 beyond it") << "PDF-417" << QString(92, 'P') << false
                                            << "Status: Barcode too long: PDF-417 takes at most 91 characters";
         QTest::newRow("CODE 128 with room for its prefix") << "CODE 128" << QString(253, '1') << true << "";
-        QTest::newRow("CODE 128 without") << "CODE 128" << QString(254, '1') << false
-                                          << "Status: Barcode too long: CODE 128 takes at most 253 characters";
-        QTest::newRow("CODE 128 with a set of its own") << "CODE 128" << "{A" + QString(253, '1') << true << "";
+        QTest::newRow("CODE 128 without")
+            << "CODE 128" << QString(254, '1') << false
+            << "Status: Barcode too long: CODE 128 takes at most 253 characters";
+        QTest::newRow("CODE 128 with a set of its own") << "CODE 128"
+                                                        << "{A" + QString(253, '1') << true << "";
         QTest::newRow("CODE 39 beyond one length byte")
             << "CODE 39" << QString(256, '1') << false
             << "Status: Barcode too long: CODE 39 takes at most 255 characters";
@@ -405,8 +426,10 @@ private slots:
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
         QStringList expected{"SMARTCARD DATA", ""};
         if (printSlot == 1)
-            expected << "SAM SLOT" << "";
-        expected << "" << "Protocol: " + reset.left(1) << "";
+            expected << "SAM SLOT"
+                     << "";
+        expected << ""
+                 << "Protocol: " + reset.left(1) << "";
         QCOMPARE(TextLines(demo.simulator->Paper()).mid(0, expected.size()), expected);
     }
 
@@ -420,8 +443,8 @@ private slots:
         QVERIFY(protocol);
         QCOMPARE(BoldRuns(*protocol), (QStringList{"*Protocol: ", "1"}));
         // ESC a 0, bold on, the label, bold off, the bytes.
-        QCOMPARE(OpenLastLine(demo), QByteArray::fromHex("1b6100 1b2108") + "ATR: " + QByteArray::fromHex("1b2100") +
-                                         "3B 16 96");
+        QCOMPARE(OpenLastLine(demo),
+                 QByteArray::fromHex("1b6100 1b2108") + "ATR: " + QByteArray::fromHex("1b2100") + "3B 16 96");
     }
 
     void smartCardReportWithoutAResetMakesNoConnection() {
@@ -442,10 +465,11 @@ private slots:
                                        << "Status: Operation complete!";
         // The request's non-zero status ends the sequence with what was gathered so far.
         QTest::newRow("no card in the field")
-            << false << 5 << "Card Status: 01 Serial: 00000000 RQ1: 00 RQ2: 00" << "Status: Operation complete!";
+            << false << 5 << "Card Status: 01 Serial: 00000000 RQ1: 00 RQ2: 00"
+            << "Status: Operation complete!";
         // A short anticollision answer leaves the serial unread, so the select misses the card.
-        QTest::newRow("serial cut short")
-            << true << 3 << "Card Status: 01 Serial: 00000000 RQ1: 04 RQ2: 00" << "Status: Operation complete!";
+        QTest::newRow("serial cut short") << true << 3 << "Card Status: 01 Serial: 00000000 RQ1: 04 RQ2: 00"
+                                          << "Status: Operation complete!";
     }
     void mifareSequence() {
         QFETCH(bool, cardInField);
@@ -464,8 +488,9 @@ private slots:
     }
 
     void mifareFailureIsAWarning() {
-        SimulatedWindow demo(Model::KVD730,
-                             [](PrinterConfig& config) { config.peripherals.universalReader.installed = false; });
+        SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) {
+            config.peripherals.universalReader.installed = false;
+        });
         Window& window = *demo.window;
         window.Control<QLineEdit>("MFInfo")->setText(QStringLiteral("old"));
         window.Click("MFRead");
@@ -481,7 +506,8 @@ private slots:
         window.Click("MFPrint");
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
         QCOMPARE(TextLines(demo.simulator->Paper()),
-                 (QStringList{"MIFARE CARD DATA", "", "", "Card Status: 00 Serial: 5A3C9E01", " RQ1: 04 RQ2: 00"}));
+                 (QStringList{"MIFARE CARD DATA", "", "", "Card Status: 00 Serial: 5A3C9E01",
+                              " RQ1: 04 RQ2: 00"}));
     }
 
     // --- Universal reader ------------------------------------------------------------------
@@ -489,8 +515,10 @@ private slots:
     void universalReaderInfo_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("line end dropped") << "Universal Reader 2.10;ISO14443A\r\n" << "Universal Reader 2.10;ISO14443A";
-        QTest::newRow("shorter than a line end") << "X" << "";
+        QTest::newRow("line end dropped") << "Universal Reader 2.10;ISO14443A\r\n"
+                                          << "Universal Reader 2.10;ISO14443A";
+        QTest::newRow("shorter than a line end") << "X"
+                                                 << "";
     }
     void universalReaderInfo() {
         QFETCH(QString, reply);

@@ -118,11 +118,12 @@ class ModemPageTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void modemTabIsHiddenUntilAskedFor() {
+    void modemTabIsHiddenUntilItsShortcut() {
         const PreferenceStore store;
         Window window;
         QVERIFY(!window.VisibleTabs().contains(QStringLiteral("TabModem")));
-        window.Main().ShowModemPage();
+        QVERIFY(QTest::qWaitForWindowActive(&window.Main()));
+        QTest::keyClick(&window.Main(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(window.VisibleTabs().contains(QStringLiteral("TabModem")));
         QCOMPARE(window.Tabs()->currentWidget()->objectName(), QStringLiteral("TabModem"));
     }
@@ -139,6 +140,7 @@ private slots:
         window.Control<QPlainTextEdit>("GPRSSend")->setPlainText(QStringLiteral("hello"));
         window.Click("Button2");
         QVERIFY(bench.server.WaitForReceived(5, AnswerMs));
+        QCOMPARE(bench.server.Received(), (modem::test::Bytes{'h', 'e', 'l', 'l', 'o'}));
         QTRY_COMPARE_WITH_TIMEOUT(window.Received()->toPlainText(), QStringLiteral("hello"), AnswerMs);
         bench.server.SetEcho(false);
         bench.server.Push({'w', 'o', 'r', 'l', 'd'});
@@ -200,6 +202,9 @@ private slots:
         window.Click("GetSettings");
         QVERIFY2(busyTicksAfterPush > 20, "the exchange outlasts the way of the pushed bytes to the modem");
         QCOMPARE(shownWhileBusy, QString());
+        QVERIFY2(!window.VisibleTabs().contains(QStringLiteral("TabModem")),
+                 "Get Information hides the page");
+        QVERIFY(window.Connected());
         QTRY_COMPARE_WITH_TIMEOUT(window.Received()->toPlainText(), QStringLiteral("late"), AnswerMs);
     }
 

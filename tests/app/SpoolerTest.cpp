@@ -23,6 +23,35 @@ printf '%s' "$3" > "$folder/$PRINTER.title"
 exit 0
 )";
 
+// Reached through the socket only, anyone allowed, nothing shared on the network.
+const char* const SchedulerSettings = R"(Listen %1
+LogLevel warn
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+)";
+
+// Every file of the scheduler in the test's folder; the programs it runs come from bin there.
+const char* const SchedulerFiles = R"(ServerRoot %1
+ServerBin %1/bin
+RequestRoot %1/spool
+CacheDir %1/cache
+StateDir %1/state
+TempDir %1/spool
+ErrorLog %1/log/error_log
+AccessLog %1/log/access_log
+PageLog %1/log/page_log
+)";
+
 class PrivateScheduler {
 public:
     ~PrivateScheduler() {
@@ -108,20 +137,8 @@ private:
             QFile::link(QStringLiteral("/usr/lib/cups/") + part, Path(QStringLiteral("bin/") + part));
         return Write("bin/backend/record", RecordingBackend) &&
                QFile::setPermissions(Path("bin/backend/record"), open) &&
-               Write("cupsd.conf", QStringLiteral("Listen %1\n"
-                                                  "LogLevel warn\n"
-                                                  "WebInterface No\n"
-                                                  "Browsing No\n"
-                                                  "DefaultAuthType None\n"
-                                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                                  "  </Limit>\n</Policy>\n")
-                                       .arg(SocketPath())) &&
-               Write("cups-files.conf", QStringLiteral("ServerRoot %1\nServerBin %1/bin\nRequestRoot %1/spool\n"
-                                                       "CacheDir %1/cache\nStateDir %1/state\nTempDir %1/spool\n"
-                                                       "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                                                       "PageLog %1/log/page_log\n")
-                                            .arg(folder_.path()));
+               Write("cupsd.conf", QString::fromLatin1(SchedulerSettings).arg(SocketPath())) &&
+               Write("cups-files.conf", QString::fromLatin1(SchedulerFiles).arg(folder_.path()));
     }
 
     bool Write(const QString& name, const QString& text) {
@@ -160,7 +177,8 @@ private slots:
         const QString failure = scheduler_.Start();
         if (!failure.isEmpty())
             QSKIP(qPrintable("no CUPS scheduler for the test: " + failure));
-        for (const char* queue : {"RT-21_Receipt", "KVD-730_Thermal", "Office_Laser", "rt-21_mobile", "Kiosk_RT-48"})
+        for (const char* queue :
+             {"RT-21_Receipt", "KVD-730_Thermal", "Office_Laser", "rt-21_mobile", "Kiosk_RT-48"})
             QVERIFY2(scheduler_.AddQueue(QString::fromLatin1(queue)), queue);
     }
 
@@ -180,14 +198,15 @@ private slots:
     void nothingIsPrintedWithoutAChosenPrinter() {
         Window window;
         QCOMPARE(window.List("Printers")->currentIndex(), -1);
+        const QString jobsBefore = scheduler_.Jobs();
         window.Click("WinPrint");
-        QCOMPARE(scheduler_.Jobs(), QString());
+        QCOMPARE(scheduler_.Jobs(), jobsBefore);
     }
 
     void printTextSendsTheMemoAsTestdoc() {
         Window window;
-        window.Control<QPlainTextEdit>("Memo")->setPlainText(
-            QStringLiteral("Printing test complete! A line long enough to be wrapped over the width of the page."));
+        window.Control<QPlainTextEdit>("Memo")->setPlainText(QStringLiteral(
+            "Printing test complete! A line long enough to be wrapped over the width of the page."));
         QComboBox* printers = window.List("Printers");
         printers->setCurrentIndex(printers->findText(QStringLiteral("KVD-730_Thermal")));
         window.Click("WinPrint");
@@ -196,6 +215,7 @@ private slots:
         QVERIFY2(scheduler_.WaitForJob(QStringLiteral("KVD-730_Thermal"), title, document),
                  "the queue received a job");
         QCOMPARE(title, QStringLiteral("Testdoc"));
+        QVERIFY2(scheduler_.Jobs().contains(QStringLiteral("KVD-730_Thermal-")), "the scheduler lists the job");
         QVERIFY2(document.startsWith("%PDF"), document.left(16).constData());
     }
 
