@@ -53,6 +53,16 @@ int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, st
     return static_cast<int>(received);
 }
 
+// The acknowledgement can only come once the frame has crossed the wire. A port that takes the
+// whole frame into a buffer it does not report (a pseudo-terminal, some USB adapters) returns from
+// the write at once, and a full frame at 9600 bit/s needs more than a second: without its wire
+// time the wait would end early and the frame would be sent, and stored, twice.
+std::uint32_t TDPrinter::AcknowledgementTimeoutMs(std::size_t chunk) const {
+    const std::uint32_t speed = port_.PortSpeed();
+    const std::uint64_t wireMs = speed ? (HeaderSize + chunk) * 10'000u / speed + 1 : 0;
+    return FrameTimeoutMs + static_cast<std::uint32_t>(wireMs);
+}
+
 bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
     const bool headerWritten = WritePort(header.data(), header.size(), FrameTimeoutMs);
     return WritePort(data, length, FrameTimeoutMs) && headerWritten;
@@ -81,7 +91,8 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
             return written;
 
         ChannelHeader reply{};
-        if (ReadPort(reply.data(), reply.size(), FrameTimeoutMs) < static_cast<int>(reply.size())) {
+        const int replied = ReadPort(reply.data(), reply.size(), AcknowledgementTimeoutMs(chunk));
+        if (replied < static_cast<int>(reply.size())) {
             SleepMs(RefusedPauseMs);
             continue;
         }

@@ -302,6 +302,7 @@ private:
     bool Identify(std::uint32_t timeoutMs);
     bool Fail(ConnectError error);
 
+    std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool PollChannel(std::uint8_t channel, std::size_t& packetLength);

@@ -47,6 +47,17 @@ TEST_F(SimulatedPrinter, ALargeBlockGoesOutInAcknowledgedFramesOf1024Bytes) {
     EXPECT_EQ(PrinterStream(), block);
 }
 
+TEST_F(SimulatedPrinter, AFullFrameAt9600IsAcknowledgedOnceItHasCrossedTheWire) {
+    Start(Model::KVD730, [](sim::PrinterConfig& c) { c.paceBps = 9600; });
+    ASSERT_TRUE(Connect(9600));
+    simulator->ClearTranscript();
+    const Bytes block = Pattern(2200);
+    EXPECT_TRUE(printer.Send(block.data(), block.size(), 6000));
+    EXPECT_EQ(Sizes(Frames(FrameKind::Data)), (std::vector<std::size_t>{1024, 1024, 152}))
+        << "no frame may be sent twice";
+    EXPECT_EQ(PrinterStream(), block);
+}
+
 TEST_F(SimulatedPrinter, TheProtocolOffPacketGoesFramedWithoutWaitingForAReply) {
     StartConnected(Model::RT37);
     const Millis start = NowMs();
