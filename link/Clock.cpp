@@ -16,6 +16,11 @@ IdleHook& CurrentIdleHook() {
     static IdleHook hook;
     return hook;
 }
+
+TrafficHook& CurrentTrafficHook() {
+    static TrafficHook hook;
+    return hook;
+}
 } // namespace
 
 Millis NowMs() {
@@ -46,6 +51,13 @@ bool HasIdleHook() { return static_cast<bool>(CurrentIdleHook()); }
 void RunIdleHook() {
     if (const IdleHook& hook = CurrentIdleHook())
         hook();
+}
+
+TrafficHook SetTrafficHook(TrafficHook hook) { return std::exchange(CurrentTrafficHook(), std::move(hook)); }
+
+void ReportPortEvent(const PortEvent& event) {
+    if (const TrafficHook& hook = CurrentTrafficHook())
+        hook(event);
 }
 
 } // namespace quillset

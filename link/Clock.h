@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -32,5 +33,18 @@ IdleHook SetIdleHook(IdleHook hook);
 bool HasIdleHook();
 void RunIdleHook();
 constexpr std::uint32_t IdleSliceMs = 50;
+
+// What a port did: bytes that went to or came from the device, or a wait for the device that its
+// deadline ended after waitedMs of silence. Told to the traffic hook, so a benchmark can tell the
+// bytes on the wire and the silences the protocol waits out from time lost elsewhere.
+enum class PortEventKind { Written, Read, TimedOut };
+struct PortEvent {
+    PortEventKind kind = PortEventKind::Read;
+    std::size_t bytes = 0;
+    Millis waitedMs = 0;
+};
+using TrafficHook = std::function<void(const PortEvent& event)>;
+TrafficHook SetTrafficHook(TrafficHook hook);
+void ReportPortEvent(const PortEvent& event);
 
 } // namespace quillset

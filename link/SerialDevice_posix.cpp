@@ -233,11 +233,14 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
     while (count < length) {
         // Before the first byte the total timeout rules; after it, also the gap between bytes.
         Millis deadline = totalDeadline;
+        const Millis waitStart = NowMs();
         if (count > 0)
-            deadline = std::min(totalDeadline, NowMs() + intervalMs);
+            deadline = std::min(totalDeadline, waitStart + intervalMs);
         const WaitResult waited = WaitFor(handle_, POLLIN, deadline);
-        if (waited == WaitResult::TimedOut)
+        if (waited == WaitResult::TimedOut) {
+            ReportPortEvent({PortEventKind::TimedOut, 0, NowMs() - waitStart});
             break;
+        }
         if (waited == WaitResult::Gone) {
             MarkGone();
             break;
@@ -245,6 +248,7 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
         const ssize_t got = ::read(handle_, data + count, length - count);
         if (got > 0) {
             count += static_cast<std::size_t>(got);
+            ReportPortEvent({PortEventKind::Read, static_cast<std::size_t>(got), 0});
             continue;
         }
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
@@ -264,6 +268,7 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
         const ssize_t put = ::write(handle_, data + count, length - count);
         if (put > 0) {
             count += static_cast<std::size_t>(put);
+            ReportPortEvent({PortEventKind::Written, static_cast<std::size_t>(put), 0});
             continue;
         }
         if (put < 0 && errno == EINTR)

@@ -1,0 +1,149 @@
+// quillset-bench: the printer exchanges against their floor, and the logo conversion against
+// ImageMagick, written as a Markdown page (scripts/bench puts it in docs/benchmarks.md).
+#include "bench/Exchanges.h"
+#include "bench/Images.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace quillset;
+using namespace quillset::bench;
+
+constexpr std::array<std::uint32_t, 2> Speeds{115200, 9600};
+constexpr double FloorGoal = 1.10;
+constexpr double CpuGoalPercent = 2.0;
+
+// The verdicts of the goals, filled in as the rows are printed.
+struct Goals {
+    bool withinFloor = true;
+    bool cpu = true;
+    bool faster = true;
+};
+
+double CpuPercent(const ExchangeResult& result) {
+    return result.wallMs > 0 ? 100.0 * result.cpuMs / result.wallMs : 0;
+}
+
+const char* Mark(bool met) {
+    return met ? "yes" : "**no**";
+}
+
+std::string ModelName(sim::Model model) {
+    std::string name = sim::PrinterConfig::ForModel(model).name;
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+void Judge(const ExchangeResult& result, double ratio, Goals& goals) {
+    goals.withinFloor = goals.withinFloor && result.done && ratio <= FloorGoal;
+    goals.cpu = goals.cpu && CpuPercent(result) < CpuGoalPercent;
+}
+
+// One row: the window's exchange against its floor, then the driver alone.
+void PrintInfoRow(sim::Model model, std::uint32_t bps, Goals& goals) {
+    std::fprintf(stderr, "Get Information %s at %u\n", ModelName(model).c_str(), bps);
+    const ExchangeResult result = RunGetInformation(model, bps);
+    const FloorFigures& floor = result.floor;
+    const double ratio = floor.floorMs > 0 ? result.wallMs / floor.floorMs : 0;
+    Judge(result, ratio, goals);
+    const ExchangeResult bare = RunInfoWithoutWindow(model, bps);
+    std::printf("| %s | %u | %.0f | %.0f | %.0f | %.0f | %zu | %.1f | %.3f | %.0f | %.0f | %.2f | %s ",
+                ModelName(model).c_str(), bps, result.wallMs, floor.floorMs, floor.pauseMs, floor.silentMs,
+                floor.written + floor.read, floor.WireMs(bps), ratio, result.cpuMs, result.threadCpuMs,
+                CpuPercent(result), Mark(result.done));
+    std::printf("| %.0f | %.0f | %.0f | %.2f |\n", bare.wallMs, bare.cpuMs, bare.threadCpuMs,
+                CpuPercent(bare));
+    std::fflush(stdout);
+}
+
+void PrintGetInformation(Goals& goals) {
+    std::printf(
+        "## Get Information\n\n"
+        "| model | bit/s | wall ms | floor ms | pauses ms | waits out ms | bytes | wire ms | wall / floor "
+        "| CPU ms | of it main thread | CPU %% | done "
+        "| without window: wall ms | CPU ms | of it main thread | CPU %% |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|\n");
+    for (const sim::Model model : sim::AllModels())
+        for (const std::uint32_t bps : Speeds)
+            PrintInfoRow(model, bps, goals);
+}
+
+void PrintLogoUploads(Goals& goals) {
+    struct Upload {
+        std::uint8_t widthBytes;
+        std::uint8_t rows;
+        std::uint32_t bps;
+    };
+    std::printf("\n## Logo upload to a KVD-730\n\n"
+                "| logo | bytes | bit/s | wall ms | framed bytes | wire ms | floor ms | wall / wire | CPU ms "
+                "| CPU %% | stored |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    for (const Upload& upload : {Upload{72, 227, 115200}, Upload{48, 100, 9600}}) {
+        std::fprintf(stderr, "Logo %u x %u at %u\n", upload.widthBytes, upload.rows, upload.bps);
+        const ExchangeResult result = RunLogoUpload(upload.widthBytes, upload.rows, upload.bps);
+        const FloorFigures& floor = result.floor;
+        const double wire = floor.WireMs(upload.bps);
+        const double ratio = wire > 0 ? result.wallMs / wire : 0;
+        Judge(result, ratio, goals);
+        std::printf("| %u x %u | %u | %u | %.0f | %zu | %.0f | %.0f | %.3f | %.0f | %.2f | %s |\n",
+                    upload.widthBytes, upload.rows, upload.widthBytes * upload.rows, upload.bps,
+                    result.wallMs, floor.written + floor.read, wire, floor.floorMs, ratio, result.cpuMs,
+                    CpuPercent(result), Mark(result.done));
+        std::fflush(stdout);
+    }
+}
+
+void PrintConversions(Goals& goals) {
+    const QString version = ImageMagickVersion();
+    std::printf("\n## Logo conversion for a KVD-730 (best of 3 runs)\n\n"
+                "ImageMagick: %s\n\n"
+                "| picture | ConvertLogoImage ms | convert ms | convert / ours |\n|---|---:|---:|---:|\n",
+                version.isEmpty() ? "not installed" : qPrintable(version));
+    const QTemporaryDir folder;
+    struct Picture {
+        int width;
+        int height;
+        const char* format;
+    };
+    for (const Picture& picture : {Picture{576, 227, "png"}, Picture{4000, 3000, "jpg"}}) {
+        std::fprintf(stderr, "Conversion %d x %d\n", picture.width, picture.height);
+        const ConversionResult result =
+            RunConversion(folder.path(), picture.width, picture.height, picture.format);
+        goals.faster = goals.faster && result.done && result.magickMs && *result.magickMs > result.oursMs;
+        if (result.magickMs)
+            std::printf("| %s | %.1f | %.1f | %.2f |\n", qPrintable(result.picture), result.oursMs,
+                        *result.magickMs, *result.magickMs / result.oursMs);
+        else
+            std::printf("| %s | %.1f | - | - |\n", qPrintable(result.picture), result.oursMs);
+        std::fflush(stdout);
+    }
+}
+
+void PrintGoals(const Goals& goals) {
+    std::printf("\n## Goals\n\n"
+                "| goal | met |\n|---|---|\n"
+                "| Get Information and the logo upload within %.2f x their floor | %s |\n"
+                "| CPU below %.0f %% of wall time during every exchange | %s |\n"
+                "| logo conversion faster than ImageMagick | %s |\n",
+                FloorGoal, Mark(goals.withinFloor), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    // The one argument names the convert program, where another one comes first on the PATH.
+    if (argc > 1)
+        UseConvert(QString::fromLocal8Bit(argv[1]));
+    Goals goals;
+    PrintGetInformation(goals);
+    PrintLogoUploads(goals);
+    PrintConversions(goals);
+    PrintGoals(goals);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "bench/Floor.h"
+#include "sim/PrinterSimulator.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quillset::bench {
+
+struct ExchangeResult {
+    bool done = false; // the exchange ended as it should (connected, logo stored)
+    double wallMs = 0;
+    double cpuMs = 0;       // the whole process
+    double threadCpuMs = 0; // the thread that runs the exchange
+    FloorFigures floor;
+};
+
+// Get Information clicked in the real window (offscreen) against the model's simulator, its
+// output paced at bps.
+ExchangeResult RunGetInformation(sim::Model model, std::uint32_t bps);
+
+// The same reads made by quillset-cli info on the driver alone, without a window: what the
+// exchange costs the processor when nothing paints.
+ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps);
+
+// A logo of widthBytes x rows uploaded to a KVD-730 as the logo file upload sends it.
+ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps);
+
+} // namespace quillset::bench

@@ -1,0 +1,177 @@
+// The driver against a printer that misbehaves: every case must end within its deadline, fail
+// as it should and leave no wait behind. Each case prints the time it took against its deadline.
+#include "DevicePrinter.h"
+#include "driver/TDPrinter.h"
+#include "link/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace quillset;
+
+namespace {
+
+// The deadlines the cases must meet. A command waits at most its send's deadline, extended once
+// by a busy reply, and then its reply's deadline; a silent printer costs the reply's deadline;
+// a line that went away ends the exchange at once, far inside the 10 s of a logo bitmap.
+constexpr Millis UnansweredCommandMs = 3 * CommandTimeoutMs;
+constexpr Millis SilentCommandMs = CommandTimeoutMs + 500;
+constexpr Millis HungUpMs = 500;
+
+struct FaultCase {
+    std::string name;
+    sim::Model model;
+    std::function<void(sim::Faults&)> fault;
+    std::function<bool(TDPrinter&)> operation;
+    Millis deadlineMs;
+};
+
+// The case by its name in ctest's list, not as a dump of its bytes.
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+bool ReadSerial(TDPrinter& printer) {
+    std::string serial;
+    return printer.ReadSerial(serial);
+}
+
+bool ReadLanBlock(TDPrinter& printer) {
+    std::string block;
+    return printer.ReadSettingsBlock('4', block);
+}
+
+// A logo of 48 x 240 dots, the bitmap going out after the store header.
+bool UploadLogo(TDPrinter& printer) {
+    // ctest runs the cases in processes of their own at the same time, so each has its own file.
+    const std::string path = testing::TempDir() + "fault-logo-" + std::to_string(::getpid()) + ".bin";
+    std::ofstream(path, std::ios::binary) << std::string{char(6), char(240)} << std::string(6 * 240, '\x55');
+    printer.LoadLogoFile(path);
+    std::remove(path.c_str());
+    // The upload reports nothing itself; what tells is whether the line is still there.
+    const std::array<std::uint8_t, 2> initialize{0x1B, 0x40};
+    return printer.Send(initialize);
+}
+
+// Runs the operation, prints the time it took against its deadline, checks the deadline and
+// returns what the operation returned.
+bool EndsWithin(const std::string& name, const std::function<bool()>& operation, Millis deadlineMs) {
+    const Millis start = NowMs();
+    const bool result = operation();
+    const Millis elapsed = NowMs() - start;
+    std::printf("[ fault    ] %s: %llu ms (deadline %llu ms)\n", name.c_str(),
+                static_cast<unsigned long long>(elapsed), static_cast<unsigned long long>(deadlineMs));
+    EXPECT_LE(elapsed, deadlineMs);
+    return result;
+}
+
+void ExpectFailsWithin(const std::string& name, const std::function<bool()>& operation, Millis deadlineMs) {
+    EXPECT_FALSE(EndsWithin(name, operation, deadlineMs));
+}
+
+class Faults : public DevicePrinter, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(Faults, EndWithinTheirDeadline) {
+    const FaultCase& fault = GetParam();
+    StartConnected(fault.model);
+    simulator->Update([&](sim::PrinterConfig& config) { fault.fault(config.faults); });
+    ExpectFailsWithin(
+        fault.name, [&] { return fault.operation(printer); }, fault.deadlineMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printer, Faults,
+    testing::Values(FaultCase{"BusyRepliesForEver", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.busyReplies = -1; }, ReadSerial, UnansweredCommandMs},
+                    FaultCase{"ErrorRepliesForEver", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.errorReplies = -1; }, ReadSerial, UnansweredCommandMs},
+                    FaultCase{"LostRepliesForEver", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.droppedReplies = -1; }, ReadSerial, UnansweredCommandMs},
+                    FaultCase{"SilentPrinter", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.silentCommands = -1; }, ReadLanBlock, SilentCommandMs},
+                    FaultCase{"HangUpInGetInformation", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.hangUpOnCommand = "ESC s"; }, ReadLanBlock, HungUpMs},
+                    FaultCase{"HangUpInSettingsWrite", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.hangUpOnCommand = "ESC Y"; },
+                              [](TDPrinter& p) { return p.SetDensity(5) && UploadLogo(p); }, HungUpMs},
+                    FaultCase{"HangUpInLogoUpload", sim::Model::KVD730,
+                              [](sim::Faults& f) { f.hangUpOnCommand = "GS *"; }, UploadLogo, HungUpMs}),
+    CaseName{});
+
+// A signal every millisecond interrupts the waits of the port (EINTR); no wait may restart
+// its full timeout, nor end early with an answer it did not get.
+class SignalStorm {
+public:
+    SignalStorm() : target_(pthread_self()) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigaction(SIGUSR1, &action, &previous_);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                pthread_kill(target_, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~SignalStorm() {
+        stop_ = true;
+        thread_.join();
+        sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    SignalStorm(const SignalStorm&) = delete;
+    SignalStorm& operator=(const SignalStorm&) = delete;
+
+private:
+    pthread_t target_;
+    struct sigaction previous_ {};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(DevicePrinter, SignalsEveryMillisecondDoNotStretchAWaitForASilentPrinter) {
+    StartConnected(sim::Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.silentCommands = -1; });
+    const SignalStorm storm;
+    ExpectFailsWithin(
+        "SignalsDuringAWait", [&] { return ReadLanBlock(printer); }, SilentCommandMs);
+}
+
+TEST_F(DevicePrinter, SignalsEveryMillisecondDoNotBreakAnAnsweredCommand) {
+    StartConnected(sim::Model::KVD730);
+    const SignalStorm storm;
+    std::string serial;
+    EXPECT_TRUE(printer.ReadSerial(serial));
+    EXPECT_FALSE(serial.empty());
+}
+
+TEST_F(DevicePrinter, APortHeldByASecondProgramIsRefusedAtOnce) {
+    StartConnected(sim::Model::KVD730);
+    TDPrinter second;
+    ExpectFailsWithin(
+        "PortHeldByAnother", [&] { return second.Connect(family, simulator->PortName(), 115200); }, HungUpMs);
+    EXPECT_EQ(second.LastConnectError(), ConnectError::PortFailed);
+    std::string serial;
+    EXPECT_TRUE(printer.ReadSerial(serial)) << "the first program keeps its printer";
+}
+
+// Noise on the line between two frames: the command in its way ends within its deadline, and
+// the next one is answered again.
+TEST_F(DevicePrinter, GarbageBetweenFramesCostsAtMostOneCommand) {
+    StartConnected(sim::Model::KVD730);
+    simulator->SendUnasked({0x55, 0x00, 0xFF, 0x01, 0x81, 0x02, 0x10, 0x7F, 0x00, 0x33});
+    EndsWithin(
+        "GarbageBetweenFrames", [&] { return ReadLanBlock(printer); }, UnansweredCommandMs);
+    std::string serial;
+    EXPECT_TRUE(printer.ReadSerial(serial));
+}
+
+} // namespace
