@@ -2,6 +2,7 @@
 // the setup page of its family, and shows the pages that fit it.
 #include "app/Controls.h"
 #include "app/Mainform.h"
+#include "app/RT37Options.h"
 #include "driver/InformationTables.h"
 #include "driver/SettingsBlocks.h"
 #include "ui_Mainform.h"
@@ -48,19 +49,6 @@ constexpr std::array<std::pair<int, Feature>, 12> SupportFeatures{{
 }};
 
 constexpr int KvdSwitchCount = 10;
-
-// Items of the RT-37 option list and the items that they enable.
-enum RT37Option : int {
-    OptionSound = 0,
-    OptionFirstBeep = 1,
-    OptionLastBeep = 4,
-    OptionRawAutoactive = 5,
-    OptionProtocolAutoactive = 6,
-    OptionUsbA = 7,
-    OptionUsbALast = 11,
-    OptionUsbB = 12,
-    OptionUsbBLast = 15,
-};
 
 // The KVD auto-off time shown until the printer tells its own.
 constexpr int KvdAutoOffAtReset = 10;

@@ -2,6 +2,7 @@
 // settings, and the Set Settings handlers that store them in the printer's flash memory.
 #include "app/Controls.h"
 #include "app/Mainform.h"
+#include "app/RT37Options.h"
 #include "driver/InformationTables.h"
 #include "driver/SettingsCommands.h"
 #include "ui_Mainform.h"
@@ -22,16 +23,7 @@ constexpr std::uint32_t FlashWriteMs = 1500;
 
 constexpr std::uint16_t RT37UserTextFirmware = 135;
 
-// Rows of the RT-37 option list that the registers are built from.
-enum RT37Row : int {
-    RowSound = 0,
-    RowRawAutoactive = 5,
-    RowProtocolAutoactive = 6,
-    RowUsbA = 7,
-    RowUsbAVbusOff = 11,
-    RowUsbB = 12,
-};
-constexpr int BeepRowCount = 4;
+constexpr int BeepRowCount = OptionLastBeep - OptionFirstBeep + 1;
 constexpr int UsbModeRowCount = 4;
 constexpr int VbusOffBit = 7;
 
@@ -76,8 +68,8 @@ int RowBits(const QListWidget& list, int firstRow, int count) {
 
 // The sound register: bit 0 switches sound on, bits 1 to 4 switch each beep off.
 int SoundRegister(const QListWidget& options) {
-    const int beepsOff = RowBits(options, RowSound + 1, BeepRowCount) ^ ((1 << BeepRowCount) - 1);
-    return Bit(ItemChecked(options, RowSound), 0) | beepsOff << 1;
+    const int beepsOff = RowBits(options, OptionSound + 1, BeepRowCount) ^ ((1 << BeepRowCount) - 1);
+    return Bit(ItemChecked(options, OptionSound), 0) | beepsOff << 1;
 }
 
 std::array<bool, SwitchCount> KvdSwitches(const QListWidget& list) {
@@ -160,14 +152,14 @@ void TMainF::RT37SetSettingsClick() {
 void TMainF::WriteRT37Registers(TDPrinter& printer) {
     const QListWidget& options = *m_ui->RT37Setup;
     printer.WriteRegister(RegisterSound, SoundRegister(options));
-    printer.WriteRegister(RegisterRawAutoactive, ItemChecked(options, RowRawAutoactive) ? 1 : 0);
-    printer.WriteRegister(RegisterProtocolAutoactive, ItemChecked(options, RowProtocolAutoactive) ? 1 : 0);
+    printer.WriteRegister(RegisterRawAutoactive, ItemChecked(options, OptionRawAutoactive) ? 1 : 0);
+    printer.WriteRegister(RegisterProtocolAutoactive, ItemChecked(options, OptionProtocolAutoactive) ? 1 : 0);
     if (const int engine = m_ui->RT37BarcodeType->currentIndex();
         engine >= 0 && engine < static_cast<int>(BarcodeEngines.size()))
         printer.WriteRegister(RegisterBarcodeEngine, BarcodeEngines[static_cast<std::size_t>(engine)].code);
-    printer.WriteRegister(RegisterUsbA, RowBits(options, RowUsbA, UsbModeRowCount) |
-                                            Bit(ItemChecked(options, RowUsbAVbusOff), VbusOffBit));
-    printer.WriteRegister(RegisterUsbB, RowBits(options, RowUsbB, UsbModeRowCount));
+    printer.WriteRegister(RegisterUsbA, RowBits(options, OptionUsbA, UsbModeRowCount) |
+                                            Bit(ItemChecked(options, OptionUsbAVbusOff), VbusOffBit));
+    printer.WriteRegister(RegisterUsbB, RowBits(options, OptionUsbB, UsbModeRowCount));
     if (printer.FirmwareVersion() >= RT37AutoOffFirmware) {
         const int autoOff = m_ui->RT37AutoOffTime->value();
         const int usbAutoOff = m_ui->RT37AutoOffUSB->value();

@@ -71,13 +71,6 @@ void ChooseItem(QComboBox* list, const QString& text) {
     emit list->activated(index);
 }
 
-QStringList Items(const QComboBox* list) {
-    QStringList items;
-    for (int index = 0; index < list->count(); ++index)
-        items << list->itemText(index);
-    return items;
-}
-
 } // namespace
 
 class DeviceTestsTest : public QObject {

@@ -158,13 +158,6 @@ private:
     QProcess daemon_;
 };
 
-QStringList Items(const QComboBox* list) {
-    QStringList items;
-    for (int index = 0; index < list->count(); ++index)
-        items << list->itemText(index);
-    return items;
-}
-
 } // namespace
 
 class SpoolerTest : public QObject {

@@ -21,6 +21,14 @@
 #include <memory>
 #include <vector>
 
+// The texts of a combo box's items, in order.
+inline QStringList Items(const QComboBox* list) {
+    QStringList items;
+    for (int index = 0; index < list->count(); ++index)
+        items << list->itemText(index);
+    return items;
+}
+
 // A preference store of the test's own, so that no test reads or changes the preferences of
 // whoever runs it.
 class PreferenceStore {
