@@ -4,6 +4,7 @@
 #include "sim/PtyLine.h"
 #include "sim/WireClock.h"
 
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <poll.h>
@@ -36,11 +37,15 @@ public:
         if (!earliest_ || time < *earliest_)
             earliest_ = time;
     }
-    int PollTimeoutMs() const {
+    // For ppoll: none without a moment to wake at. Finer than poll's milliseconds, so a paced
+    // byte leaves when it is due rather than up to a millisecond later.
+    std::optional<timespec> PollTimeout() const {
         if (!earliest_)
-            return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*earliest_ - Clock::now());
-        return static_cast<int>(std::max<long>(0, left.count()));
+            return std::nullopt;
+        const auto left = std::max<Clock::duration>(Clock::duration::zero(), *earliest_ - Clock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
+        return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
     }
 
 private:
@@ -131,7 +136,7 @@ void PrinterSimulator::Impl::WaitForEvents() {
         if (txWire.Due(outbox.size(), now) > 0)
             events |= POLLOUT;
         else
-            wakeup.At(txWire.NextDue());
+            wakeup.At(txWire.NextDue(outbox.size()));
     }
     if (idleDeadline)
         wakeup.At(TimeOfMs(*idleDeadline));
@@ -139,7 +144,8 @@ void PrinterSimulator::Impl::WaitForEvents() {
         wakeup.At(TimeOfMs(masterQuietUntil));
 
     pollfd fds[2] = {{wake.ReadEnd(), POLLIN, 0}, {PollMaster() ? line.Master() : -1, events, 0}};
-    if (poll(fds, 2, wakeup.PollTimeoutMs()) <= 0)
+    const std::optional<timespec> timeout = wakeup.PollTimeout();
+    if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) <= 0)
         return;
     if (fds[0].revents != 0)
         wake.Drain();

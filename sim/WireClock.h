@@ -35,7 +35,19 @@ public:
         return std::min(waiting, static_cast<std::size_t>((now - free_) / byteTime_));
     }
     void Sent(std::size_t n) { free_ += byteTime_ * static_cast<long>(n); }
-    Time NextDue() const { return free_ + byteTime_; }
+    // When to hand over the next batch of the waiting bytes. A real port's receive FIFO passes
+    // bytes on a few at a time, not one by one, and so does this wire: a batch spans at most
+    // BatchTime, well inside a reader's 10 ms gap between bytes, and a batch that empties the
+    // queue ends when its last byte has crossed, so a reply's end lands at its true time.
+    Time NextDue(std::size_t waiting) const {
+        if (byteTime_.count() == 0)
+            return free_;
+        const auto perBatch = static_cast<std::size_t>(BatchTime / byteTime_);
+        const std::size_t batch = std::clamp<std::size_t>(perBatch, 1, std::max<std::size_t>(waiting, 1));
+        return free_ + byteTime_ * static_cast<long>(batch);
+    }
+
+    static constexpr std::chrono::microseconds BatchTime{4000};
 
 private:
     std::chrono::nanoseconds byteTime_{0};
