@@ -205,7 +205,7 @@ void TMainF::FormClose() {
 bool TMainF::ConnectPrinter() {
     const int family = m_ui->Printer->currentIndex();
     const int speedIndex = m_ui->Speed->currentIndex();
-    const QString port = m_ui->Com->currentIndex() >= 0 ? m_ui->Com->currentText() : QString();
+    const QString port = SelectedPort();
     const auto familyByte = static_cast<std::uint8_t>(family);
     printer_.SetPrinterFamily(familyByte);
     const bool known =
@@ -215,9 +215,18 @@ bool TMainF::ConnectPrinter() {
         ShowStatus(tr("Printer connected, working..."), StatusWorking);
         return true;
     }
-    ShowStatus(tr("Printer connection failed!"), StatusError);
-    statusPanel_->setToolTip(ConnectFailureReason(port));
+    ShowConnectionFailure();
     return false;
+}
+
+QString TMainF::SelectedPort() const {
+    return m_ui->Com->currentIndex() >= 0 ? m_ui->Com->currentText() : QString();
+}
+
+// The reason goes to the status line's tip, for whoever has to put the port or the cable right.
+void TMainF::ShowConnectionFailure() {
+    ShowStatus(tr("Printer connection failed!"), StatusError);
+    statusPanel_->setToolTip(ConnectFailureReason(SelectedPort()));
 }
 
 QString TMainF::ConnectFailureReason(const QString& port) const {
@@ -226,6 +235,8 @@ QString TMainF::ConnectFailureReason(const QString& port) const {
     if (printer_.LastConnectError() == ConnectError::PortFailed)
         return tr("Cannot open %1: %2")
             .arg(port, QString::fromStdString(PortErrorText(printer_.LastPortError())));
+    if (printer_.LastPortError() == PortError::Gone)
+        return tr("%1: %2").arg(port, QString::fromStdString(PortErrorText(PortError::Gone)));
     return tr("%1: %2").arg(port, QString::fromStdString(ConnectErrorText(printer_.LastConnectError())));
 }
 
@@ -240,7 +251,13 @@ bool TMainF::WithPrinter(const PrinterCommands& commands) {
     const BusyScope busy(*this);
     if (!ConnectPrinter())
         return false;
-    DisconnectPrinter(commands(printer_) == Completion::Report);
+    const Completion completion = commands(printer_);
+    // A line that went away during the commands took some of them with it: whatever the
+    // commands reported, the printer did not get all it was sent.
+    const bool lineLost = printer_.LastPortError() == PortError::Gone;
+    DisconnectPrinter(completion == Completion::Report && !lineLost);
+    if (lineLost)
+        ShowConnectionFailure();
     return true;
 }
 

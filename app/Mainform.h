@@ -71,7 +71,8 @@ public:
     enum class Completion { Report, Quiet };
     using PrinterCommands = std::function<Completion(TDPrinter& printer)>;
     // Connects with the General page's choices, runs the commands and disconnects. False when
-    // the printer could not be reached; the status line then says so.
+    // the printer could not be reached; the status line then says so, as it does when the line
+    // goes away during the commands.
     bool WithPrinter(const PrinterCommands& commands);
 
     // True while a handler runs; the window then repaints but takes no other action.
@@ -186,6 +187,8 @@ private:
     void SelectPortPreference(const QString& port);
     void SelectSpeedPreference(int speed);
     static QString DefaultPairingKey(const QSettings* store);
+    QString SelectedPort() const;
+    void ShowConnectionFailure();
     QString ConnectFailureReason(const QString& port) const;
 
     // Get Information, one function per group of its steps.

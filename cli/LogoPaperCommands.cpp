@@ -1,6 +1,7 @@
 // The logo and the paper from the command line: store, print and erase the logo, feed, beep.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/TDPrinter.h"
 
@@ -30,14 +31,14 @@ int LogoFileCommand(TDPrinter& printer, const std::vector<std::string>& argument
         err << "quillset-cli: logo-file takes the path of one logo file\n";
         return ExitUsage;
     }
-    if (!printer.LoadLogoFile(arguments[0])) {
+    // Read first, so that a bad file and a printer that did not take the logo are told apart.
+    if (!ReadLogoFile(arguments[0])) {
         err << "quillset-cli: " << arguments[0]
             << " cannot be read as a logo file (bytes per row, rows, then a raw or packed bitmap of at most "
             << LogoBitmapMax << " bytes)\n";
         return ExitFailed;
     }
-    out << "Operation complete!\n";
-    return ExitOk;
+    return Sent(printer.LoadLogoFile(arguments[0]), "logo store", out, err);
 }
 
 int LogoPrintCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,

@@ -20,11 +20,13 @@ bool TDPrinter::LoadLogoFile(const std::string& path) {
     const std::optional<LogoBitmap> logo = ReadLogoFile(path);
     if (!logo)
         return false;
-    Send(StoreLogoHeader(logo->widthBytes, logo->rows));
+    // Without its header the printer would print the bitmap bytes as text, so a header it did
+    // not take ends the upload.
+    if (!Send(StoreLogoHeader(logo->widthBytes, logo->rows)))
+        return false;
     // The bitmap gets the time of the window's own logo upload: a second would cut a large logo
     // short, and the printer would take the commands behind it for bitmap bytes.
-    Send(logo->bits.data(), logo->bits.size(), LogoBitmapTimeoutMs);
-    return true;
+    return Send(logo->bits.data(), logo->bits.size(), LogoBitmapTimeoutMs);
 }
 
 bool TDPrinter::LoadLogoFile() {

@@ -276,7 +276,8 @@ public:
     void FeedLine();
     bool PrintLogo(std::uint8_t mode);
     // Stores the logo of a raw or run-length packed logo file; false when it cannot be read or
-    // holds no storable logo, and then nothing is sent.
+    // holds no storable logo, and then nothing is sent; false too when the printer did not take
+    // the header or the bitmap (a refused frame, a line that went away).
     bool LoadLogoFile(const std::string& path);
     // Erases the stored logo; refused below firmware 208.
     bool LoadLogoFile();

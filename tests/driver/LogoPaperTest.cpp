@@ -2,8 +2,10 @@
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,8 +19,10 @@ class TempFile {
 public:
     explicit TempFile(const Bytes& content) {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        path_ = std::filesystem::path(testing::TempDir()) /
-                (std::string(test->test_suite_name()) + "." + test->name() + ".logo");
+        // Table cases carry their instance and row in the names, as "Faults/Suite" and "Test/Row".
+        std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".logo";
+        std::replace(name.begin(), name.end(), '/', '.');
+        path_ = std::filesystem::path(testing::TempDir()) / name;
         std::ofstream out(path_, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(content.data()),
                   static_cast<std::streamsize>(content.size()));
@@ -108,6 +112,52 @@ TEST_F(DevicePrinter, UnreadableOrUnstorableLogoFileSendsNothing) {
     EXPECT_FALSE(printer.LoadLogoFile(eraseInDisguise.Path()));
     ExpectNothingWasSent();
 }
+
+// A printer that does not take the upload: the line goes away once the bitmap's last frame is
+// in, before its acknowledgement, or the printer refuses every frame from the header on.
+struct RefusedUploadCase {
+    std::string name;
+    Model model;
+    std::function<void(sim::Faults&)> fault;
+    bool bitmapReachedPrinter;
+};
+
+void PrintTo(const RefusedUploadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedLogoUpload : public DevicePrinter, public testing::WithParamInterface<RefusedUploadCase> {};
+
+TEST_P(RefusedLogoUpload, IsReportedAsFailed) {
+    StartConnected(GetParam().model);
+    // 6 x 240 bytes: the bitmap goes out in two frames behind the header's own.
+    constexpr std::size_t widthBytes = 6;
+    constexpr std::size_t rows = 240;
+    const TempFile file(Concat({widthBytes, rows}, Bytes(widthBytes * rows, 0x55)));
+    simulator->Update([](sim::PrinterConfig& config) { GetParam().fault(config.faults); });
+
+    EXPECT_FALSE(printer.LoadLogoFile(file.Path()));
+    EXPECT_EQ(simulator->Config().peripherals.logo.widthBytes, 0) << "the printer stored no logo";
+    if (GetParam().bitmapReachedPrinter) {
+        const auto stores = CommandsNamed("GS *");
+        ASSERT_EQ(stores.size(), 1u);
+        EXPECT_EQ(stores[0].bytes.size(), 4 + widthBytes * rows)
+            << "the line went with the bitmap's last frame";
+        return;
+    }
+    for (const auto& frame : Frames(sim::FrameKind::Data))
+        EXPECT_EQ(frame.bytes, (Bytes{0x1D, 0x2A, widthBytes, rows})) << "no bitmap behind a refused header";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusedLogoUpload,
+    testing::Values(RefusedUploadCase{"LineGoesDuringTheBitmapKvd730", Model::KVD730,
+                                      [](sim::Faults& f) { f.hangUpOnCommand = "GS *"; }, true},
+                    RefusedUploadCase{"LineGoesDuringTheBitmapRt37", Model::RT37,
+                                      [](sim::Faults& f) { f.hangUpOnCommand = "GS *"; }, true},
+                    RefusedUploadCase{"HeaderRefused", Model::KVD730,
+                                      [](sim::Faults& f) { f.errorReplies = -1; }, false}),
+    CaseName());
 
 struct EraseCase {
     std::string name;
