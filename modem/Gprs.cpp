@@ -214,6 +214,9 @@ int SendTcp(std::span<const std::uint8_t> bytes) {
         return ModemError::NotOpen;
     for (const std::vector<std::uint8_t>& payload : EscapedPayloads(bytes))
         if (!SendFrame(FrameKind::Data, payload, CommandTimeoutMs)) {
+            // A port that went away took the socket with it, as a broken frame would show.
+            if (!ModemPortOpen())
+                MarkModemLost();
             State().lastError = ModemError::Timeout;
             return ModemError::Timeout;
         }

@@ -64,7 +64,7 @@ ModemDevice::ModemDevice(ModemConfig& config, ModemRecord& record)
 void ModemDevice::Receive(ByteView bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     std::size_t used = 0;
-    while (used < pending_.size()) {
+    while (used < pending_.size() && !hungUp_) {
         if (!multiplexed_) {
             TakeTextByte(pending_[used++]);
             continue;
@@ -114,6 +114,10 @@ void ModemDevice::HandleFrame(const ModemFrame& frame) {
     record_.frames.push_back(frame);
     if (!frame.checksumOk)
         return;
+    if (config_.hangUpOnSocketData && frame.start == modemwire::DataStart && frame.kind == modemwire::DataKind) {
+        hungUp_ = true;
+        return;
+    }
     if (frame.start == modemwire::AtStart) {
         std::string line(frame.payload.begin(), frame.payload.end());
         while (!line.empty() && IsLineBreak(line.back()))
@@ -143,6 +147,10 @@ void ModemDevice::Execute(std::string_view line) {
     AtCommand command;
     if (!Parse(line, command)) {
         Send("\r\nERROR\r\n");
+        return;
+    }
+    if (config_.hangUpOnCommand == command.name) {
+        hungUp_ = true;
         return;
     }
     if (config_.silentCommands.contains(command.name))

@@ -22,6 +22,8 @@ public:
     void SetRegistration(int status);
     modemwire::Bytes TakeOutput();
     ModemStatus Status() const;
+    // A hang-up fault struck: the line is to close, and nothing more is taken or answered.
+    bool HungUp() const { return hungUp_; }
 
     // The TCP socket, polled by the simulator's thread. roomForOutput is false while the bytes
     // for the host back up, so the socket is not read faster than the host takes them.
@@ -100,6 +102,7 @@ private:
     ModemRelay relay_;
     bool dataMode_ = false;
     bool ftpOpen_ = false;
+    bool hungUp_ = false;
 };
 
 } // namespace quillset::sim

@@ -2,7 +2,7 @@
 
 #include "link/Clock.h"
 #include "sim/ModemDevice.h"
-#include "sim/PtyLine.h"
+#include "sim/PtyThread.h"
 
 #include <array>
 #include <chrono>
@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <thread>
 #include <utility>
 
 namespace quillset::sim {
@@ -23,7 +22,7 @@ constexpr std::size_t OutboxHighWater = 64 * 1024;
 // A master that reports a hang-up while the slave is held open is not expected; if it happens,
 // the thread looks again after this pause instead of spinning on the event.
 constexpr Millis HangUpBackOffMs = 50;
-// How long a caller waits for the thread to put its bytes into the pty.
+// How long a caller waits for the thread to put its bytes into the pty, or to close it.
 constexpr auto RequestGrace = std::chrono::milliseconds(2000);
 
 } // namespace
@@ -38,21 +37,21 @@ struct ModemSimulator::Impl {
     ModemRecord record;
     std::optional<ModemDevice> device;
     std::string path;
-    bool running = false;
-    bool stopping = false;
+    bool hangUpAsked = false;
     std::uint64_t ticketsAsked = 0; // requests whose bytes the device holds
     std::uint64_t ticketsSent = 0;  // requests whose bytes have gone into the pty
 
     // The thread's own while it runs; the owner's before Start and after Stop.
-    PtyLine line;
-    WakePipe wake;
-    std::thread thread;
+    PtyThread pty{mutex};
+    PtyLine& line = pty.line;
     modemwire::Bytes outbox;
     std::uint64_t outboxTicket = 0;
     Millis masterQuietUntil = 0;
 
+    void Prepare();
     void Run();
     void TakeOutput();
+    void CloseLine();
     void WaitForEvents();
     void ReadLine();
     void WriteLine();
@@ -61,12 +60,26 @@ struct ModemSimulator::Impl {
     void AwaitSent(std::unique_lock<std::mutex>& lock);
 };
 
+// Called with the mutex held, before the thread starts.
+void ModemSimulator::Impl::Prepare() {
+    device.emplace(config, record);
+    path = line.Path();
+    hangUpAsked = false;
+    outbox.clear();
+    masterQuietUntil = 0;
+}
+
 void ModemSimulator::Impl::Run() {
     for (;;) {
         {
             const std::lock_guard lock(mutex);
-            if (stopping)
+            if (pty.Stopping())
                 return;
+            if (hangUpAsked) {
+                CloseLine();
+                hangUpAsked = false;
+                changed.notify_all();
+            }
             TakeOutput();
         }
         WaitForEvents();
@@ -77,7 +90,9 @@ void ModemSimulator::Impl::Run() {
 // Called with the mutex held.
 void ModemSimulator::Impl::TakeOutput() {
     const modemwire::Bytes bytes = device->TakeOutput();
-    outbox.insert(outbox.end(), bytes.begin(), bytes.end());
+    // Bytes for a line that has gone are lost with it.
+    if (line.IsOpen())
+        outbox.insert(outbox.end(), bytes.begin(), bytes.end());
     outboxTicket = ticketsAsked;
     // A request that gave the device nothing to send is done at once.
     if (outbox.empty() && ticketsSent < outboxTicket) {
@@ -96,14 +111,14 @@ void ModemSimulator::Impl::WaitForEvents() {
         relayEvents = device->RelayEvents(roomForOutput);
     }
     const short masterEvents = static_cast<short>(POLLIN | (outbox.empty() ? 0 : POLLOUT));
-    std::array<pollfd, 3> fds{{{wake.ReadEnd(), POLLIN, 0},
+    std::array<pollfd, 3> fds{{{pty.wake.ReadEnd(), POLLIN, 0},
                                {PollMaster() ? line.Master() : -1, masterEvents, 0},
                                {relayEvents != 0 ? relayHandle : -1, relayEvents, 0}}};
     const int timeoutMs = line.IsOpen() && !PollMaster() ? static_cast<int>(HangUpBackOffMs) : -1;
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0)
         return;
     if (fds[0].revents != 0)
-        wake.Drain();
+        pty.wake.Drain();
     if ((fds[1].revents & POLLIN) != 0)
         ReadLine();
     else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
@@ -125,8 +140,16 @@ void ModemSimulator::Impl::ReadLine() {
     }
     const std::lock_guard lock(mutex);
     device->Receive(modemwire::ByteView(chunk.data(), static_cast<std::size_t>(got)));
+    if (device->HungUp())
+        CloseLine();
     TakeOutput();
     changed.notify_all();
+}
+
+// Called with the mutex held. Whatever was on its way is lost with the line.
+void ModemSimulator::Impl::CloseLine() {
+    line.Close();
+    outbox.clear();
 }
 
 void ModemSimulator::Impl::WriteLine() {
@@ -148,8 +171,8 @@ void ModemSimulator::Impl::WriteLine() {
 
 void ModemSimulator::Impl::AwaitSent(std::unique_lock<std::mutex>& lock) {
     const std::uint64_t ticket = ++ticketsAsked;
-    wake.Signal();
-    changed.wait_for(lock, RequestGrace, [&] { return ticketsSent >= ticket || !running; });
+    pty.wake.Signal();
+    changed.wait_for(lock, RequestGrace, [&] { return ticketsSent >= ticket || !pty.Running(); });
 }
 
 ModemSimulator::ModemSimulator(ModemConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
@@ -160,39 +183,16 @@ ModemSimulator::~ModemSimulator() {
 
 bool ModemSimulator::Start() {
     Impl& impl = *impl_;
-    if (impl.thread.joinable())
-        return true;
-    if (!impl.wake.Open() || !impl.line.Open())
-        return false;
-    {
-        const std::lock_guard lock(impl.mutex);
-        impl.device.emplace(impl.config, impl.record);
-        impl.path = impl.line.Path();
-        impl.running = true;
-        impl.stopping = false;
-    }
-    impl.outbox.clear();
-    impl.masterQuietUntil = 0;
-    impl.thread = std::thread([&impl] { impl.Run(); });
-    return true;
+    return impl.pty.Start([&impl] { impl.Prepare(); }, [&impl] { impl.Run(); });
 }
 
 void ModemSimulator::Stop() {
     Impl& impl = *impl_;
-    if (!impl.thread.joinable())
-        return;
-    {
-        const std::lock_guard lock(impl.mutex);
-        impl.stopping = true;
-    }
-    impl.wake.Signal();
-    impl.thread.join();
-    const std::lock_guard lock(impl.mutex);
-    impl.running = false;
-    impl.device.reset();
-    impl.line.Close();
-    impl.outbox.clear();
-    impl.changed.notify_all();
+    impl.pty.Stop([&impl] {
+        impl.device.reset();
+        impl.CloseLine();
+        impl.changed.notify_all();
+    });
 }
 
 std::string ModemSimulator::PortName() const {
@@ -233,7 +233,7 @@ ModemStatus ModemSimulator::Status() const {
 
 void ModemSimulator::SendUnsolicited(std::string_view text) {
     std::unique_lock lock(impl_->mutex);
-    if (!impl_->running)
+    if (!impl_->pty.Running())
         return;
     impl_->device->SendUnsolicited(text);
     impl_->AwaitSent(lock);
@@ -241,7 +241,7 @@ void ModemSimulator::SendUnsolicited(std::string_view text) {
 
 void ModemSimulator::SendRaw(const std::vector<std::uint8_t>& bytes) {
     std::unique_lock lock(impl_->mutex);
-    if (!impl_->running)
+    if (!impl_->pty.Running())
         return;
     impl_->device->SendRaw(bytes);
     impl_->AwaitSent(lock);
@@ -249,10 +249,20 @@ void ModemSimulator::SendRaw(const std::vector<std::uint8_t>& bytes) {
 
 void ModemSimulator::SetRegistration(int status) {
     std::unique_lock lock(impl_->mutex);
-    if (!impl_->running)
+    if (!impl_->pty.Running())
         return;
     impl_->device->SetRegistration(status);
     impl_->AwaitSent(lock);
+}
+
+void ModemSimulator::HangUp() {
+    Impl& impl = *impl_;
+    std::unique_lock lock(impl.mutex);
+    if (!impl.pty.Running())
+        return;
+    impl.hangUpAsked = true;
+    impl.pty.wake.Signal();
+    impl.changed.wait_for(lock, RequestGrace, [&] { return !impl.hangUpAsked || !impl.pty.Running(); });
 }
 
 bool ModemSimulator::WaitFor(const std::function<bool(const ModemRecord&)>& predicate,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ struct ModemConfig {
     bool silent = false;
     std::set<std::string> silentCommands;
     std::map<std::string, std::vector<std::string>> cannedReplies;
+    // Faults: the line closes, as an unplugged cable, when this command (by name, "" for the bare
+    // "AT") arrives, or when the first DATA frame of socket bytes does. Nothing answers either.
+    std::optional<std::string> hangUpOnCommand;
+    bool hangUpOnSocketData = false;
 };
 
 // One frame the modem received, from its start byte to its checksum.
@@ -112,6 +117,9 @@ public:
     void SendRaw(const std::vector<std::uint8_t>& bytes);
     // A new registration status, indicated with "+CREG: n" when the host asked for reports.
     void SetRegistration(int status);
+    // Closes the line as an unplugged cable would; returns once it is closed. Stop and Start
+    // plug a modem in again, on a new line.
+    void HangUp();
 
     // Waits until the predicate holds over the record, or the timeout passes. It runs under the
     // simulator's lock, so it must not call back into the simulator.

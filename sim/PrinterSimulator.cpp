@@ -1,14 +1,13 @@
 #include "sim/PrinterSimulator.h"
 
 #include "sim/Link.h"
-#include "sim/PtyLine.h"
+#include "sim/PtyThread.h"
 #include "sim/WireClock.h"
 
 #include <ctime>
 #include <deque>
 #include <mutex>
 #include <poll.h>
-#include <thread>
 #include <utility>
 
 namespace quillset::sim {
@@ -56,6 +55,24 @@ std::chrono::milliseconds WireTime(std::size_t bytes, std::uint32_t bps) {
     return std::chrono::milliseconds(bps == 0 ? 0 : static_cast<long>(bytes * 10'000 / bps));
 }
 
+// A printer that sends slowly: every byte leaves alone, a fixed gap after the one before. The
+// bytes keep to a schedule of absolute times, so a late wake-up delays that one byte, not the
+// rest of the reply behind it.
+class ByteGap {
+public:
+    void SetGap(std::uint32_t ms) { gap_ = std::chrono::milliseconds(ms); }
+    bool On() const { return gap_.count() > 0; }
+    // The first byte of a burst leaves at once, or a gap after the last byte of the one before.
+    void StartSending(Time now) { next_ = std::max(next_, now); }
+    std::size_t Due(std::size_t waiting, Time now) const { return waiting > 0 && now >= next_ ? 1 : 0; }
+    void Sent(std::size_t n) { next_ += gap_ * static_cast<long>(n); }
+    Time NextDue() const { return next_; }
+
+private:
+    std::chrono::milliseconds gap_{0};
+    Time next_{};
+};
+
 } // namespace
 
 struct PrinterSimulator::Impl {
@@ -72,31 +89,35 @@ struct PrinterSimulator::Impl {
     SimRecord record;
     std::optional<Link> link;
     std::string path;
-    bool running = false;
-    bool stopping = false;
     bool hangUpAsked = false;
     Bytes unasked;
     std::uint64_t unaskedAsked = 0; // tickets handed to SendUnasked callers
     std::uint64_t unaskedSent = 0;  // tickets whose bytes have left
 
     // The thread's own while it runs; the owner's before Start and after Stop.
-    PtyLine line;
-    WakePipe wake;
-    std::thread thread;
+    PtyThread pty{mutex};
+    PtyLine& line = pty.line;
     std::deque<Inbound> inbox;
     Bytes outbox;
     std::uint64_t outboxTicket = 0;
     WireClock rxWire;
     WireClock txWire;
+    ByteGap byteGap;
     Millis masterQuietUntil = 0;
     std::optional<Millis> idleDeadline; // the link's, as of the last delivery
 
+    void Prepare();
     void Run();
     bool TakeRequests();
+    void TakePacing();
     void WaitForEvents();
     void ReadLine();
     void Deliver();
     void WriteLine();
+    // How many of the waiting bytes may go now; when none may, the time to look again.
+    std::size_t OutputDue(Time now) const;
+    Time NextOutputDue() const;
+    void OutputSent(std::size_t n);
     void AppendOutput(const Bytes& bytes);
     void CloseLine();
     bool PollMaster() const { return line.IsOpen() && NowMs() >= masterQuietUntil; }
@@ -110,20 +131,38 @@ void PrinterSimulator::Impl::Run() {
     }
 }
 
+// Called with the mutex held, before the thread starts.
+void PrinterSimulator::Impl::Prepare() {
+    record.state.linkMode = StartsInLinkMode(record.config);
+    link.emplace(record);
+    path = line.Path();
+    hangUpAsked = false;
+    inbox.clear();
+    outbox.clear();
+    masterQuietUntil = 0;
+    idleDeadline.reset();
+}
+
 bool PrinterSimulator::Impl::TakeRequests() {
     const std::lock_guard lock(mutex);
-    if (stopping)
+    if (pty.Stopping())
         return false;
     if (hangUpAsked) {
         CloseLine();
         hangUpAsked = false;
         changed.notify_all();
     }
-    rxWire.SetRate(record.config.paceBps);
-    txWire.SetRate(record.config.paceBps);
+    TakePacing();
     AppendOutput(std::exchange(unasked, {}));
     outboxTicket = unaskedAsked;
     return true;
+}
+
+// Called with the mutex held.
+void PrinterSimulator::Impl::TakePacing() {
+    rxWire.SetRate(record.config.paceBps);
+    txWire.SetRate(record.config.paceBps);
+    byteGap.SetGap(record.config.faults.replyByteGapMs);
 }
 
 void PrinterSimulator::Impl::WaitForEvents() {
@@ -133,22 +172,22 @@ void PrinterSimulator::Impl::WaitForEvents() {
     if (!inbox.empty())
         wakeup.At(inbox.front().due);
     if (!outbox.empty()) {
-        if (txWire.Due(outbox.size(), now) > 0)
+        if (OutputDue(now) > 0)
             events |= POLLOUT;
         else
-            wakeup.At(txWire.NextDue(outbox.size()));
+            wakeup.At(NextOutputDue());
     }
     if (idleDeadline)
         wakeup.At(TimeOfMs(*idleDeadline));
     if (line.IsOpen() && !PollMaster())
         wakeup.At(TimeOfMs(masterQuietUntil));
 
-    pollfd fds[2] = {{wake.ReadEnd(), POLLIN, 0}, {PollMaster() ? line.Master() : -1, events, 0}};
+    pollfd fds[2] = {{pty.wake.ReadEnd(), POLLIN, 0}, {PollMaster() ? line.Master() : -1, events, 0}};
     const std::optional<timespec> timeout = wakeup.PollTimeout();
     if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) <= 0)
         return;
     if (fds[0].revents != 0)
-        wake.Drain();
+        pty.wake.Drain();
     if ((fds[1].revents & POLLIN) != 0)
         ReadLine();
     else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
@@ -170,6 +209,8 @@ void PrinterSimulator::Impl::ReadLine() {
 void PrinterSimulator::Impl::Deliver() {
     const std::lock_guard lock(mutex);
     const std::size_t before = record.transcript.size();
+    // A change of pace made just before the bytes that ask for a reply applies to that reply.
+    TakePacing();
     while (!inbox.empty() && inbox.front().due <= Clock::now()) {
         link->Receive(inbox.front().bytes, NowMs());
         inbox.pop_front();
@@ -185,12 +226,12 @@ void PrinterSimulator::Impl::Deliver() {
 
 void PrinterSimulator::Impl::WriteLine() {
     if (line.IsOpen() && !outbox.empty()) {
-        const std::size_t due = txWire.Due(outbox.size(), Clock::now());
+        const std::size_t due = OutputDue(Clock::now());
         const long written = due > 0 ? line.Write(outbox.data(), due) : 0;
         if (written < 0) {
             outbox.clear();
         } else {
-            txWire.Sent(static_cast<std::size_t>(written));
+            OutputSent(static_cast<std::size_t>(written));
             outbox.erase(outbox.begin(), outbox.begin() + written);
         }
     }
@@ -203,11 +244,29 @@ void PrinterSimulator::Impl::WriteLine() {
     }
 }
 
+// A byte gap, when set, rules the output instead of the wire speed.
+std::size_t PrinterSimulator::Impl::OutputDue(Time now) const {
+    return byteGap.On() ? byteGap.Due(outbox.size(), now) : txWire.Due(outbox.size(), now);
+}
+
+Time PrinterSimulator::Impl::NextOutputDue() const {
+    return byteGap.On() ? byteGap.NextDue() : txWire.NextDue(outbox.size());
+}
+
+void PrinterSimulator::Impl::OutputSent(std::size_t n) {
+    if (byteGap.On())
+        byteGap.Sent(n);
+    else
+        txWire.Sent(n);
+}
+
 void PrinterSimulator::Impl::AppendOutput(const Bytes& bytes) {
     if (bytes.empty() || !line.IsOpen())
         return;
-    if (outbox.empty())
+    if (outbox.empty()) {
         txWire.StartSending(Clock::now());
+        byteGap.StartSending(Clock::now());
+    }
     outbox.insert(outbox.end(), bytes.begin(), bytes.end());
 }
 
@@ -227,41 +286,15 @@ PrinterSimulator::~PrinterSimulator() {
 
 bool PrinterSimulator::Start() {
     Impl& impl = *impl_;
-    if (impl.thread.joinable())
-        return true;
-    if (!impl.wake.Open() || !impl.line.Open())
-        return false;
-    {
-        const std::lock_guard lock(impl.mutex);
-        impl.record.state.linkMode = StartsInLinkMode(impl.record.config);
-        impl.link.emplace(impl.record);
-        impl.path = impl.line.Path();
-        impl.running = true;
-        impl.stopping = false;
-        impl.hangUpAsked = false;
-    }
-    impl.inbox.clear();
-    impl.outbox.clear();
-    impl.masterQuietUntil = 0;
-    impl.idleDeadline.reset();
-    impl.thread = std::thread([&impl] { impl.Run(); });
-    return true;
+    return impl.pty.Start([&impl] { impl.Prepare(); }, [&impl] { impl.Run(); });
 }
 
 void PrinterSimulator::Stop() {
     Impl& impl = *impl_;
-    if (!impl.thread.joinable())
-        return;
-    {
-        const std::lock_guard lock(impl.mutex);
-        impl.stopping = true;
-    }
-    impl.wake.Signal();
-    impl.thread.join();
-    const std::lock_guard lock(impl.mutex);
-    impl.running = false;
-    impl.CloseLine();
-    impl.changed.notify_all();
+    impl.pty.Stop([&impl] {
+        impl.CloseLine();
+        impl.changed.notify_all();
+    });
 }
 
 std::string PrinterSimulator::PortName() const {
@@ -314,34 +347,34 @@ void PrinterSimulator::ClearTranscript() {
 void PrinterSimulator::QueueReply(std::uint8_t channel, const std::vector<std::uint8_t>& bytes) {
     Impl& impl = *impl_;
     const std::lock_guard lock(impl.mutex);
-    if (!impl.running || bytes.empty())
+    if (!impl.pty.Running() || bytes.empty())
         return;
     impl.link->Reply(channel, bytes);
     // In raw mode the reply waits in the link's output for the thread to write it.
-    impl.wake.Signal();
+    impl.pty.wake.Signal();
 }
 
 void PrinterSimulator::SendUnasked(const std::vector<std::uint8_t>& bytes) {
     Impl& impl = *impl_;
     std::unique_lock lock(impl.mutex);
-    if (!impl.running || bytes.empty())
+    if (!impl.pty.Running() || bytes.empty())
         return;
     impl.unasked.insert(impl.unasked.end(), bytes.begin(), bytes.end());
     const std::uint64_t ticket = ++impl.unaskedAsked;
     const auto deadline =
         Clock::now() + RequestGrace + WireTime(impl.unasked.size(), impl.record.config.paceBps);
-    impl.wake.Signal();
-    impl.changed.wait_until(lock, deadline, [&] { return impl.unaskedSent >= ticket || !impl.running; });
+    impl.pty.wake.Signal();
+    impl.changed.wait_until(lock, deadline, [&] { return impl.unaskedSent >= ticket || !impl.pty.Running(); });
 }
 
 void PrinterSimulator::HangUp() {
     Impl& impl = *impl_;
     std::unique_lock lock(impl.mutex);
-    if (!impl.running)
+    if (!impl.pty.Running())
         return;
     impl.hangUpAsked = true;
-    impl.wake.Signal();
-    impl.changed.wait_for(lock, RequestGrace, [&] { return !impl.hangUpAsked || !impl.running; });
+    impl.pty.wake.Signal();
+    impl.changed.wait_for(lock, RequestGrace, [&] { return !impl.hangUpAsked || !impl.pty.Running(); });
 }
 
 bool PrinterSimulator::WaitFor(const std::function<bool(const std::vector<Received>&)>& predicate,

@@ -36,6 +36,9 @@ struct Faults {
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
     std::string hangUpOnCommand;       // close the line when this command (by its decoded name) arrives
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
+    // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,
+    // this many ms after the one before, in place of paceBps for what it sends.
+    std::uint32_t replyByteGapMs = 0;
 };
 
 // The payload of the link status reply on channel 1.

@@ -26,6 +26,8 @@ namespace {
 constexpr Millis UnansweredCommandMs = 3 * CommandTimeoutMs;
 constexpr Millis SilentCommandMs = CommandTimeoutMs + 500;
 constexpr Millis HungUpMs = 500;
+// A read's own deadline: a send's acknowledgement and then the reply.
+constexpr Millis ExchangeMs = 2 * CommandTimeoutMs;
 
 struct FaultCase {
     std::string name;
@@ -55,11 +57,11 @@ bool UploadLogo(TDPrinter& printer) {
     // ctest runs the cases in processes of their own at the same time, so each has its own file.
     const std::string path = testing::TempDir() + "fault-logo-" + std::to_string(::getpid()) + ".bin";
     std::ofstream(path, std::ios::binary) << std::string{char(6), char(240)} << std::string(6 * 240, '\x55');
-    printer.LoadLogoFile(path);
+    const bool stored = printer.LoadLogoFile(path);
     std::remove(path.c_str());
-    // The upload reports nothing itself; what tells is whether the line is still there.
+    // True only when the logo was stored and the line is still up after it.
     const std::array<std::uint8_t, 2> initialize{0x1B, 0x40};
-    return printer.Send(initialize);
+    return stored && printer.Send(initialize);
 }
 
 // Runs the operation, prints the time it took against its deadline, checks the deadline and
@@ -106,6 +108,63 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"HangUpInLogoUpload", sim::Model::KVD730,
                               [](sim::Faults& f) { f.hangUpOnCommand = "GS *"; }, UploadLogo, HungUpMs}),
     CaseName{});
+
+// A printer that sends its reply one byte at a time. At 9 ms a byte one read of the port runs
+// through the reply; at 12 ms the read ends at the first gap, over the port's 10 ms between bytes,
+// and the exchange reads on after its 50 ms pause, until its own deadline. Either way the reply
+// comes whole, and nothing of it is left for the next exchange, as its last byte lands long
+// before that deadline; so a 9 ms gap stretched by a loaded machine changes only the time taken.
+struct PacedReplyCase {
+    std::string name;
+    sim::Model model; // an MVT-26 or RT-21 runs without the link protocol, a KVD-730 with it
+    std::uint32_t gapMs;
+    bool (TDPrinter::*read)(std::string&);
+    std::string sim::InformationConfig::*value;
+};
+
+void PrintTo(const PacedReplyCase& paced, std::ostream* out) {
+    *out << paced.name;
+}
+
+// ESC N, read up to its NUL.
+PacedReplyCase Serial(const std::string& name, sim::Model model, std::uint32_t gapMs) {
+    return {name, model, gapMs, &TDPrinter::ReadSerial, &sim::InformationConfig::serial};
+}
+
+// ESC n, read as exactly 8 bytes.
+PacedReplyCase ShortSerial(const std::string& name, sim::Model model, std::uint32_t gapMs) {
+    return {name, model, gapMs, &TDPrinter::ReadShortSerial, &sim::InformationConfig::shortSerial};
+}
+
+class PacedReply : public DevicePrinter, public testing::WithParamInterface<PacedReplyCase> {};
+
+TEST_P(PacedReply, ComesWholeWithinTheExchangesDeadline) {
+    const PacedReplyCase& paced = GetParam();
+    StartConnected(paced.model);
+    const std::string expected = simulator->Config().info.*paced.value;
+    simulator->Update([&](sim::PrinterConfig& config) { config.faults.replyByteGapMs = paced.gapMs; });
+
+    std::string value;
+    const Millis start = NowMs();
+    EXPECT_TRUE(EndsWithin(paced.name, [&] { return (printer.*paced.read)(value); }, ExchangeMs));
+    EXPECT_EQ(value, expected);
+    // No sooner than the gaps allow: the reply was paced, not sent at once.
+    EXPECT_GE(NowMs() - start, (expected.size() - 1) * paced.gapMs);
+
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.replyByteGapMs = 0; });
+    std::string next;
+    EXPECT_TRUE((printer.*paced.read)(next));
+    EXPECT_EQ(next, expected) << "the next exchange has its own reply, nothing of the paced one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Printer, PacedReply,
+                         testing::Values(Serial("SerialEvery9msRaw", sim::Model::MVT26, 9),
+                                         Serial("SerialEvery12msRaw", sim::Model::MVT26, 12),
+                                         Serial("SerialEvery9msLinked", sim::Model::KVD730, 9),
+                                         Serial("SerialEvery12msLinked", sim::Model::KVD730, 12),
+                                         ShortSerial("ShortSerialEvery9msRaw", sim::Model::RT21, 9),
+                                         ShortSerial("ShortSerialEvery12msRaw", sim::Model::RT21, 12)),
+                         CaseName{});
 
 // A signal every millisecond interrupts the waits of the port (EINTR); no wait may restart
 // its full timeout, nor end early with an answer it did not get.

@@ -158,6 +158,23 @@ TEST(PacingTest, ReceivedBytesAreTakenAfterTheirWireTime) {
     EXPECT_GE(NowMs() - start, 60u * 10 * 1000 / 2400);
 }
 
+TEST(PacingTest, ByteGapSendsNoByteBeforeItsSlot) {
+    constexpr std::uint32_t gapMs = 5;
+    PrinterConfig config = PrinterConfig::ForModel(Model::MVT26);
+    config.faults.replyByteGapMs = gapMs;
+    Bench bench(config);
+    ASSERT_TRUE(bench.host && bench.host->IsOpen());
+    const Millis start = NowMs();
+    ASSERT_TRUE(bench.host->Write(EscZ));
+
+    for (Millis k = 0; k < 32; ++k) {
+        ASSERT_EQ(bench.host->Read(1).size(), 1u) << "byte " << k;
+        // A millisecond of slack for the clock's rounding; a loaded machine only makes it later.
+        EXPECT_GE(NowMs() - start + 1, k * gapMs) << "byte " << k;
+    }
+    EXPECT_TRUE(bench.host->ReadFor(ShortWindowMs).empty());
+}
+
 TEST(PacingTest, StopEndsPromptlyInTheMiddleOfAPacedReply) {
     Bench bench(Paced(Model::MVT26, 300)); // the reply would take over a second
     ASSERT_TRUE(bench.host && bench.host->IsOpen());
