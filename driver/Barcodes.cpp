@@ -75,10 +75,10 @@ bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& val
     query += digits;
     query += '\0';
     for (int attempt = 0; attempt < ScannerQueryAttempts; ++attempt) {
-        if (!Send(reinterpret_cast<const std::uint8_t*>(query.data()), query.size()))
+        if (!Ask(reinterpret_cast<const std::uint8_t*>(query.data()), query.size()))
             continue;
         std::array<std::uint8_t, ScannerParameterReplyMax> reply{};
-        const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0x00);
+        const int got = ReceiveReply(reply.data(), reply.size());
         if (got > 0 &&
             ParseParameterReply(ReplyText(reply.data(), static_cast<std::size_t>(got)), parameter, value))
             return true;
@@ -92,7 +92,7 @@ std::int16_t TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     if (LastResult != BarcodeDone)
         return LastResult;
     std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
-    Send(ScanCommand);
+    Ask(ScanCommand);
     const int got = ReceiveUntilByte(ChannelPrinter, WorkBuffer.data(), ScanReplyMax, ScanTimeoutMs, 0x00);
     if (got <= 0 || WorkBuffer[0] == 0x00)
         return BarcodeNoAnswer;

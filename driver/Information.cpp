@@ -115,7 +115,7 @@ std::uint8_t TDPrinter::ReadVoltage() {
     if (!connected_)
         return 0;
     std::array<std::uint8_t, BatteryReplySize> reply{};
-    Send(ReadBatteryCommand);
+    Ask(ReadBatteryCommand);
     const int got = Receive(reply.data(), reply.size());
     const std::uint8_t voltage = got >= 1 ? static_cast<std::uint8_t>(reply[0] - ReadingOffset) : 0;
     // The printer needs a moment after measuring before it takes the next command.
@@ -127,7 +127,7 @@ std::uint8_t TDPrinter::ReadTemperature() {
     if (!connected_)
         return 0;
     std::array<std::uint8_t, BatteryReplySize> reply{};
-    Send(ReadBatteryCommand);
+    Ask(ReadBatteryCommand);
     // The temperature is the second byte: a one-byte reply carries none.
     return Receive(reply.data(), reply.size()) >= 2 ? static_cast<std::uint8_t>(reply[1] - ReadingOffset) : 0;
 }
@@ -138,7 +138,7 @@ bool TDPrinter::ReadShortSerial(std::string& serial) {
     if (!connected_ || !offered)
         return false;
     std::array<std::uint8_t, ShortSerialSize> reply{};
-    Send(ReadShortSerialCommand);
+    Ask(ReadShortSerialCommand);
     const int got = Receive(reply.data(), reply.size());
     if (got != static_cast<int>(reply.size()))
         return false;
@@ -152,8 +152,8 @@ bool TDPrinter::ReadSerial(std::string& serial) {
     if (!connected_ || !offered)
         return false;
     std::array<std::uint8_t, SerialReplyMax> reply{};
-    Send(ReadSerialCommand);
-    const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0);
+    Ask(ReadSerialCommand);
+    const int got = ReceiveReply(reply.data(), reply.size());
     if (got <= 0)
         return false;
     serial = ReplyText(reply.data(), got).substr(0, SerialChars);
@@ -164,7 +164,7 @@ bool TDPrinter::ReadClock(ClockTime& clock) {
     if (!connected_ || !ClockOffered())
         return false;
     std::array<std::uint8_t, ClockReplySize> reply{};
-    Send(ReadClockCommand);
+    Ask(ReadClockCommand);
     const int got = Receive(reply.data(), reply.size());
     // Every field must have arrived; an unset clock answers with zeros.
     if (got < static_cast<int>(ClockTextSize))
@@ -198,10 +198,10 @@ int TDPrinter::ReadRegister(int number) {
     if (!connected_ || !RegisterOffered(number))
         return -1;
     const std::vector<std::uint8_t> command = RegisterCommand(std::to_string(number));
-    if (!Send(command.data(), command.size()))
+    if (!Ask(command.data(), command.size()))
         return -1;
     std::array<std::uint8_t, RegisterReplyMax> reply{};
-    const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0);
+    const int got = ReceiveReply(reply.data(), reply.size());
     if (got < 2)
         return -1;
     return RegisterValue(ReplyText(reply.data(), got), number).value_or(-1);
@@ -222,10 +222,10 @@ bool TDPrinter::ReadSettingsBlock(char digit, std::string& block) {
         return false;
     const std::array<std::uint8_t, 3> command{SettingsBlockPrefix[0], SettingsBlockPrefix[1],
                                               static_cast<std::uint8_t>(digit)};
-    if (!Send(command))
+    if (!Ask(command))
         return false;
     std::array<std::uint8_t, SettingsBlockMax> reply{};
-    const int got = ReceiveUntilByte(ChannelPrinter, reply.data(), reply.size(), CommandTimeoutMs, 0);
+    const int got = ReceiveReply(reply.data(), reply.size());
     if (got <= 0)
         return false;
     // A block that fills the whole reply without its NUL ends after its last byte.

@@ -249,6 +249,16 @@ bool TDPrinter::CloseChannel(std::uint8_t channel) {
     return ExchangeHeader(MakeHeader(channel, LinkRequest::Close), reply) && reply[0] == Acknowledgement(channel);
 }
 
+// A reply that the deadline cut short may still be on its way: what is left of it is drained,
+// so that the next command does not take it for its own answer.
+int TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
+    const int got = ReceiveUntilByte(ChannelPrinter, buffer, maxLength, CommandTimeoutMs, 0x00);
+    const auto count = static_cast<std::size_t>(std::max(got, 0));
+    if (count > 0 && count < maxLength && !Contains(buffer, count, 0x00))
+        DrainInput();
+    return got;
+}
+
 void TDPrinter::DrainInput() {
     const Millis limit = NowMs() + DrainLimitMs;
     while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit) {

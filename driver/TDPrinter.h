@@ -113,6 +113,8 @@ public:
     int ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs);
     int ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                          std::uint32_t timeoutMs, std::uint8_t terminator);
+    // The printer's reply up to its NUL, or what came of it by the deadline.
+    int ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
     bool OpenChannel(std::uint8_t channel);
     bool CloseChannel(std::uint8_t channel);
     void DrainInput();
@@ -124,6 +126,15 @@ public:
     template <std::size_t N>
     bool Send(const std::array<std::uint8_t, N>& command, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return Send(command.data(), N, timeoutMs);
+    }
+    // A command whose reply is read next. Bytes still waiting from an earlier reply that came
+    // after its deadline are dropped first, so they cannot be taken for this command's answer.
+    bool Ask(const std::uint8_t* data, std::size_t length) {
+        port_.DiscardInput();
+        return Send(data, length);
+    }
+    template <std::size_t N> bool Ask(const std::array<std::uint8_t, N>& command) {
+        return Ask(command.data(), N);
     }
     int Receive(std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return ReceiveOnChannel(ChannelPrinter, buffer, length, timeoutMs);

@@ -32,6 +32,8 @@ public:
 
     bool IsOpen() const { return device_.IsOpen(); }
     bool IsGone() const { return device_.IsGone(); }
+    // Drops what sits unread in the input queue, at once.
+    void DiscardInput() { device_.DiscardInput(); }
     int Handle() const { return device_.Handle(); }
     std::uint32_t PortSpeed() const { return portSpeed_; }
     PortError LastError() const { return device_.LastError(); }

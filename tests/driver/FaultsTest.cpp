@@ -166,6 +166,24 @@ INSTANTIATE_TEST_SUITE_P(Printer, PacedReply,
                                          ShortSerial("ShortSerialEvery12msRaw", sim::Model::RT21, 12)),
                          CaseName{});
 
+// A reply so slow that its deadline cuts it short, the terminator still on its way: what is
+// left of it must not become the answer to the next command.
+TEST_F(DevicePrinter, AReplyCutByItsDeadlineLeavesNothingForTheNextExchange) {
+    constexpr std::uint32_t gapMs = 80; // the serial's NUL lands some 40 ms after the deadline
+    StartConnected(sim::Model::MVT26);
+    const std::string expected = simulator->Config().info.serial;
+    ASSERT_GT((expected.size() + 1) * gapMs, CommandTimeoutMs);
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.replyByteGapMs = gapMs; });
+    std::string cut;
+    EndsWithin("SerialCutByItsDeadline", [&] { return printer.ReadSerial(cut); }, ExchangeMs);
+    EXPECT_TRUE(expected.starts_with(cut));
+
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.replyByteGapMs = 0; });
+    std::string next;
+    EXPECT_TRUE(printer.ReadSerial(next));
+    EXPECT_EQ(next, expected);
+}
+
 // A signal every millisecond interrupts the waits of the port (EINTR); no wait may restart
 // its full timeout, nor end early with an answer it did not get.
 class SignalStorm {
