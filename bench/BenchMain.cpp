@@ -25,8 +25,9 @@ struct Goals {
     bool faster = true;
 };
 
+// The program's own share: the simulated printer's thread stands for the printer's processor.
 double CpuPercent(const ExchangeResult& result) {
-    return result.wallMs > 0 ? 100.0 * result.cpuMs / result.wallMs : 0;
+    return result.wallMs > 0 ? 100.0 * result.ToolCpuMs() / result.wallMs : 0;
 }
 
 const char* Mark(bool met) {
@@ -52,12 +53,12 @@ void PrintInfoRow(sim::Model model, std::uint32_t bps, Goals& goals) {
     const double ratio = floor.floorMs > 0 ? result.wallMs / floor.floorMs : 0;
     Judge(result, ratio, goals);
     const ExchangeResult bare = RunInfoWithoutWindow(model, bps);
-    std::printf("| %s | %u | %.0f | %.0f | %.0f | %.0f | %zu | %.1f | %.3f | %.0f | %.0f | %.2f | %s ",
+    std::printf("| %s | %u | %.0f | %.0f | %.0f | %.0f | %zu | %.1f | %.3f | %.0f | %.0f | %.0f | %.2f | %s ",
                 ModelName(model).c_str(), bps, result.wallMs, floor.floorMs, floor.pauseMs, floor.silentMs,
                 floor.written + floor.read, floor.WireMs(bps), ratio, result.cpuMs, result.threadCpuMs,
-                CpuPercent(result), Mark(result.done));
-    std::printf("| %.0f | %.0f | %.0f | %.2f |\n", bare.wallMs, bare.cpuMs, bare.threadCpuMs,
-                CpuPercent(bare));
+                result.simulatorCpuMs, CpuPercent(result), Mark(result.done));
+    std::printf("| %.0f | %.0f | %.0f | %.0f | %.2f |\n", bare.wallMs, bare.cpuMs, bare.threadCpuMs,
+                bare.simulatorCpuMs, CpuPercent(bare));
     std::fflush(stdout);
 }
 
@@ -65,9 +66,9 @@ void PrintGetInformation(Goals& goals) {
     std::printf(
         "## Get Information\n\n"
         "| model | bit/s | wall ms | floor ms | pauses ms | waits out ms | bytes | wire ms | wall / floor "
-        "| CPU ms | of it main thread | CPU %% | done "
-        "| without window: wall ms | CPU ms | of it main thread | CPU %% |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|\n");
+        "| CPU ms | of it main thread | of it printer | program CPU %% | done "
+        "| without window: wall ms | CPU ms | of it main thread | of it printer | program CPU %% |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|\n");
     for (const sim::Model model : sim::AllModels())
         for (const std::uint32_t bps : Speeds)
             PrintInfoRow(model, bps, goals);
@@ -81,8 +82,8 @@ void PrintLogoUploads(Goals& goals) {
     };
     std::printf("\n## Logo upload to a KVD-730\n\n"
                 "| logo | bytes | bit/s | wall ms | framed bytes | wire ms | floor ms | wall / wire | CPU ms "
-                "| CPU %% | stored |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+                "| of it printer | program CPU %% | stored |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Upload& upload : {Upload{72, 227, 115200}, Upload{48, 100, 9600}}) {
         std::fprintf(stderr, "Logo %u x %u at %u\n", upload.widthBytes, upload.rows, upload.bps);
         const ExchangeResult result = RunLogoUpload(upload.widthBytes, upload.rows, upload.bps);
@@ -90,10 +91,10 @@ void PrintLogoUploads(Goals& goals) {
         const double wire = floor.WireMs(upload.bps);
         const double ratio = wire > 0 ? result.wallMs / wire : 0;
         Judge(result, ratio, goals);
-        std::printf("| %u x %u | %u | %u | %.0f | %zu | %.0f | %.0f | %.3f | %.0f | %.2f | %s |\n",
+        std::printf("| %u x %u | %u | %u | %.0f | %zu | %.0f | %.0f | %.3f | %.0f | %.0f | %.2f | %s |\n",
                     upload.widthBytes, upload.rows, upload.widthBytes * upload.rows, upload.bps,
                     result.wallMs, floor.written + floor.read, wire, floor.floorMs, ratio, result.cpuMs,
-                    CpuPercent(result), Mark(result.done));
+                    result.simulatorCpuMs, CpuPercent(result), Mark(result.done));
         std::fflush(stdout);
     }
 }
@@ -128,7 +129,7 @@ void PrintGoals(const Goals& goals) {
     std::printf("\n## Goals\n\n"
                 "| goal | met |\n|---|---|\n"
                 "| Get Information and the logo upload within %.2f x their floor | %s |\n"
-                "| CPU below %.0f %% of wall time during every exchange | %s |\n"
+                "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
                 "| logo conversion faster than ImageMagick | %s |\n",
                 FloorGoal, Mark(goals.withinFloor), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster));
 }

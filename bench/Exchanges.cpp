@@ -30,17 +30,20 @@ std::unique_ptr<sim::PrinterSimulator> StartSimulator(sim::Model model, std::uin
     return simulator;
 }
 
-// Wall and process CPU time of the work, with the floor recorded while it runs.
-ExchangeResult Measure(std::uint32_t bps, const std::function<bool()>& work) {
+// Wall and CPU time of the work, with the floor recorded while it runs.
+ExchangeResult Measure(const sim::PrinterSimulator& simulator, std::uint32_t bps,
+                       const std::function<bool()>& work) {
     ExchangeResult result;
     FloorRecorder recorder(bps);
     const double cpuBefore = ProcessCpuSeconds();
     const double threadBefore = ThreadCpuSeconds();
+    const double simulatorBefore = simulator.CpuSeconds();
     const Micros begin = NowUs();
     result.done = work();
     result.wallMs = static_cast<double>(NowUs() - begin) / 1000.0;
     result.cpuMs = (ProcessCpuSeconds() - cpuBefore) * 1000.0;
     result.threadCpuMs = (ThreadCpuSeconds() - threadBefore) * 1000.0;
+    result.simulatorCpuMs = (simulator.CpuSeconds() - simulatorBefore) * 1000.0;
     result.floor = recorder.Figures();
     return result;
 }
@@ -100,7 +103,7 @@ ExchangeResult RunGetInformation(sim::Model model, std::uint32_t bps) {
         Settle();
         QAbstractButton* button = Control<QAbstractButton>(window, "GetSettings");
         if (button && SelectSpeed(window, bps))
-            result = Measure(bps, [&] {
+            result = Measure(*simulator, bps, [&] {
                 button->click();
                 const QLabel* status = Control<QLabel>(window, "StatusPanel");
                 std::fprintf(stderr, "  status: %s\n", status ? qPrintable(status->text()) : "?");
@@ -116,7 +119,7 @@ ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps) {
     TDPrinter printer;
     if (!simulator)
         return {};
-    return Measure(bps, [&] {
+    return Measure(*simulator, bps, [&] {
         if (!printer.Connect(static_cast<std::uint8_t>(sim::FamilyOf(model)), simulator->PortName(), bps))
             return false;
         std::ostringstream out;
@@ -135,7 +138,7 @@ ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::ui
     if (!simulator || !printer.Connect(static_cast<std::uint8_t>(sim::FamilyOf(sim::Model::KVD730)),
                                        simulator->PortName(), bps))
         return {};
-    ExchangeResult result = Measure(bps, [&] { return printer.LoadLogoFile(path); });
+    ExchangeResult result = Measure(*simulator, bps, [&] { return printer.LoadLogoFile(path); });
     printer.Disconnect();
     const sim::PeripheralConfig::Logo stored = simulator->Config().peripherals.logo;
     const std::vector<std::uint8_t> sent = LogoBits(widthBytes, rows);

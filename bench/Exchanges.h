@@ -11,8 +11,11 @@ namespace quillset::bench {
 struct ExchangeResult {
     bool done = false; // the exchange ended as it should (connected, logo stored)
     double wallMs = 0;
-    double cpuMs = 0;       // the whole process
-    double threadCpuMs = 0; // the thread that runs the exchange
+    double cpuMs = 0;          // the whole process
+    double threadCpuMs = 0;    // the thread that runs the exchange
+    double simulatorCpuMs = 0; // the simulated printer's thread, which a real printer would not cost
+    // What the exchange costs this program: the process without the simulated printer.
+    double ToolCpuMs() const { return cpuMs - simulatorCpuMs; }
     FloorFigures floor;
 };
 

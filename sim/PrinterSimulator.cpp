@@ -201,9 +201,18 @@ void PrinterSimulator::Impl::ReadLine() {
         masterQuietUntil = NowMs() + HangUpBackOffMs;
         return;
     }
-    chunk.resize(static_cast<std::size_t>(got));
-    if (!chunk.empty())
-        inbox.push_back({std::move(chunk), rxWire.Arrival(static_cast<std::size_t>(got), Clock::now())});
+    // What the pty holds at once crossed the wire byte after byte, so it reaches the printer in
+    // batches as they arrive: a long frame keeps the printer's line busy all along, instead of
+    // turning up whole when its last byte is in, after a silence its idle timers would take for
+    // an abandoned frame.
+    const auto size = static_cast<std::size_t>(got);
+    const std::size_t batch = rxWire.BatchBytes();
+    const Time now = Clock::now();
+    for (std::size_t at = 0; at < size; at += batch) {
+        const std::size_t count = std::min(batch, size - at);
+        inbox.push_back({Bytes(chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(at + count)),
+                         rxWire.Arrival(count, now)});
+    }
 }
 
 void PrinterSimulator::Impl::Deliver() {
@@ -295,6 +304,10 @@ void PrinterSimulator::Stop() {
         impl.CloseLine();
         impl.changed.notify_all();
     });
+}
+
+double PrinterSimulator::CpuSeconds() const {
+    return impl_->pty.CpuSeconds();
 }
 
 std::string PrinterSimulator::PortName() const {

@@ -278,6 +278,9 @@ public:
 
     std::string PortName() const;   // relative to /dev, such as "pts/7"
     std::string PortPath() const;   // "/dev/pts/7"
+    // The processor time the simulated printer has used so far, so that a measurement of the
+    // host's cost can leave out the printer's.
+    double CpuSeconds() const;
 
     PrinterConfig Config() const;
     void Update(const std::function<void(PrinterConfig&)>& change);

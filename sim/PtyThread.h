@@ -2,7 +2,9 @@
 
 #include "sim/PtyLine.h"
 
+#include <ctime>
 #include <functional>
+#include <pthread.h>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -50,6 +52,16 @@ public:
         running_ = false;
         line.Close();
         cleanup();
+    }
+
+    // The processor time the thread has used so far; 0 when it does not run.
+    double CpuSeconds() {
+        clockid_t clock{};
+        timespec used{};
+        if (!thread_.joinable() || pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 ||
+            clock_gettime(clock, &used) != 0)
+            return 0;
+        return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
     }
 
     // Under the mutex: between Start and the end of Stop, for the owner's callers.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace quillset::sim {
 
@@ -40,11 +41,14 @@ public:
     // BatchTime, well inside a reader's 10 ms gap between bytes, and a batch that empties the
     // queue ends when its last byte has crossed, so a reply's end lands at its true time.
     Time NextDue(std::size_t waiting) const {
-        if (byteTime_.count() == 0)
-            return free_;
-        const auto perBatch = static_cast<std::size_t>(BatchTime / byteTime_);
-        const std::size_t batch = std::clamp<std::size_t>(perBatch, 1, std::max<std::size_t>(waiting, 1));
+        const std::size_t batch = std::min(BatchBytes(), std::max<std::size_t>(waiting, 1));
         return free_ + byteTime_ * static_cast<long>(batch);
+    }
+    // How many bytes cross in one batch; on a wire that takes no time, any number.
+    std::size_t BatchBytes() const {
+        if (byteTime_.count() == 0)
+            return std::numeric_limits<std::size_t>::max();
+        return std::max<std::size_t>(1, static_cast<std::size_t>(BatchTime / byteTime_));
     }
 
     static constexpr std::chrono::microseconds BatchTime{4000};

@@ -150,12 +150,36 @@ TEST(PacingTest, ReplyTricklesOutAtTheWireSpeed) {
     EXPECT_GE(lastAt - firstAt, 100u) << "the bytes come one by one, not in one burst";
 }
 
+// The printer takes the bytes as they cross, a few at a time, the last after its wire time.
 TEST(PacingTest, ReceivedBytesAreTakenAfterTheirWireTime) {
     Bench bench(Paced(Model::MVT26, 2400));
     ASSERT_TRUE(bench.host && bench.host->IsOpen());
     const Millis start = NowMs();
-    ASSERT_TRUE(bench.SendRawAndWait(Bytes(60, 'x')));
+    ASSERT_TRUE(bench.host->Write(Bytes(60, 'x')));
+    const auto allTaken = [](const std::vector<Received>& transcript) {
+        std::size_t taken = 0;
+        for (const Received& received : transcript)
+            taken += received.bytes.size();
+        return taken >= 60;
+    };
+    ASSERT_TRUE(bench.sim->WaitFor(allTaken, 2000));
     EXPECT_GE(NowMs() - start, 60u * 10 * 1000 / 2400);
+    const std::vector<Received> transcript = bench.sim->Transcript();
+    EXPECT_GT(transcript.size(), 1u) << "taken in batches, not all at once at the end";
+    EXPECT_GE(transcript.front().timeMs - start, 10u * 1000 / 2400) << "not before its first byte has crossed";
+}
+
+// The host writes a frame's header and its data apart, as the driver does; the data then takes
+// longer on the wire at 9600 bit/s than the printer lets an unfinished frame sit idle.
+TEST(PacingTest, AFrameWhoseDataFollowsItsHeaderApartIsTakenWhole) {
+    Bench bench(Paced(Model::KVD730, 9600));
+    ASSERT_TRUE(bench.host && bench.host->IsOpen());
+    const Bytes frame = DataFrame(1, Bytes(1024, 'x'));
+    const Bytes header(frame.begin(), frame.begin() + 4);
+    ASSERT_TRUE(bench.host->Write(header));
+    SleepMs(20); // the printer has the header before the data reach the line
+    ASSERT_TRUE(bench.host->Write(Bytes(frame.begin() + 4, frame.end())));
+    EXPECT_EQ(bench.host->Read(4, 2000), Ack(1)) << "a frame that kept the line busy is not dropped as stale";
 }
 
 TEST(PacingTest, ByteGapSendsNoByteBeforeItsSlot) {
