@@ -186,9 +186,15 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
             SleepMs(RefusedPauseMs);
             continue;
         }
-        if (!ReadPacketIntoLeftover(packetLength, deadline))
-            break;
+        const bool whole = ReadPacketIntoLeftover(packetLength, deadline);
         delivered += TakeLeftover(buffer + delivered, length - delivered);
+        if (!whole) {
+            // What came of a packet cut short is this reply's; none of it, nor the rest of the
+            // packet still on its way, may become the next reply.
+            leftoverCount_ = 0;
+            DrainInput();
+            break;
+        }
         if (delivered >= length)
             break;
     }

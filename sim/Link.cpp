@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <utility>
 
 namespace quillset::sim {
 
@@ -137,7 +138,9 @@ void Link::AnswerData(const Header& header, const Bytes& payload, Millis now) {
 void Link::AnswerPoll(std::uint8_t channel) {
     const Bytes packet = NextPacket(channel);
     SendHeader(Byte(channel + ReplyBit), 0, packet.size());
-    output_.insert(output_.end(), packet.begin(), packet.end());
+    std::size_t& cut = record_.config.faults.cutPacket;
+    const std::size_t sent = channel == 1 && cut > 0 ? std::min(std::exchange(cut, 0), packet.size()) : packet.size();
+    output_.insert(output_.end(), packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
 void Link::AnswerStatus(std::uint8_t channel) {

@@ -184,6 +184,20 @@ TEST_F(DevicePrinter, AReplyCutByItsDeadlineLeavesNothingForTheNextExchange) {
     EXPECT_EQ(next, expected);
 }
 
+// A poll packet that stops short of the length its header announced: what came of it belongs to
+// the read that asked, and the next read gets its own reply, not the first one's bytes.
+TEST_F(DevicePrinter, APollPacketCutShortLeavesNothingForTheNextReply) {
+    StartConnected(sim::Model::KVD730);
+    const auto voltage = printer.ReadVoltage();
+    const auto temperature = printer.ReadTemperature();
+    ASSERT_NE(voltage, temperature) << "the case needs the two bytes of the reply to differ";
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.cutPacket = 1; });
+    EXPECT_TRUE(EndsWithin("PollPacketCutShort", [&] { return printer.ReadVoltage() == voltage; }, ExchangeMs));
+
+    EXPECT_EQ(printer.ReadTemperature(), temperature);
+    EXPECT_EQ(printer.ReadVoltage(), voltage);
+}
+
 // A signal every millisecond interrupts the waits of the port (EINTR); no wait may restart
 // its full timeout, nor end early with an answer it did not get.
 class SignalStorm {
