@@ -1,116 +1,87 @@
 #pragma once
 
+#include "QuietLine.h"
 #include "driver/TDPrinter.h"
-#include "link/Clock.h"
 
-#include <algorithm>
-#include <array>
-#include <atomic>
-#include <cstdlib>
-#include <poll.h>
-#include <pty.h>
-#include <string>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
-#include <utility>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace quillset::fuzz {
 
-using Bytes = std::vector<std::uint8_t>;
+// How the printer at the far end takes the host's bytes as the connection starts.
+enum class PeerModel {
+    // No link protocol: ESC Z is answered with the identification (the MVT-26, a KVD that answers
+    // no probe).
+    Plain,
+    // A KVD in the link protocol from its first byte: the probe is a frame, answered as one.
+    KvdLink,
+    // An RT-37 already in the link protocol: it answers the one-byte probe.
+    RT37Probed,
+    // An RT-37 that starts plain: the protocol-on packet switches it to the link protocol.
+    RT37Switched,
+};
 
 // A printer that offers everything: every feature bit set and a firmware above every threshold.
-inline Bytes IdentificationBlock() {
-    Bytes block(IdentificationSize, 0xFF);
-    const std::string name = "KVD730 MSR BAR SC";
-    std::fill_n(block.begin(), PrinterNameChars, static_cast<std::uint8_t>(' '));
-    std::copy(name.begin(), name.end(), block.begin());
-    std::copy_n("999", 3, block.begin() + PrinterNameChars);
-    return block;
-}
+Bytes IdentificationBlock(std::string_view name = "KVD730 MSR BAR SC");
 
-// The far end of the line, run by a thread of its own: it answers ESC Z with the
-// identification, reads and drops everything else (so the host's writes drain), and once armed
-// answers the next bytes with the reply and hangs up. Both ends stay with the peer; closing its
-// end is the hang-up.
+// The printer at the far end of a quiet line, given its turn whenever the driver waits. Until it
+// is armed it answers the handshake as its model does: the probe or the protocol switch, every
+// frame with its acknowledgement, ESC Z with the identification (raw, or as the packet of the
+// next poll of channel 1). Everything else it takes in and drops.
 class ScriptedPeer {
 public:
-    explicit ScriptedPeer(Bytes reply) : reply_(std::move(reply)) {
-        termios raw{};
-        cfmakeraw(&raw);
-        std::array<char, 128> name{};
-        if (::openpty(&master_, &slave_, name.data(), &raw, nullptr) != 0)
-            std::abort();
-        path_ = name.data();
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~ScriptedPeer() {
-        stop_ = true;
-        thread_.join();
-        if (master_ >= 0)
-            ::close(master_);
-        ::close(slave_);
-    }
+    ScriptedPeer(QuietLine& line, PeerModel model, Bytes identification = IdentificationBlock());
+    ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
-    const std::string& Path() const { return path_; }
-    void Arm() { armed_ = true; }
+    // From the next bytes the host sends (once the link is up, for a link printer) the printer's
+    // answers come from the reply, in order, each after what it answers: the driver drops input
+    // that waits before a query, so an answer sent ahead of its question would be lost. A plain
+    // printer answers each turn of the host with the next piece of the reply, up to and including
+    // its next NUL, or the rest. A link printer answers each frame with the next four bytes as its
+    // header and, for a poll or a status request, with as many bytes behind it as that header
+    // announces. Once the reply is used up the printer is silent and no longer listens. The
+    // script first answers what the host sent before arming.
+    void Arm(Bytes reply);
 
 private:
-    void Run() {
-        while (!stop_) {
-            const Bytes received = Await();
-            if (received.empty())
-                continue;
-            if (!armed_ && IsIdentify(received)) {
-                Write(IdentificationBlock());
-            } else if (armed_) {
-                Write(reply_);
-                ::close(master_);
-                master_ = -1;
-                return;
-            }
-        }
-    }
-    // What came in within a slice short enough to see stop_ soon.
-    Bytes Await() {
-        pollfd entry{master_, POLLIN, 0};
-        if (::poll(&entry, 1, 5) <= 0)
-            return {};
-        std::array<std::uint8_t, 4096> chunk{};
-        const ssize_t got = ::read(master_, chunk.data(), chunk.size());
-        return got > 0 ? Bytes(chunk.begin(), chunk.begin() + got) : Bytes{};
-    }
-    // ESC Z asks for the identification; the probe of the link protocol goes unanswered, so the
-    // KVD family is driven raw.
-    static bool IsIdentify(const Bytes& received) {
-        return received.size() == 2 && received[0] == 0x1B && received[1] == 'Z';
-    }
-    void Write(const Bytes& bytes) {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t put = ::write(master_, bytes.data() + done, bytes.size() - done);
-            if (put <= 0)
-                return;
-            done += static_cast<std::size_t>(put);
-        }
-    }
+    bool Answer();
+    // Armed, and the link is up for a link printer: the reply answers what the host sends.
+    bool Replying() const;
+    bool UsedUp() const;
+    void TakePlain();
+    void TakeFrames();
+    void AnswerFrame(const ChannelHeader& header, const Bytes& payload);
+    void ReplyToFrame(const ChannelHeader& header);
+    void SendFromReply(std::size_t count);
+    void SendHeader(std::uint8_t first, std::size_t length);
 
+    QuietLine& line_;
+    PeerModel model_;
+    Bytes identification_;
+    Bytes pending_;
+    // The printer parses frames; the host has probed it or switched it, so the link is up.
+    bool framed_ = false;
+    bool linkUp_ = false;
+    Bytes nextPacket_; // for the next poll of channel 1
+    bool armed_ = false;
     Bytes reply_;
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-    std::atomic<bool> armed_{false};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::size_t replySent_ = 0; // bytes of the reply sent
 };
 
-// Connects the printer to the peer in the family, with the pauses of the handshake skipped.
-inline bool ConnectToPeer(TDPrinter& printer, const ScriptedPeer& peer, std::uint8_t family) {
-    static const auto noPauses = SetSleepHook([](std::uint32_t) {});
-    printer.TimeBase = 1;
-    return printer.Connect(family, peer.Path(), 115200);
+// Connects the printer in the family to the far end of the line.
+bool ConnectToPeer(TDPrinter& printer, const QuietLine& line, std::uint8_t family);
+
+// A target's first input byte picks the command by its remainder, and by the lowest bit of the
+// quotient how the printer ends once its bytes have been read: it stays silent or it hangs up.
+struct Selection {
+    std::uint8_t command = 0;
+    bool hangsUp = false;
+};
+inline Selection Select(std::uint8_t byte, std::uint8_t commandCount) {
+    return {static_cast<std::uint8_t>(byte % commandCount), (byte / commandCount) % 2 == 1};
 }
 
 } // namespace quillset::fuzz

@@ -1,16 +1,16 @@
 // Frames as the modem sends them in multiplexing mode, read by the real ReceiveFrame from the
-// modem's port on a pseudo-terminal: the fuzzer's bytes are on the line before the read starts,
-// and the frames are read until the line has nothing more to give.
+// modem's port on a pseudo-terminal, with the timeout the command engine polls with: the fuzzer's
+// bytes go onto the line before the read starts, and the frames are read until the line has
+// nothing more to give. The line is a quiet one (QuietLine.h): once the bytes are used up, a wait
+// for more (a start byte, the rest of a header or payload, a checksum) ends as its timeout would,
+// at once, so an input that stops short of its frame costs no waiting.
+#include "QuietLine.h"
+#include "modem/AtEngine.h"
 #include "modem/Frames.h"
 #include "modem/ModemPort.h"
 #include "modem/ModemState.h"
 
-#include <array>
 #include <cstdlib>
-#include <pty.h>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,49 +18,27 @@ namespace {
 // keeps giving.
 constexpr int MaxFramesRead = 64;
 
-// One line and one open modem port for the whole run; each input starts on an empty line.
-class ModemLine {
-public:
+// One line and one open modem port for the whole run; each input starts on a silent line.
+struct ModemLine {
     ModemLine() {
-        termios raw{};
-        cfmakeraw(&raw);
-        std::array<char, 128> name{};
-        if (::openpty(&master_, &slave_, name.data(), &raw, nullptr) != 0 ||
-            !quillset::modem::OpenModemPort(1, 115200, name.data()))
+        if (!quillset::modem::OpenModemPort(1, 115200, line.Path()))
             std::abort();
     }
-    ~ModemLine() {
-        quillset::modem::CloseModemPort();
-        ::close(master_);
-        ::close(slave_);
-    }
-    ModemLine(const ModemLine&) = delete;
-    ModemLine& operator=(const ModemLine&) = delete;
-
-    void Put(const std::uint8_t* data, std::size_t size) {
-        ::tcflush(slave_, TCIFLUSH);
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t put = ::write(master_, data + done, size - done);
-            if (put <= 0)
-                std::abort();
-            done += static_cast<std::size_t>(put);
-        }
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
+    ~ModemLine() { quillset::modem::CloseModemPort(); }
+    quillset::fuzz::QuietLine line;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ModemLine line;
+    static ModemLine modem;
+    modem.line.Clear();
     quillset::modem::ResetModemState();
-    line.Put(data, size);
+    modem.line.Put({data, size});
     quillset::modem::ReplyText text;
     for (int frame = 0; frame < MaxFramesRead; ++frame) {
-        const quillset::modem::FrameResult result = quillset::modem::ReceiveFrame(text, 1);
+        const quillset::modem::FrameResult result =
+            quillset::modem::ReceiveFrame(text, quillset::modem::PollTimeoutMs);
         if (result == quillset::modem::FrameResult::Nothing || result == quillset::modem::FrameResult::Broken)
             break;
     }

@@ -1,85 +1,38 @@
 // The printer's replies to the commands whose answers the driver reads: battery, clock, serial
 // numbers, settings blocks, link status, information, card readers and barcodes, all through
-// ReceiveUntilByte and the channel reads. The driver talks through a real pseudo-terminal to a
-// scripted peer that answers the identification, then answers the command with the fuzzer's
-// bytes and hangs up, so that every read of the reply ends at once. The family is MVT26 or, for
+// ReceiveUntilByte and the channel reads, without the link protocol. The driver talks through a
+// real pseudo-terminal to a scripted printer that answers the handshake; once connected, the
+// printer answers each command the driver sends with the next piece of the fuzzer's bytes, up to
+// and including its next NUL (ScriptedPeer::Arm). When they are used up it stays silent or, when
+// the input says so, hangs up as soon as they have been read. The line is a quiet one
+// (QuietLine.h): every wait for more than the reply gave ends as its timeout would, at once, so
+// each input gets a connection of its own and still costs no waiting. The family is MVT26 or, for
 // the clock and the settings blocks, KVD without the link protocol.
+#include "ReplyCommands.h"
 #include "ScriptedPeer.h"
 #include "driver/TDPrinter.h"
 
-#include <array>
-#include <memory>
-#include <string>
-
-namespace {
+#include <cstdlib>
 
 using quillset::fuzz::Bytes;
 
-void RunCommand(quillset::TDPrinter& printer, std::uint8_t selector, std::uint8_t argument) {
-    std::string text;
-    switch (selector % 11) {
-    case 0:
-        printer.ReadVoltage();
-        break;
-    case 1: {
-        quillset::TDPrinter::ClockTime clock;
-        printer.ReadClock(clock);
-        break;
-    }
-    case 2:
-        printer.ReadSerial(text);
-        break;
-    case 3:
-        printer.ReadShortSerial(text);
-        break;
-    case 4:
-        printer.ReadSettingsBlock("1456"[argument % 4], text);
-        break;
-    case 5: {
-        quillset::TDPrinter::LinkStatusReply reply;
-        printer.ReadLinkStatus(reply);
-        break;
-    }
-    case 6:
-        printer.ReadInfo(argument);
-        break;
-    case 7: {
-        auto tracks = std::make_unique<std::array<quillset::TDPrinter::TrackBuffer, 3>>();
-        printer.MagCardRead(&(*tracks)[0], &(*tracks)[1], &(*tracks)[2], 1);
-        break;
-    }
-    case 8: {
-        std::array<char, quillset::TDPrinter::UrInfoTextSize> info{};
-        printer.UrOpenInfo(info.data(), info.size());
-        break;
-    }
-    case 9: {
-        quillset::TDPrinter::AtrBuffer atr{};
-        std::size_t length = 0;
-        std::uint8_t protocol = 0;
-        printer.SmartCardReset(&atr, &length, &protocol);
-        break;
-    }
-    default: {
-        std::uint16_t type = 0;
-        printer.BarcodeRead(type, text);
-        break;
-    }
-    }
-}
-
-} // namespace
-
-// Byte 0 picks the command, byte 1 its argument, the rest is the printer's reply.
+// Byte 0 picks the command and the printer's end (Select), byte 1 is the command's argument, the
+// rest the printer's reply.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
-    quillset::fuzz::ScriptedPeer peer(Bytes(data + 2, data + size));
+    static quillset::fuzz::QuietLine line;
+    line.Clear();
+    const auto [command, hangsUp] = quillset::fuzz::Select(data[0], quillset::fuzz::ReplyCommandCount);
+    quillset::fuzz::ScriptedPeer peer(line, quillset::fuzz::PeerModel::Plain);
     quillset::TDPrinter printer;
-    const bool kvd = data[0] % 11 == 1 || data[0] % 11 == 4;
-    if (!quillset::fuzz::ConnectToPeer(printer, peer, kvd ? quillset::FamilyKVD : quillset::FamilyMVT26))
-        return 0;
-    peer.Arm();
-    RunCommand(printer, data[0], data[1]);
+    const std::uint8_t family = quillset::fuzz::NeedsKvd(command) ? quillset::FamilyKVD : quillset::FamilyMVT26;
+    // The script always connects; a refusal would mean that the harness itself is broken.
+    if (!quillset::fuzz::ConnectToPeer(printer, line, family))
+        std::abort();
+    peer.Arm(Bytes(data + 2, data + size));
+    if (hangsUp)
+        line.HangUpWhenDone();
+    quillset::fuzz::RunReplyCommand(printer, command, data[1]);
     return 0;
 }

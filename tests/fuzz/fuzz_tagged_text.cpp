@@ -1,5 +1,6 @@
 // Tagged text as a page or a caller hands it to PrintTaggedText: the tags, the option word and
-// the word wrap, on one connection to a scripted peer that takes in whatever is printed.
+// the word wrap, on one connection over a quiet pseudo-terminal (QuietLine.h) to a scripted
+// printer that takes in whatever is printed.
 #include "ScriptedPeer.h"
 #include "driver/TDPrinter.h"
 
@@ -12,10 +13,11 @@ namespace {
 // One peer and one connected printer for the whole run: the text gets no replies.
 struct Connection {
     Connection() {
-        if (!quillset::fuzz::ConnectToPeer(printer, peer, quillset::FamilyMVT26))
+        if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyMVT26))
             std::abort();
     }
-    quillset::fuzz::ScriptedPeer peer{{}};
+    quillset::fuzz::QuietLine line;
+    quillset::fuzz::ScriptedPeer peer{line, quillset::fuzz::PeerModel::Plain};
     quillset::TDPrinter printer;
 };
 
