@@ -137,6 +137,8 @@ void TMainF::GetSettingsClick() {
     });
     if (connected && printer_.HasFeature(Feature::SmartCardChannel))
         SetTabShown(m_ui->TabSmartCard, true);
+    if (connected)
+        RedrawLogoPicture();
 }
 
 void TMainF::ResetPagesBeforeReading() {

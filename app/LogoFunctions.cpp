@@ -110,6 +110,17 @@ void TMainF::PreviewChosenLogo() {
     ShowLogoPicture(ConvertLogoFile(limits, limits.storeOrder));
 }
 
+// A picture on show was cut to the limits of the printer identified before; the one just
+// identified may hold more or less. Drawn again without a word on the status line, which
+// belongs to Get Information.
+void TMainF::RedrawLogoPicture() {
+    if (logoPicture_->pixmap().isNull())
+        return;
+    const LogoLimits limits = LogoLimitsFor(printer_.PrinterName());
+    ShowLogoPicture(ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, limits.storeOrder,
+                                     [](LogoMessage) {}));
+}
+
 void TMainF::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
     logoPicture_->clear();
     logoPicture_->setToolTip(QString());

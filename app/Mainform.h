@@ -246,6 +246,7 @@ private:
     void LogoFileEdited();
     // The chosen file as the printer last identified would take it, shown before anything is sent.
     void PreviewChosenLogo();
+    void RedrawLogoPicture();
     void ShowLogoPicture(const std::optional<ConvertedLogo>& logo);
     void ReportLogo(LogoMessage message);
     void PrintStoredLogo(std::uint8_t mode);

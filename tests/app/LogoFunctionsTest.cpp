@@ -133,7 +133,10 @@ private slots:
         demo.window->Click("LogoBrowse");
         QCOMPARE(demo.window->Control<QLabel>("LogoPicture")->toolTip(), QStringLiteral("384 x 100 dots"));
 
+        // The picture on show is drawn again for the printer just identified.
         demo.window->Click("GetSettings");
+        QCOMPARE(demo.window->Control<QLabel>("LogoPicture")->toolTip(), QStringLiteral("576 x 100 dots"));
+        QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
         ChooseInDialog(*demo.window, path);
         demo.window->Click("LogoBrowse");
         QCOMPARE(demo.window->Control<QLabel>("LogoPicture")->toolTip(), QStringLiteral("576 x 100 dots"));
