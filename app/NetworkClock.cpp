@@ -4,11 +4,11 @@
 #include "app/MessageBox.h"
 #include "driver/InformationTables.h"
 #include "driver/SettingsCommands.h"
+#include "link/WallClock.h"
 #include "ui_Mainform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -60,14 +60,6 @@ void Send(TDPrinter& printer, const std::optional<CommandBytes>& command) {
 QString ClockText(const TDPrinter::ClockTime& clock) {
     return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month, clock.day, clock.hour,
                              clock.minute, clock.second);
-}
-
-TDPrinter::ClockTime ClockTimeOf(const QDateTime& now) {
-    const QDate date = now.date();
-    const QTime time = now.time();
-    // Qt counts the weekday from Monday = 1 to Sunday = 7, the printer from Sunday = 0.
-    return {date.year(), date.month(),  date.day(),   date.dayOfWeek() % 7,
-            time.hour(), time.minute(), time.second()};
 }
 
 } // namespace
@@ -176,7 +168,7 @@ void TMainF::KVD730BTApplyClick() {
 
 void TMainF::SyncRTCClick() {
     WithPrinter([this](TDPrinter& printer) {
-        printer.SetClock(ClockTimeOf(QDateTime::currentDateTime()));
+        printer.SetClock(TDPrinter::ClockTime::Of(WallTimeNow()));
         TDPrinter::ClockTime clock;
         if (printer.ReadClock(clock))
             m_ui->RTC->setText(ClockText(clock));

@@ -6,9 +6,9 @@
 #include "driver/InformationTables.h"
 #include "driver/SettingsBlocks.h"
 #include "driver/TDPrinter.h"
+#include "link/WallClock.h"
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <span>
 
@@ -276,11 +276,7 @@ int SetClockCommand(TDPrinter& printer, const std::vector<std::string>& argument
         err << "quillset-cli: the " << printer.PrinterName() << " has no real-time clock\n";
         return ExitFailed;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const TDPrinter::ClockTime clock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday,
-                                     local.tm_hour,        local.tm_min,     local.tm_sec};
+    const TDPrinter::ClockTime clock = TDPrinter::ClockTime::Of(WallTimeNow());
     if (!printer.SetClock(clock)) {
         err << "quillset-cli: the clock cannot be set on firmware " << VersionText(printer.FirmwareVersion())
             << "\n";

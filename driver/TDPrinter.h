@@ -9,6 +9,7 @@
 
 #include "link/LinkProtocol.h"
 #include "link/Tserial.h"
+#include "link/WallClock.h"
 
 namespace quillset {
 
@@ -163,6 +164,11 @@ public:
         int hour = 0;
         int minute = 0;
         int second = 0;
+
+        // This computer's moment, with the weekday its date falls on.
+        static ClockTime Of(const WallTime& now) {
+            return {now.year, now.month, now.day, WeekdayOf(now), now.hour, now.minute, now.second};
+        }
     };
     struct LinkStatusReply {
         std::uint16_t word = 0;

@@ -2,6 +2,7 @@
 // bytes the printer receives, the fields that are refused, and what Get Information reads back.
 #include "PauseRecorder.h"
 #include "WindowFixture.h"
+#include "support/FixedWallClock.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -12,6 +13,8 @@
 
 using quillset::sim::Model;
 using quillset::sim::PrinterConfig;
+
+Q_DECLARE_METATYPE(Model)
 
 namespace {
 
@@ -71,6 +74,24 @@ std::size_t NetworkCommands(const SimulatedWindow& demo) {
 Bytes Only(const SimulatedWindow& demo, const char* name) {
     const auto commands = demo.CommandsNamed(name);
     return commands.size() == 1 ? commands.front().bytes : Bytes{};
+}
+
+// GS c with its fields "YY MM DD WW hh mm" and the NUL that ends them.
+Bytes ClockCommand(const QString& fields) {
+    Bytes command{0x1D, 'c'};
+    const QByteArray text = fields.toLatin1();
+    command.insert(command.end(), text.begin(), text.end());
+    command.push_back(0x00);
+    return command;
+}
+
+// "yyyy-MM-dd HH:mm:ss", read without a time zone so that no daylight saving change can move it.
+quillset::WallTime WallTimeOf(const QString& moment) {
+    const QDate date = QDate::fromString(moment.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(moment.mid(11), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
+        qFatal("not a moment: %s", qPrintable(moment));
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
 } // namespace
@@ -262,6 +283,50 @@ private slots:
                  expected);
         // The printer starts the minute at its first second and reports that back.
         QCOMPARE(window.Text("RTC"), before.toString(QStringLiteral("yyyy/MM/dd HH:mm:00")));
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+    }
+
+    // The printer is set to the minute, the second is dropped, and the window shows what the
+    // printer reports back: the minute started at its first second, the year from two digits.
+    void synchronizeClockAtTheMomentsThatMatter_data() {
+        QTest::addColumn<Model>("model");
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Sunday 23:59:58") << Model::RT37 << "2024-06-16 23:59:58"
+                                         << "24 06 16 00 23 59"
+                                         << "2024/06/16 23:59:00";
+        QTest::newRow("Monday 00:00:00") << Model::RT37 << "2024-06-17 00:00:00"
+                                         << "24 06 17 01 00 00"
+                                         << "2024/06/17 00:00:00";
+        QTest::newRow("Saturday, last day of a month") << Model::KVD730 << "2024-08-31 18:45:30"
+                                                       << "24 08 31 06 18 45"
+                                                       << "2024/08/31 18:45:00";
+        QTest::newRow("last second of a year") << Model::KVD730 << "2024-12-31 23:59:59"
+                                               << "24 12 31 02 23 59"
+                                               << "2024/12/31 23:59:00";
+        QTest::newRow("leap day") << Model::RT37 << "2024-02-29 08:05:30"
+                                  << "24 02 29 04 08 05"
+                                  << "2024/02/29 08:05:00";
+        QTest::newRow("leap day of a century year") << Model::RT37 << "2000-02-29 12:00:01"
+                                                    << "00 02 29 02 12 00"
+                                                    << "2000/02/29 12:00:00";
+        QTest::newRow("first day of the next century") << Model::RT37 << "2100-01-01 00:00:00"
+                                                       << "00 01 01 05 00 00"
+                                                       << "2000/01/01 00:00:00";
+    }
+    void synchronizeClockAtTheMomentsThatMatter() {
+        QFETCH(Model, model);
+        QFETCH(QString, moment);
+        QFETCH(QString, sent);
+        QFETCH(QString, shown);
+        SimulatedWindow demo(model);
+        Window& window = *demo.window;
+        const FixedWallClock clock(WallTimeOf(moment));
+        window.Click("SyncRTC");
+
+        QCOMPARE(Only(demo, "GS c"), ClockCommand(sent));
+        QCOMPARE(window.Text("RTC"), shown);
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
     }
 

@@ -1,11 +1,16 @@
 #include <array>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include "cli/Commands.h"
+#include "driver/TDPrinter.h"
 #include "link/Clock.h"
+#include "sim/PrinterSimulator.h"
+#include "support/FixedWallClock.h"
 
 namespace {
 
@@ -99,3 +104,51 @@ TEST(Cli, SetClockSendsThisComputersTimeToThePrinter) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("no real-time clock"), std::string::npos) << run.output;
 }
+
+struct ClockMoment {
+    std::string name;
+    quillset::sim::Model model;
+    quillset::WallTime moment;
+    std::string sent; // the fields of GS c
+    std::string shown;
+};
+
+void PrintTo(const ClockMoment& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliSetClock : public testing::TestWithParam<ClockMoment> {};
+
+// The printer gets the computer's time to the minute and the command prints what it reports back.
+TEST_P(CliSetClock, SendsTheMinuteAndPrintsWhatThePrinterReportsBack) {
+    quillset::sim::PrinterSimulator simulator(GetParam().model);
+    ASSERT_TRUE(simulator.Start());
+    quillset::TDPrinter printer;
+    ASSERT_TRUE(printer.Connect(static_cast<std::uint8_t>(quillset::sim::FamilyOf(GetParam().model)),
+                                simulator.PortName(), 115200));
+    const FixedWallClock clock(GetParam().moment);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(quillset::cli::SetClockCommand(printer, {}, out, err), quillset::cli::ExitOk) << err.str();
+    printer.Disconnect();
+
+    std::vector<std::uint8_t> expected{0x1D, 'c'};
+    expected.insert(expected.end(), GetParam().sent.begin(), GetParam().sent.end());
+    expected.push_back(0x00);
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (const quillset::sim::Command& command : simulator.Commands())
+        if (command.name == "GS c")
+            sent.push_back(command.bytes);
+    EXPECT_EQ(sent, std::vector<std::vector<std::uint8_t>>{expected});
+    EXPECT_EQ(out.str(), "Real-time clock: " + GetParam().shown + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CliSetClock,
+    testing::Values(ClockMoment{"Sunday235958", quillset::sim::Model::KVD730, {2024, 6, 16, 23, 59, 58},
+                                "24 06 16 00 23 59", "2024/06/16 23:59:00"},
+                    ClockMoment{"NewYear", quillset::sim::Model::RT37, {2025, 1, 1, 0, 0, 0},
+                                "25 01 01 03 00 00", "2025/01/01 00:00:00"},
+                    ClockMoment{"LeapDay", quillset::sim::Model::SQT90, {2024, 2, 29, 8, 5, 30},
+                                "24 02 29 04 08 05", "2024/02/29 08:05:00"}),
+    [](const testing::TestParamInfo<ClockMoment>& row) { return row.param.name; });
