@@ -17,7 +17,10 @@ void ResetPrinter(Printer& printer, ByteView) { printer.Reset(); }
 void SetLeftMargin(Printer& printer, ByteView command) {
     printer.State().leftMargin = static_cast<std::uint16_t>(command[2] | command[3] << 8);
 }
-void FeedDots(Printer& printer, ByteView command) { printer.State().fedDotLines += command[2]; }
+void FeedDots(Printer& printer, ByteView command) {
+    printer.PrintOpenLine();
+    printer.State().fedDotLines += command[2];
+}
 void PowerOff(Printer& printer, ByteView) { printer.State().poweredOff = true; }
 
 // Only the RT-37 switches protocols by packet; to the others the packets are noise.

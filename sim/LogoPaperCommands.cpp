@@ -48,12 +48,17 @@ void PrintRasterBand(Printer& printer, ByteView command) {
                             Bytes(command.begin() + 4, command.end())});
 }
 
+// A forward feed prints the open line first, as ESC J does; the backward feed leaves it open.
+void FeedForward(Printer& printer, ByteView) {
+    printer.PrintOpenLine();
+}
+
 constexpr auto Rows = std::to_array<CommandRow>({
     {"GS *", "\035*", 0, MeasureStoreLogo, StoreLogo},
     {"GS /", "\035/", 1, nullptr, PrintStoredLogo},
     {"ESC *", "\033*", 0, MeasureRasterBand, PrintRasterBand},
     {"BEL", "\007", 0, nullptr, nullptr},
-    {"ESC o", "\033o", 1, nullptr, nullptr},
+    {"ESC o", "\033o", 1, nullptr, FeedForward},
     {"ESC i", "\033i", 0, nullptr, nullptr},
 });
 

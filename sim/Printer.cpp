@@ -144,6 +144,11 @@ void Printer::PrintByte(std::uint8_t byte) {
     }
 }
 
+void Printer::PrintOpenLine() {
+    if (!pendingLine_.runs.empty())
+        EndLine();
+}
+
 void Printer::EndLine() {
     pendingLine_.alignment = State().alignment;
     pendingLine_.lineSpacing = State().lineSpacing;

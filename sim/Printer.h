@@ -50,6 +50,9 @@ public:
     }
     void CancelTimedReplies() { line_.CancelTimedReplies(); }
     void Reset();
+    // For the feeds: the paper cannot move past the head while a line waits in the buffer, so
+    // the line still open is printed first, as its line end would have printed it.
+    void PrintOpenLine();
 
 private:
     // Decodes the command at the front of the pending bytes; returns the bytes it took, 0 while

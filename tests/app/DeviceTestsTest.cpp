@@ -47,17 +47,6 @@ QStringList BoldRuns(const PaperLine& line) {
     return runs;
 }
 
-// The report's last line, which it leaves open for the tear-off feed to print. The simulator logs
-// a line only once it ends, so this one is read from what the printer received: the bytes after
-// the last line end, up to the feed.
-QByteArray OpenLastLine(const SimulatedWindow& demo) {
-    const std::vector<std::uint8_t> sent =
-        quillset::sim::PayloadOf(demo.simulator->Transcript(), quillset::sim::FrameKind::Data, 1);
-    const QByteArray bytes(reinterpret_cast<const char*>(sent.data()), static_cast<qsizetype>(sent.size()));
-    const qsizetype start = bytes.lastIndexOf("\r\n") + 2;
-    return bytes.mid(start, bytes.indexOf("\x1bJ", start) - start);
-}
-
 void NoSwipe(PrinterConfig& config) {
     config.peripherals.magnetic.swipes = {};
     config.peripherals.magnetic.noCardAnswerMs = 200;
@@ -423,7 +412,10 @@ private slots:
                      << "";
         expected << ""
                  << "Protocol: " + reset.left(1) << "";
-        QCOMPARE(TextLines(demo.simulator->Paper()).mid(0, expected.size()), expected);
+        const QStringList lines = TextLines(demo.simulator->Paper());
+        QCOMPARE(lines.mid(0, expected.size()), expected);
+        // A long answer runs on over full lines; the last of them is printed by the tear-off feed.
+        QCOMPARE(lines.mid(expected.size()).join(QString()), "ATR: " + reset.mid(2));
     }
 
     void smartCardReportKeepsLabelsBoldAndValuesPlain() {
@@ -435,9 +427,10 @@ private slots:
         const PaperLine* protocol = LineStartingWith(paper, "Protocol:");
         QVERIFY(protocol);
         QCOMPARE(BoldRuns(*protocol), (QStringList{"*Protocol: ", "1"}));
-        // ESC a 0, bold on, the label, bold off, the bytes.
-        QCOMPARE(OpenLastLine(demo),
-                 QByteArray::fromHex("1b6100 1b2108") + "ATR: " + QByteArray::fromHex("1b2100") + "3B 16 96");
+        // The report leaves its last line open; the tear-off feed prints it.
+        QCOMPARE(int(paper.back().kind), int(PaperKind::Text));
+        QCOMPARE(BoldRuns(paper.back()), (QStringList{"*ATR: ", "3B 16 96"}));
+        QCOMPARE(paper.back().alignment, std::uint8_t{0});
     }
 
     void smartCardReportWithoutAResetMakesNoConnection() {

@@ -160,6 +160,48 @@ TEST(PaperTest, ResetDropsTheUnfinishedLine) {
     EXPECT_EQ(bench.sim->Paper()[0].text, "kept");
 }
 
+// Each run as its text, with a "*" in front when it is bold.
+std::vector<std::string> BoldRuns(const PaperLine& line) {
+    std::vector<std::string> runs;
+    for (const TextRun& run : line.runs)
+        runs.push_back((run.style.Bold() ? "*" : "") + run.text);
+    return runs;
+}
+
+struct FeedCase {
+    std::string name;
+    Bytes feed;
+};
+
+void PrintTo(const FeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FeedPaperTest : public ::testing::TestWithParam<FeedCase> {};
+
+TEST_P(FeedPaperTest, FeedPrintsTheOpenLineInItsStyleAndNothingWhenNoneIsOpen) {
+    Bench bench(Model::MVT26);
+    ASSERT_TRUE(bench.host && bench.host->IsOpen());
+    // Centred, "AB" in bold and "C" plain, with no line end yet.
+    const Bytes open{0x1B, 0x61, 0x01, 0x1B, 0x21, 0x08, 'A', 'B', 0x1B, 0x21, 0x00, 'C'};
+    const Bytes behind{'D', '\r', '\n'};
+    const Bytes& feed = GetParam().feed;
+    const Bytes bytes = Concat(Concat(open, feed), Concat(behind, feed));
+    ASSERT_TRUE(bench.SendRawAndWait(bytes));
+
+    const std::vector<PaperLine> paper = bench.sim->Paper();
+    ASSERT_EQ(paper.size(), 2u) << "the second feed finds no open line";
+    EXPECT_EQ(paper[0].text, "ABC");
+    EXPECT_EQ(BoldRuns(paper[0]), (std::vector<std::string>{"*AB", "C"}));
+    EXPECT_EQ(paper[0].alignment, 1);
+    EXPECT_EQ(paper[1].text, "D") << "text behind the feed starts a line of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, FeedPaperTest,
+                         ::testing::Values(FeedCase{"DotLines", {0x1B, 0x4A, 0x5A}},
+                                           FeedCase{"Forward", {0x1B, 0x6F, 0xC8}}),
+                         CaseName());
+
 struct HangUpCase {
     std::string name;
     Model model;
