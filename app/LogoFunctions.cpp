@@ -117,8 +117,7 @@ void TMainF::RedrawLogoPicture() {
     if (logoPicture_->pixmap().isNull())
         return;
     const LogoLimits limits = LogoLimitsFor(printer_.PrinterName());
-    ShowLogoPicture(ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, limits.storeOrder,
-                                     [](LogoMessage) {}));
+    ShowLogoPicture(ConvertLogoFile(limits, limits.storeOrder, LogoOutcome::Unreported));
 }
 
 void TMainF::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
@@ -133,9 +132,13 @@ void TMainF::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
     logoPicture_->setToolTip(tr("%1 x %2 dots").arg(logo->widthDots).arg(logo->rows));
 }
 
-std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order) {
+std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order,
+                                                     LogoOutcome outcome) {
     return ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
-                            [this](LogoMessage message) { ReportLogo(message); });
+                            [this, outcome](LogoMessage message) {
+                                if (outcome == LogoOutcome::Reported)
+                                    ReportLogo(message);
+                            });
 }
 
 void TMainF::ReportLogo(LogoMessage message) {

@@ -235,9 +235,10 @@ QString TMainF::ConnectFailureReason(const QString& port) const {
     if (printer_.LastConnectError() == ConnectError::PortFailed)
         return tr("Cannot open %1: %2")
             .arg(port, QString::fromStdString(PortErrorText(printer_.LastPortError())));
-    if (printer_.LastPortError() == PortError::Gone)
-        return tr("%1: %2").arg(port, QString::fromStdString(PortErrorText(PortError::Gone)));
-    return tr("%1: %2").arg(port, QString::fromStdString(ConnectErrorText(printer_.LastConnectError())));
+    const std::string reason = printer_.LastPortError() == PortError::Gone
+                                   ? PortErrorText(PortError::Gone)
+                                   : ConnectErrorText(printer_.LastConnectError());
+    return tr("%1: %2").arg(port, QString::fromStdString(reason));
 }
 
 bool TMainF::DisconnectPrinter(bool report) {

@@ -71,8 +71,8 @@ public:
     enum class Completion { Report, Quiet };
     using PrinterCommands = std::function<Completion(TDPrinter& printer)>;
     // Connects with the General page's choices, runs the commands and disconnects. False when
-    // the printer could not be reached; the status line then says so, as it does when the line
-    // goes away during the commands.
+    // the printer could not be reached, true once it was, even when the line went away during
+    // the commands; the status line says "Printer connection failed!" in both failures.
     bool WithPrinter(const PrinterCommands& commands);
 
     // True while a handler runs; the window then repaints but takes no other action.
@@ -250,7 +250,10 @@ private:
     void ShowLogoPicture(const std::optional<ConvertedLogo>& logo);
     void ReportLogo(LogoMessage message);
     void PrintStoredLogo(std::uint8_t mode);
-    std::optional<ConvertedLogo> ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order);
+    // Whether the conversion's outcome goes to the status line.
+    enum class LogoOutcome { Reported, Unreported };
+    std::optional<ConvertedLogo> ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order,
+                                                 LogoOutcome outcome = LogoOutcome::Reported);
     QLabel* logoPicture_ = nullptr;
 
     std::unique_ptr<Ui::TMainF> m_ui;

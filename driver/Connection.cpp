@@ -60,6 +60,7 @@ bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uin
         port_.Close();
     // Bytes an earlier printer sent and nobody read must not become this connection's first reply.
     leftoverCount_ = 0;
+    replyCutShort_ = false;
     if (!port_.Open(portName, speed))
         return Fail(ConnectError::PortFailed);
     // Refused while a connection is still marked open; the handshake then runs with the family

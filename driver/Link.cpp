@@ -2,6 +2,7 @@
 // of them when the connection runs it.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "TDPrinter.h"
 
@@ -11,9 +12,12 @@ namespace {
 
 constexpr std::uint32_t UntilByteReadMs = 10;
 // Bytes that stream in without a pause longer than a drain read's deadline would keep DrainInput
-// going for ever; no printer sends that much before identification.
+// going for ever; no reply of a printer is that long.
 constexpr std::uint32_t DrainLimitMs = 3000;
 constexpr std::uint32_t DrainReadMs = 50;
+// Polls that clear what a late reply left in the printer; a printer that keeps sending is not
+// waited out.
+constexpr int LateReplyPollsMax = 8;
 
 bool Contains(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
     return count > 0 && std::memchr(bytes, value, count) != nullptr;
@@ -239,7 +243,12 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
         const bool whole = ReadPacketInto(buffer + received, maxLength - received, packetLength, deadline, kept,
                                           terminatorSeen, terminator);
         received += kept;
-        if (!whole || terminatorSeen || received >= maxLength)
+        if (!whole) {
+            // The rest of a packet cut short would be read as the next header.
+            DrainInput();
+            break;
+        }
+        if (terminatorSeen || received >= maxLength)
             break;
     }
     return static_cast<int>(received);
@@ -255,14 +264,30 @@ bool TDPrinter::CloseChannel(std::uint8_t channel) {
     return ExchangeHeader(MakeHeader(channel, LinkRequest::Close), reply) && reply[0] == Acknowledgement(channel);
 }
 
-// A reply that the deadline cut short may still be on its way: what is left of it is drained,
-// so that the next command does not take it for its own answer.
+// A reply that the deadline cut short may still be on its way, and the next command must not
+// take what is left of it for its own answer. Without the link protocol the rest comes down the
+// line and is drained here (a drain ends some 150 ms after the last byte); with it, the rest
+// waits in the printer and the next query clears it first (DropLateReplies).
 int TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
     const int got = ReceiveUntilByte(ChannelPrinter, buffer, maxLength, CommandTimeoutMs, 0x00);
     const auto count = static_cast<std::size_t>(std::max(got, 0));
-    if (count > 0 && count < maxLength && !Contains(buffer, count, 0x00))
+    const bool cutShort = count < maxLength && !Contains(buffer, count, 0x00);
+    if (cutShort && count > 0 && !linkProtocolOn_)
         DrainInput();
+    replyCutShort_ = cutShort && linkProtocolOn_;
     return got;
+}
+
+void TDPrinter::DropLateReplies() {
+    port_.DiscardInput();
+    if (!std::exchange(replyCutShort_, false) || !linkProtocolOn_)
+        return;
+    for (int poll = 0; poll < LateReplyPollsMax; ++poll) {
+        std::size_t packetLength = 0;
+        if (!PollChannel(ChannelPrinter, packetLength) || packetLength == 0 ||
+            !DiscardBytes(packetLength, NowMs() + FrameTimeoutMs, nullptr, 0))
+            return;
+    }
 }
 
 void TDPrinter::DrainInput() {

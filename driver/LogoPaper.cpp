@@ -20,13 +20,13 @@ bool TDPrinter::LoadLogoFile(const std::string& path) {
     const std::optional<LogoBitmap> logo = ReadLogoFile(path);
     if (!logo)
         return false;
-    // Without its header the printer would print the bitmap bytes as text, so a header it did
-    // not take ends the upload.
-    if (!Send(StoreLogoHeader(logo->widthBytes, logo->rows)))
-        return false;
+    // The bitmap follows even a header whose acknowledgement did not come: a printer that took
+    // the header takes the next bytes as the bitmap, whatever they are.
+    const bool headerTaken = Send(StoreLogoHeader(logo->widthBytes, logo->rows));
     // The bitmap gets the time of the window's own logo upload: a second would cut a large logo
     // short, and the printer would take the commands behind it for bitmap bytes.
-    return Send(logo->bits.data(), logo->bits.size(), LogoBitmapTimeoutMs);
+    const bool bitmapTaken = Send(logo->bits.data(), logo->bits.size(), LogoBitmapTimeoutMs);
+    return headerTaken && bitmapTaken;
 }
 
 bool TDPrinter::LoadLogoFile() {

@@ -116,6 +116,7 @@ public:
                          std::uint32_t timeoutMs, std::uint8_t terminator);
     // The printer's reply up to its NUL, or what came of it by the deadline.
     int ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
+    void DropLateReplies();
     bool OpenChannel(std::uint8_t channel);
     bool CloseChannel(std::uint8_t channel);
     void DrainInput();
@@ -128,10 +129,10 @@ public:
     bool Send(const std::array<std::uint8_t, N>& command, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return Send(command.data(), N, timeoutMs);
     }
-    // A command whose reply is read next. Bytes still waiting from an earlier reply that came
-    // after its deadline are dropped first, so they cannot be taken for this command's answer.
+    // A command whose reply is read next. What is left of an earlier reply that came after its
+    // deadline is dropped first, so it cannot be taken for this command's answer.
     bool Ask(const std::uint8_t* data, std::size_t length) {
-        port_.DiscardInput();
+        DropLateReplies();
         return Send(data, length);
     }
     template <std::size_t N> bool Ask(const std::array<std::uint8_t, N>& command) {
@@ -294,7 +295,7 @@ public:
     bool PrintLogo(std::uint8_t mode);
     // Stores the logo of a raw or run-length packed logo file; false when it cannot be read or
     // holds no storable logo, and then nothing is sent; false too when the printer did not take
-    // the header or the bitmap (a refused frame, a line that went away).
+    // the header or the bitmap (a refused frame, a line that went away), both sent all the same.
     bool LoadLogoFile(const std::string& path);
     // Erases the stored logo; refused below firmware 208.
     bool LoadLogoFile();
@@ -354,6 +355,9 @@ private:
     // Bytes of the last received packet that the reader did not ask for; shared by all channels.
     std::array<std::uint8_t, LeftoverCapacity> receiveLeftover_{};
     std::uint16_t leftoverCount_ = 0;
+    // The last reply ended short of its NUL; with the link protocol its rest may still wait in
+    // the printer, to be handed out by the next poll.
+    bool replyCutShort_ = false;
     Tserial port_;
     int connectFamily_ = 0;
     ConnectError lastConnectError_ = ConnectError::None;

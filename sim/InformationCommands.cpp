@@ -256,8 +256,9 @@ void StoreKvdSettings(Printer& printer, ByteView) {
     state.settings.stores = stores;
 }
 
-// ESC > 0 stores the RT-37 settings; ESC > alone is the total reset. The driver sends each in
-// one write, so an ESC > that ends what arrived is taken as the reset.
+// ESC > 0 stores the RT-37 settings; ESC > alone is the total reset. An ESC > that ends what
+// arrived is taken as the reset: the RT-37 gets its store inside one link frame, whole, and
+// unframed input reaches the printer in batches that may end anywhere.
 std::optional<std::size_t> StoreOrReset(ByteView command) {
     return (command.size() >= 3 && command[2] == 0x00) ? 3 : 2;
 }

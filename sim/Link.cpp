@@ -139,7 +139,8 @@ void Link::AnswerPoll(std::uint8_t channel) {
     const Bytes packet = NextPacket(channel);
     SendHeader(Byte(channel + ReplyBit), 0, packet.size());
     std::size_t& cut = record_.config.faults.cutPacket;
-    const std::size_t sent = channel == 1 && cut > 0 ? std::min(std::exchange(cut, 0), packet.size()) : packet.size();
+    const bool cutHere = channel == 1 && cut > 0 && !packet.empty();
+    const std::size_t sent = cutHere ? std::min(std::exchange(cut, 0), packet.size()) : packet.size();
     output_.insert(output_.end(), packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 

@@ -34,7 +34,7 @@ struct Faults {
     int silentCommands = 0;    // printer commands that get no reply data (ESC Z and the like)
     std::size_t splitReplyPackets = 0; // a queued reply goes out in poll packets of at most this many bytes
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
-    std::size_t cutPacket = 0;         // the next poll reply on channel 1 announces all its bytes, sends this many
+    std::size_t cutPacket = 0;         // the next poll reply on channel 1 with data announces all of it, sends this many
     std::string hangUpOnCommand;       // close the line when this command (by its decoded name) arrives
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
     // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,

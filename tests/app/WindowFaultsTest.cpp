@@ -27,8 +27,9 @@ namespace {
 
 // A line that went away ends what is left of the operation at once, the flash pauses aside.
 constexpr Millis HungUpMs = 500;
-// An identification request the printer never takes: its deadline, extended once for a busy
-// printer, and the handshake's probes and pauses before it.
+// An identification request the printer never takes: its deadline and retries, and the
+// handshake's probes and pauses before it (the RT-37's, refused with the error flag, take
+// longest, about 2 s).
 constexpr Millis RefusedHandshakeMs = 3 * quillset::CommandTimeoutMs;
 // A port that another program holds is refused by the open itself.
 constexpr Millis PortHeldMs = 500;

@@ -166,23 +166,49 @@ INSTANTIATE_TEST_SUITE_P(Printer, PacedReply,
                                          ShortSerial("ShortSerialEvery12msRaw", sim::Model::RT21, 12)),
                          CaseName{});
 
-// A reply so slow that its deadline cuts it short, the terminator still on its way: what is
-// left of it must not become the answer to the next command.
-TEST_F(DevicePrinter, AReplyCutByItsDeadlineLeavesNothingForTheNextExchange) {
-    constexpr std::uint32_t gapMs = 80; // the serial's NUL lands some 40 ms after the deadline
-    StartConnected(sim::Model::MVT26);
+// A reply so slow that its deadline cuts it short, the rest still to come: without the link
+// protocol the rest is on its way down the line, with it the rest waits in the printer for the
+// next poll. Either way it must not become the answer to the next command.
+struct CutReplyCase {
+    std::string name;
+    sim::Model model;
+    std::uint32_t gapMs;
+    std::size_t packetBytes; // 0: the printer's own packets
+};
+
+void PrintTo(const CutReplyCase& cut, std::ostream* out) {
+    *out << cut.name;
+}
+
+class CutReply : public DevicePrinter, public testing::WithParamInterface<CutReplyCase> {};
+
+TEST_P(CutReply, LeavesNothingForTheNextExchange) {
+    const CutReplyCase& slow = GetParam();
+    StartConnected(slow.model);
     const std::string expected = simulator->Config().info.serial;
-    ASSERT_GT((expected.size() + 1) * gapMs, CommandTimeoutMs);
-    simulator->Update([](sim::PrinterConfig& config) { config.faults.replyByteGapMs = gapMs; });
+    simulator->Update([&](sim::PrinterConfig& config) {
+        config.faults.replyByteGapMs = slow.gapMs;
+        config.faults.splitReplyPackets = slow.packetBytes;
+    });
     std::string cut;
-    EndsWithin("SerialCutByItsDeadline", [&] { return printer.ReadSerial(cut); }, ExchangeMs);
+    const Millis start = NowMs();
+    EndsWithin(slow.name, [&] { return printer.ReadSerial(cut); }, ExchangeMs);
+    EXPECT_GE(NowMs() - start, CommandTimeoutMs) << "the deadline, not the NUL, ended the reply";
     EXPECT_TRUE(expected.starts_with(cut));
 
-    simulator->Update([](sim::PrinterConfig& config) { config.faults.replyByteGapMs = 0; });
+    simulator->Update([](sim::PrinterConfig& config) { config.faults = {}; });
     std::string next;
     EXPECT_TRUE(printer.ReadSerial(next));
     EXPECT_EQ(next, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Printer, CutReply,
+    // Raw: the serial's NUL lands some 40 ms after the deadline, inside the drain that follows.
+    testing::Values(CutReplyCase{"SerialCutRaw", sim::Model::MVT26, 80, 0},
+                    // Linked: one byte a packet, each header and byte 25 ms apart.
+                    CutReplyCase{"SerialCutLinked", sim::Model::KVD730, 25, 1}),
+    CaseName{});
 
 // A poll packet that stops short of the length its header announced: what came of it belongs to
 // the read that asked, and the next read gets its own reply, not the first one's bytes.
@@ -192,7 +218,9 @@ TEST_F(DevicePrinter, APollPacketCutShortLeavesNothingForTheNextReply) {
     const auto temperature = printer.ReadTemperature();
     ASSERT_NE(voltage, temperature) << "the case needs the two bytes of the reply to differ";
     simulator->Update([](sim::PrinterConfig& config) { config.faults.cutPacket = 1; });
+    const Millis start = NowMs();
     EXPECT_TRUE(EndsWithin("PollPacketCutShort", [&] { return printer.ReadVoltage() == voltage; }, ExchangeMs));
+    EXPECT_GE(NowMs() - start, CommandTimeoutMs) << "the read waited for the bytes that never came";
 
     EXPECT_EQ(printer.ReadTemperature(), temperature);
     EXPECT_EQ(printer.ReadVoltage(), voltage);

@@ -143,10 +143,7 @@ TEST_P(RefusedLogoUpload, IsReportedAsFailed) {
         ASSERT_EQ(stores.size(), 1u);
         EXPECT_EQ(stores[0].bytes.size(), 4 + widthBytes * rows)
             << "the line went with the bitmap's last frame";
-        return;
     }
-    for (const auto& frame : Frames(sim::FrameKind::Data))
-        EXPECT_EQ(frame.bytes, (Bytes{0x1D, 0x2A, widthBytes, rows})) << "no bitmap behind a refused header";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](sim::Faults& f) { f.hangUpOnCommand = "GS *"; }, true},
                     RefusedUploadCase{"LineGoesDuringTheBitmapRt37", Model::RT37,
                                       [](sim::Faults& f) { f.hangUpOnCommand = "GS *"; }, true},
-                    RefusedUploadCase{"HeaderRefused", Model::KVD730,
+                    // Header and bitmap are each sent until their deadline, 1 s and 10 s.
+                    RefusedUploadCase{"RefusedForEver", Model::KVD730,
                                       [](sim::Faults& f) { f.errorReplies = -1; }, false}),
     CaseName());
 
