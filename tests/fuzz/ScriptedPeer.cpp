@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 namespace quillset::fuzz {
@@ -52,11 +53,13 @@ ScriptedPeer::ScriptedPeer(QuietLine& line, PeerModel model, Bytes identificatio
 
 ScriptedPeer::~ScriptedPeer() { line_.SetFarEnd({}); }
 
-void ScriptedPeer::Arm(Bytes reply) {
+void ScriptedPeer::Arm(Bytes reply, bool hangsUp) {
     Answer();
     reply_ = std::move(reply);
     replySent_ = 0;
     armed_ = true;
+    if (hangsUp)
+        line_.HangUpWhenDone();
 }
 
 bool ScriptedPeer::Replying() const {
@@ -162,6 +165,11 @@ void ScriptedPeer::SendHeader(std::uint8_t first, std::size_t length) {
 
 bool ConnectToPeer(TDPrinter& printer, const QuietLine& line, std::uint8_t family) {
     return printer.Connect(family, line.Path(), 115200);
+}
+
+void MustConnect(TDPrinter& printer, const QuietLine& line, std::uint8_t family, bool link) {
+    if (!ConnectToPeer(printer, line, family) || (link && !printer.LinkProtocolOn()))
+        std::abort();
 }
 
 } // namespace quillset::fuzz

@@ -43,8 +43,9 @@ public:
     // its next NUL, or the rest. A link printer answers each frame with the next four bytes as its
     // header and, for a poll or a status request, with as many bytes behind it as that header
     // announces. Once the reply is used up the printer is silent and no longer listens. The
-    // script first answers what the host sent before arming.
-    void Arm(Bytes reply);
+    // script first answers what the host sent before arming. With hangsUp the printer hangs up
+    // instead once the driver has read every byte of the reply.
+    void Arm(Bytes reply, bool hangsUp);
 
 private:
     bool Answer();
@@ -73,6 +74,9 @@ private:
 
 // Connects the printer in the family to the far end of the line.
 bool ConnectToPeer(TDPrinter& printer, const QuietLine& line, std::uint8_t family);
+// The same where the script always connects (in the link protocol, with link): anything else
+// means a broken harness, and the run stops.
+void MustConnect(TDPrinter& printer, const QuietLine& line, std::uint8_t family, bool link);
 
 // A target's first input byte picks the command by its remainder, and by the lowest bit of the
 // quotient how the printer ends once its bytes have been read: it stays silent or it hangs up.

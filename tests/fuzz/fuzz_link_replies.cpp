@@ -89,12 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [command, hangsUp] = quillset::fuzz::Select(data[0], LinkCommandCount);
     quillset::fuzz::ScriptedPeer peer(line, quillset::fuzz::PeerModel::KvdLink);
     TDPrinter printer;
-    // The script always connects in the link protocol; anything else means a broken harness.
-    if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyKVD) || !printer.LinkProtocolOn())
-        std::abort();
-    peer.Arm(quillset::fuzz::Bytes(data + 2, data + size));
-    if (hangsUp)
-        line.HangUpWhenDone();
+    quillset::fuzz::MustConnect(printer, line, quillset::FamilyKVD, true);
+    peer.Arm(quillset::fuzz::Bytes(data + 2, data + size), hangsUp);
     RunLinkCommand(printer, command, data[1]);
     return 0;
 }

@@ -27,12 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quillset::fuzz::ScriptedPeer peer(line, quillset::fuzz::PeerModel::Plain);
     quillset::TDPrinter printer;
     const std::uint8_t family = quillset::fuzz::NeedsKvd(command) ? quillset::FamilyKVD : quillset::FamilyMVT26;
-    // The script always connects; a refusal would mean that the harness itself is broken.
-    if (!quillset::fuzz::ConnectToPeer(printer, line, family))
-        std::abort();
-    peer.Arm(Bytes(data + 2, data + size));
-    if (hangsUp)
-        line.HangUpWhenDone();
+    quillset::fuzz::MustConnect(printer, line, family, false);
+    peer.Arm(Bytes(data + 2, data + size), hangsUp);
     quillset::fuzz::RunReplyCommand(printer, command, data[1]);
     return 0;
 }

@@ -103,18 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quillset::fuzz::Bytes reply(data + 2, data + size);
     TDPrinter printer;
     if (op == IdentifyOp) {
-        peer.Arm(reply);
-        if (hangsUp)
-            line.HangUpWhenDone();
+        peer.Arm(reply, hangsUp);
         if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyRT37))
             return 0;
     } else {
-        // The script always connects in the link protocol; anything else means a broken harness.
-        if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyRT37) || !printer.LinkProtocolOn())
-            std::abort();
-        peer.Arm(reply);
-        if (hangsUp)
-            line.HangUpWhenDone();
+        quillset::fuzz::MustConnect(printer, line, quillset::FamilyRT37, true);
+        peer.Arm(reply, hangsUp);
     }
     RunOp(printer, op, data[1]);
     return 0;
