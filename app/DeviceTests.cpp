@@ -4,6 +4,8 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "driver/BarcodeTables.h"
+#include "driver/PrinterText.h"
+#include "driver/ReaderOperations.h"
 #include "driver/SettingsCommands.h"
 #include "link/Clock.h"
 #include "ui_Mainform.h"
@@ -84,21 +86,6 @@ QStringList QrSizeNames() {
     return names;
 }
 
-// The most data bytes each print command carries: the two-dimensional commands go out whole in
-// one block after their prefix and length, GS k has a one-byte length that counts the CODE 128
-// prefix "{B" when the data needs it.
-std::size_t BarcodeDataLimit(int printType, const QByteArray& data) {
-    constexpr std::size_t LengthBytes = 2;
-    if (printType == Pdf417Index)
-        return TwoDimensionalCommandMax - (Pdf417Prefix.size() + 1) - LengthBytes;
-    if (printType == QrCodeIndex)
-        return TwoDimensionalCommandMax - (QrPrefix.size() + 2) - LengthBytes;
-    const bool getsPrefix =
-        printType == Code128Index &&
-        (!data.startsWith('{') || static_cast<std::size_t>(data.size()) < Code128PrefixedBelow);
-    return BarcodeShortDataMax - (getsPrefix ? Code128SetB.size() : 0);
-}
-
 // The printer's texts are single-byte; what the code page cannot hold prints as "?".
 std::string Narrow(const QString& text) {
     return text.toLatin1().toStdString();
@@ -106,55 +93,6 @@ std::string Narrow(const QString& text) {
 
 QString Wide(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A value as a fixed number of upper-case hexadecimal digits.
-QString HexValue(std::uint32_t value, int digits) {
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-// Two hexadecimal digits a byte, one space between bytes.
-QString SpacedHex(std::span<const std::uint8_t> bytes) {
-    QStringList pairs;
-    for (const std::uint8_t byte : bytes)
-        pairs << QString::fromStdString(HexText(std::span(&byte, 1)));
-    return pairs.join(QLatin1Char(' '));
-}
-
-// What the Mifare sequence gathered; a non-zero status ends it without a failure.
-struct MifareCard {
-    std::uint8_t status = 0;
-    std::uint32_t serial = 0;
-    std::uint8_t rq1 = 0;
-    std::uint8_t rq2 = 0;
-};
-
-// The message of the step that failed, or an empty text.
-QString ReadMifareCard(TDPrinter& printer, MifareCard& card) {
-    if (!printer.MifarePowerOn())
-        return TMainF::tr("Mifare power on failed!");
-    if (!printer.MifareConfig(card.status))
-        return TMainF::tr("Mifare config failed!");
-    if (card.status != 0)
-        return {};
-    if (!printer.MifareRequest(card.status, card.rq1, card.rq2))
-        return TMainF::tr("Mifare request failed!");
-    if (card.status != 0)
-        return {};
-    if (!printer.MifareAnticollision(card.status, card.serial))
-        return TMainF::tr("Mifare anticollision failed!");
-    if (card.status != 0)
-        return {};
-    std::uint8_t unused = 0;
-    if (!printer.MifareSelect(card.serial, card.status, unused))
-        return TMainF::tr("Mifare selectcard failed!");
-    return {};
-}
-
-QString MifareText(const MifareCard& card) {
-    return TMainF::tr("Card Status: %1 Serial: %2 RQ1: %3 RQ2: %4")
-        .arg(HexValue(card.status, 2), HexValue(card.serial, 8), HexValue(card.rq1, 2),
-             HexValue(card.rq2, 2));
 }
 
 // While the reader waits for a card the operator can give up, with the dialog's button or Esc.
@@ -207,78 +145,66 @@ void TMainF::ConnectDeviceTestHandlers() {
 // --- Magnetic Card ---------------------------------------------------------------------------
 
 void TMainF::ScanClick() {
-    WithPrinter([this](TDPrinter& printer) {
+    WithPrinter(tr("Scan It!"), [this](TDPrinter& printer, Outcome& outcome) {
         for (QLineEdit* track : {m_ui->Track1, m_ui->Track2, m_ui->Track3})
             track->clear();
         m_ui->Scan->setEnabled(false);
         // The emptied tracks and the disabled button are drawn before the wait begins.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ReadMagneticCard(printer);
+        ReadMagneticCard(printer, outcome);
         m_ui->Scan->setEnabled(true);
-        return Completion::Quiet;
     });
 }
 
-void TMainF::ReadMagneticCard(TDPrinter& printer) {
-    std::array<TDPrinter::TrackBuffer, 3> tracks{};
+void TMainF::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
     SwipeWait wait(this, SwipeTimeoutSeconds);
-    const bool read = printer.MagCardRead(&tracks[0], &tracks[1], &tracks[2], SwipeTimeoutSeconds,
-                                          [&wait] { return wait.Cancelled(); });
-    if (read) {
-        m_ui->Track1->setText(Wide(tracks[0].data()));
-        m_ui->Track2->setText(Wide(tracks[1].data()));
-        m_ui->Track3->setText(Wide(tracks[2].data()));
-        ShowStatus(tr("Card successfully read!"), StatusSuccess);
-    } else if (wait.WasCancelled()) {
-        ShowStatus(tr("Card reading cancelled"), StatusWarning);
-    } else {
-        ShowStatus(tr("Card reading failed!"), StatusError);
-    }
+    const std::optional<MagneticTracks> tracks =
+        quillset::ReadMagneticCard(printer, outcome, SwipeTimeoutSeconds, [&wait] { return wait.Cancelled(); });
+    if (!tracks)
+        return;
+    m_ui->Track1->setText(Wide(tracks->track1.data()));
+    m_ui->Track2->setText(Wide(tracks->track2.data()));
+    m_ui->Track3->setText(Wide(tracks->track3.data()));
+}
+
+// Each block is printed only behind the ones the printer took.
+void TMainF::PrintReport(TDPrinter& printer, Outcome& outcome, const std::vector<ReportBlock>& blocks) {
+    for (const ReportBlock& block : blocks)
+        if (!outcome.Command("the report", [&] { return printer.PrintTaggedText(block.text, block.options); }))
+            return;
+    outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); });
 }
 
 void TMainF::PrintClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        printer.PrintTaggedText("[+B][=C][+DW]CARD DATA\r\n");
-        printer.PrintTaggedText("\r\n[+B]Track1: ");
-        printer.PrintTaggedText(Narrow(m_ui->Track1->text()));
-        printer.PrintTaggedText("\r\n[+B]Track2: ");
-        printer.PrintTaggedText(Narrow(m_ui->Track2->text()));
-        printer.PrintTaggedText("\r\n[+B]Track3: ");
-        printer.PrintTaggedText(Narrow(m_ui->Track3->text()));
-        printer.FeedAfterPrint();
-        return Completion::Report;
+    const std::string track1 = Narrow(m_ui->Track1->text());
+    const std::string track2 = Narrow(m_ui->Track2->text());
+    const std::string track3 = Narrow(m_ui->Track3->text());
+    WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
+        PrintReport(printer, outcome,
+                    {{"[+B][=C][+DW]CARD DATA\r\n"},
+                     {"\r\n[+B]Track1: "},
+                     {track1},
+                     {"\r\n[+B]Track2: "},
+                     {track2},
+                     {"\r\n[+B]Track3: "},
+                     {track3}});
     });
 }
 
 // --- Barcode ---------------------------------------------------------------------------------
 
 void TMainF::ScanBarcodeClick() {
-    WithPrinter([this](TDPrinter& printer) {
+    WithPrinter(tr("Scan It!"), [this](TDPrinter& printer, Outcome& outcome) {
         for (QLineEdit* field : {m_ui->ScanBarType, m_ui->ScanBarData, m_ui->PrintBarData})
             field->clear();
-        std::uint16_t type = 0;
-        std::string scanned;
-        switch (printer.BarcodeRead(type, scanned)) {
-        case TDPrinter::BarcodeDone:
-            ShowScannedBarcode(static_cast<std::uint8_t>(type & 0xFF), Wide(scanned));
-            break;
-        case TDPrinter::BarcodeNone:
-            ShowStatus(tr("No barcode to read!"), StatusWarning);
-            break;
-        case TDPrinter::BarcodeNoAnswer:
-            ShowStatus(tr("Barcode reader failure"), StatusError);
-            break;
-        default:
-            break;
-        }
-        return Completion::Quiet;
+        if (const std::optional<ScannedBarcode> barcode = ScanBarcode(printer, outcome))
+            ShowScannedBarcode(static_cast<std::uint8_t>(barcode->type & 0xFF), Wide(barcode->data));
     });
 }
 
 void TMainF::ShowScannedBarcode(std::uint8_t code, const QString& scanned) {
     m_ui->ScanBarType->setText(Wide(TDPrinter::BarcodeTypeName(code)));
     m_ui->ScanBarData->setText(scanned);
-    ShowStatus(tr("Barcode successfully read!"), StatusSuccess);
     m_ui->PrintBarData->setText(scanned);
     // A scan picks the type to print it as; the size list must then fit that type, or a PDF-417
     // would be printed with no size chosen. The same type again keeps the operator's size.
@@ -305,32 +231,34 @@ void TMainF::ApplyBarcodeSizeList() {
     m_ui->PrintBarSize->setCurrentIndex(0);
 }
 
+// Data the print command cannot carry is refused before anything is opened.
 void TMainF::PrintBarcodeClick() {
-    const int printType = m_ui->PrintBarType->currentIndex();
-    const QByteArray barcode = m_ui->PrintBarData->text().toLatin1();
+    const auto printType = static_cast<std::uint8_t>(std::max(0, m_ui->PrintBarType->currentIndex()));
+    const std::string barcode = Narrow(m_ui->PrintBarData->text());
+    if (barcode.empty()) {
+        ShowRefusal(tr("Type the barcode to print first"));
+        return;
+    }
     const std::size_t limit = BarcodeDataLimit(printType, barcode);
-    if (static_cast<std::size_t>(barcode.size()) > limit) {
-        ShowStatus(tr("Barcode too long: %1 takes at most %2 characters")
-                       .arg(m_ui->PrintBarType->currentText())
-                       .arg(limit),
-                   StatusError);
+    if (barcode.size() > limit) {
+        ShowRefusal(
+            tr("Barcode too long: %1 takes at most %2 characters").arg(m_ui->PrintBarType->currentText()).arg(limit));
         return;
     }
     const auto size = static_cast<std::uint8_t>(std::max(0, m_ui->PrintBarSize->currentIndex()));
-    WithPrinter([&](TDPrinter& printer) {
-        const std::string_view bytes(barcode.constData(), static_cast<std::size_t>(barcode.size()));
-        if (printType == Pdf417Index) {
-            printer.BarcodePrintPdf417(size, bytes);
-        } else if (printType == QrCodeIndex) {
-            printer.BarcodePrintQr(size, bytes);
-        } else {
+    WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
+        const bool printed = outcome.Command("the barcode", [&] {
+            if (printType == Pdf417Index)
+                return printer.BarcodePrintPdf417(size, barcode);
+            if (printType == QrCodeIndex)
+                return printer.BarcodePrintQr(size, barcode);
             printer.BarcodeSetHriPosition(PageBarcodeHriPosition);
             printer.BarcodeSetWidth(PageBarcodeModuleWidth);
             printer.BarcodeSetHeight(PageBarcodeHeight);
-            printer.BarcodePrint(static_cast<std::uint8_t>(printType), bytes);
-        }
-        printer.FeedAfterPrint();
-        return Completion::Report;
+            return printer.BarcodePrint(printType, barcode);
+        });
+        if (printed)
+            outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); });
     });
 }
 
@@ -338,22 +266,13 @@ void TMainF::PrintBarcodeClick() {
 
 void TMainF::SCResetClick() {
     m_ui->Reset->clear();
-    WithPrinter([this](TDPrinter& printer) {
-        if (!printer.SmartCardOpen()) {
-            ShowMessage(this, tr("Init SmartCard Failed!"), MessageKind::Error);
-            return Completion::Report;
-        }
-        printer.SmartCardSelectSlot(static_cast<std::uint8_t>(m_ui->SCSlot->currentIndex()));
-        TDPrinter::AtrBuffer atr{};
-        std::size_t atrLength = 0;
-        std::uint8_t protocol = 0;
-        if (printer.SmartCardReset(&atr, &atrLength, &protocol))
-            m_ui->Reset->setText(
-                QStringLiteral("%1 %2").arg(protocol).arg(SpacedHex(std::span(atr.data(), atrLength))));
-        else
-            ShowMessage(this, tr("Reset Card Failed!"), MessageKind::Error);
-        printer.SmartCardClose();
-        return Completion::Report;
+    const auto slot = static_cast<std::uint8_t>(std::max(0, m_ui->SCSlot->currentIndex()));
+    WithPrinter(tr("Reset It!"), [&](TDPrinter& printer, Outcome& outcome) {
+        if (const std::optional<SmartCardAnswer> answer = ResetSmartCard(printer, outcome, slot))
+            m_ui->Reset->setText(QStringLiteral("%1 %2").arg(answer->protocol).arg(
+                QString::fromStdString(SpacedHex(answer->atr))));
+        else if (const std::optional<std::string> failure = outcome.OwnFailure())
+            ShowMessage(this, tr(failure->c_str()), MessageKind::Error);
     });
 }
 
@@ -362,45 +281,38 @@ void TMainF::SCPrintClick() {
     if (reset.isEmpty())
         return;
     const std::string protocol = Narrow(reset.left(1));
-    WithPrinter([&](TDPrinter& printer) {
-        printer.PrintTaggedText("[+B][=C][+DW]SMARTCARD DATA\r\n");
-        if (m_ui->SCSlot->currentIndex() == SamSlot)
-            printer.PrintTaggedText("[+B][=C]SAM SLOT\r\n");
-        printer.PrintTaggedText("\r\n[+B]Protocol: ", TDPrinter::TagNoFinalLineBreak);
-        printer.PrintTaggedText(protocol);
-        printer.PrintTaggedText("\r\n[+B]ATR: [-B]" + Narrow(reset.mid(2)), TDPrinter::TagNoFinalLineBreak);
-        printer.FeedAfterPrint();
-        return Completion::Report;
+    const std::string atr = Narrow(reset.mid(2));
+    const bool samSlot = m_ui->SCSlot->currentIndex() == SamSlot;
+    WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
+        std::vector<ReportBlock> report{{"[+B][=C][+DW]SMARTCARD DATA\r\n"}};
+        if (samSlot)
+            report.push_back({"[+B][=C]SAM SLOT\r\n"});
+        report.insert(report.end(), {{"\r\n[+B]Protocol: ", TDPrinter::TagNoFinalLineBreak},
+                                     {protocol},
+                                     {"\r\n[+B]ATR: [-B]" + atr, TDPrinter::TagNoFinalLineBreak}});
+        PrintReport(printer, outcome, report);
     });
 }
 
 // --- Mifare ----------------------------------------------------------------------------------
 
+// A step that fails is told in the warning colour, as the page always has.
 void TMainF::MFReadClick() {
     m_ui->MFInfo->clear();
-    WithPrinter([this](TDPrinter& printer) {
-        std::array<char, TDPrinter::UrInfoTextSize> info{};
-        const bool opened = printer.UrOpenInfo(info.data(), info.size());
-        MifareCard card;
-        const QString failure = ReadMifareCard(printer, card);
-        // The reader's channel is left as the other reader tests leave it.
-        if (opened)
-            printer.UrClose();
-        if (!failure.isEmpty()) {
-            ShowStatus(failure, StatusWarning);
-            return Completion::Quiet;
-        }
-        m_ui->MFInfo->setText(MifareText(card));
-        return Completion::Report;
-    });
+    WithPrinter(
+        tr("Read It!"),
+        [this](TDPrinter& printer, Outcome& outcome) {
+            const MifareCard card = ReadMifareCard(printer, outcome);
+            if (!outcome.OwnFailure())
+                m_ui->MFInfo->setText(QString::fromStdString(MifareText(card)));
+        },
+        StatusWarning);
 }
 
 void TMainF::MFPrintClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        printer.PrintTaggedText("[+B][=C][+DW]MIFARE CARD DATA\r\n\r\n");
-        printer.PrintTaggedText(Narrow(m_ui->MFInfo->text()));
-        printer.FeedAfterPrint();
-        return Completion::Report;
+    const std::string info = Narrow(m_ui->MFInfo->text());
+    WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
+        PrintReport(printer, outcome, {{"[+B][=C][+DW]MIFARE CARD DATA\r\n\r\n"}, {info}});
     });
 }
 
@@ -408,30 +320,29 @@ void TMainF::MFPrintClick() {
 
 void TMainF::URGetInfoClick() {
     m_ui->URInfo->clear();
-    WithPrinter([this](TDPrinter& printer) {
+    WithPrinter(tr("UR Get Info"), [this](TDPrinter& printer, Outcome& outcome) {
         std::array<char, TDPrinter::UrInfoTextSize> info{};
-        if (printer.UrOpenInfo(info.data(), info.size())) {
-            QString text = Wide(info.data());
-            text.chop(2); // its line end
-            m_ui->URInfo->setText(text);
-            printer.UrClose();
-        }
-        return Completion::Report;
+        if (!outcome.Read("the reader's information", [&] { return printer.UrOpenInfo(info.data(), info.size()); }))
+            return;
+        QString text = Wide(info.data());
+        text.chop(2); // its line end
+        m_ui->URInfo->setText(text);
+        outcome.Command("the reader's channel close", [&] { return printer.UrClose(); });
     });
 }
 
 void TMainF::URLedClick() {
-    WithPrinter([](TDPrinter& printer) {
+    WithPrinter(tr("UR LED Test"), [](TDPrinter& printer, Outcome& outcome) {
         std::array<char, TDPrinter::UrInfoTextSize> info{};
-        if (printer.UrOpenInfo(info.data(), info.size())) {
-            printer.UrLed(LedFirst);
-            SleepMs(LedStepMs);
-            printer.UrLed(LedSecond);
-            SleepMs(LedStepMs);
-            printer.UrLed(LedOff);
-            printer.UrClose();
+        if (!outcome.Read("the reader's information", [&] { return printer.UrOpenInfo(info.data(), info.size()); }))
+            return;
+        for (const std::uint8_t led : {LedFirst, LedSecond, LedOff}) {
+            if (!outcome.Command("the LED", [&] { return printer.UrLed(led); }))
+                return;
+            if (led != LedOff)
+                SleepMs(LedStepMs);
         }
-        return Completion::Report;
+        outcome.Command("the reader's channel close", [&] { return printer.UrClose(); });
     });
 }
 

@@ -4,6 +4,8 @@
 #include "app/Mainform.h"
 #include "app/RT37Options.h"
 #include "driver/InformationTables.h"
+#include "driver/PrinterInformation.h"
+#include "driver/PrinterText.h"
 #include "driver/SettingsBlocks.h"
 #include "ui_Mainform.h"
 
@@ -53,38 +55,10 @@ constexpr int KvdSwitchCount = 10;
 // The KVD auto-off time shown until the printer tells its own.
 constexpr int KvdAutoOffAtReset = 10;
 
-// The Name text: the firmware version as three digits, so 95 reads "095".
-QString VersionText(unsigned version) {
-    return QStringLiteral("%1%2").arg(version / 100).arg(version % 100, 2, 10, QLatin1Char('0'));
-}
-
-// ABCDEFGHIJKLM reads ABC-DEFGHI-JK-LM. A shorter serial keeps the groups it fills, so nothing
-// past its end is shown.
-QString GroupedSerial(const QString& serial) {
-    constexpr std::array<int, 4> GroupSizes{3, 6, 2, 2};
-    QStringList groups;
-    int start = 0;
-    for (const int size : GroupSizes) {
-        if (start >= serial.size())
-            break;
-        groups << serial.mid(start, size);
-        start += size;
-    }
-    return groups.join(QLatin1Char('-'));
-}
-
-QString ClockText(const TDPrinter::ClockTime& clock) {
-    return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month, clock.day, clock.hour,
-                             clock.minute, clock.second);
-}
-
-QString BatteryText(int voltage, int percent) {
-    return TMainF::tr("%1.%2V, %3% remains").arg(voltage / 10).arg(voltage % 10).arg(percent);
-}
-
 QString Text(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
 
 // An absent field leaves the control as it was; an empty one clears it.
 void Apply(QLineEdit& field, const std::optional<std::string>& value) {
@@ -117,23 +91,23 @@ void Apply(QComboBox& list, const std::optional<int>& index) {
 
 void TMainF::GetSettingsClick() {
     ResetPagesBeforeReading();
-    const bool connected = WithPrinter([this](TDPrinter& printer) {
+    const bool connected = WithPrinter(tr("Get Information"), [this](TDPrinter& printer, Outcome& outcome) {
+        const PrinterInformation info = ReadPrinterInformation(printer, outcome);
         SetTabShown(m_ui->TabMisc, true);
         m_ui->PInfo->show();
         ShowFeatures();
-        ReadClock();
+        ShowClock(info);
         ShowReaderPages();
         if (printer.NameContainsAny(RT37SetupNames))
-            ReadRT37Settings();
+            ShowRT37Settings(info);
         if (printer.NameContainsAny(KvdSetupNames))
             ShowKvdSetup();
-        ShowBatteryAndName();
-        ReadUniversalReader();
-        ReadGeneralBlock();
-        ReadBluetoothBlock();
-        ReadWifiBlock();
-        ReadLanBlock();
-        return Completion::Report;
+        ShowBatteryAndName(info);
+        ShowUniversalReader(info);
+        ShowGeneralBlock(info);
+        ShowBluetoothBlock(info);
+        ShowWifiBlock(info);
+        ShowLanBlock(info);
     });
     if (connected && printer_.HasFeature(Feature::SmartCardChannel))
         SetTabShown(m_ui->TabSmartCard, true);
@@ -162,7 +136,7 @@ void TMainF::ShowFeatures() {
         SetItemChecked(*m_ui->Support, row, printer_.HasFeature(feature));
 }
 
-void TMainF::ReadClock() {
+void TMainF::ShowClock(const PrinterInformation& info) {
     const std::initializer_list<QWidget*> clockControls{m_ui->LRTC, m_ui->RTC, m_ui->SyncRTC};
     for (QWidget* control : clockControls)
         control->hide();
@@ -171,9 +145,7 @@ void TMainF::ReadClock() {
         return;
     for (QWidget* control : clockControls)
         control->show();
-    TDPrinter::ClockTime clock;
-    if (printer_.ReadClock(clock))
-        m_ui->RTC->setText(ClockText(clock));
+    m_ui->RTC->setText(Text(Shown(info.clock, ClockText)));
 }
 
 void TMainF::ShowReaderPages() {
@@ -183,64 +155,64 @@ void TMainF::ShowReaderPages() {
     SetTabShown(m_ui->TabBarcode, true);
 }
 
-void TMainF::ReadRT37Settings() {
+void TMainF::ShowRT37Settings(const PrinterInformation& info) {
     SetTabShown(m_ui->TabSetupRT37, true);
-    ReadRT37Registers();
+    ShowRT37Registers(info);
     UpdateRT37Items();
-    ReadRT37AutoOff();
+    ShowRT37AutoOff(info);
     m_ui->RT37Intensity->setCurrentIndex(DensityAfterConnect);
     m_ui->RT37SerialSpeed->setCurrentIndex(m_ui->Speed->currentIndex());
 }
 
-void TMainF::ReadRT37Registers() {
+// A register that was not read leaves its items as they were.
+void TMainF::ShowRT37Registers(const PrinterInformation& info) {
     QListWidget& support = *m_ui->Support;
     QListWidget& options = *m_ui->RT37Setup;
     const bool scannerFirmware = printer_.FirmwareVersion() >= RT37ScannerFirmware;
-    const auto read = [this](int number) { return printer_.ReadRegister(number); };
     const auto bit = [](int value, int number) { return ((value >> number) & 1) != 0; };
 
-    if (const int scanner = scannerFirmware ? read(RegisterScanner) : -1; scanner >= 0) {
-        SetItemChecked(support, SupportScannerDetected, bit(scanner, 0));
-        SetItemChecked(support, SupportScannerInited, bit(scanner, 1));
+    if (const std::optional<int> scanner = info.Register(RegisterScanner)) {
+        SetItemChecked(support, SupportScannerDetected, bit(*scanner, 0));
+        SetItemChecked(support, SupportScannerInited, bit(*scanner, 1));
     }
-    if (const int sound = read(RegisterSound); sound >= 0) {
-        SetItemChecked(options, OptionSound, bit(sound, 0));
+    if (const std::optional<int> sound = info.Register(RegisterSound)) {
+        SetItemChecked(options, OptionSound, bit(*sound, 0));
         for (int beep = OptionFirstBeep; beep <= OptionLastBeep; ++beep)
-            SetItemChecked(options, beep, !bit(sound, beep));
+            SetItemChecked(options, beep, !bit(*sound, beep));
     }
-    if (const int image = read(RegisterBitImage); image >= 0)
-        SetItemChecked(support, SupportBitImage, image != 0);
-    if (const int font = read(RegisterFont); font >= 0)
-        SetItemChecked(support, SupportFont, font != 0);
-    if (const int raw = read(RegisterRawAutoactive); raw >= 0)
-        SetItemChecked(options, OptionRawAutoactive, raw != 0);
-    if (const int protocol = read(RegisterProtocolAutoactive); protocol >= 0)
-        SetItemChecked(options, OptionProtocolAutoactive, protocol != 0);
+    if (const std::optional<int> image = info.Register(RegisterBitImage))
+        SetItemChecked(support, SupportBitImage, *image != 0);
+    if (const std::optional<int> font = info.Register(RegisterFont))
+        SetItemChecked(support, SupportFont, *font != 0);
+    if (const std::optional<int> raw = info.Register(RegisterRawAutoactive))
+        SetItemChecked(options, OptionRawAutoactive, *raw != 0);
+    if (const std::optional<int> protocol = info.Register(RegisterProtocolAutoactive))
+        SetItemChecked(options, OptionProtocolAutoactive, *protocol != 0);
 
     m_ui->RT37BarcodeType->setEnabled(scannerFirmware);
-    if (scannerFirmware) {
-        const int engine = read(RegisterBarcodeEngine);
+    if (const std::optional<int> engine = info.Register(RegisterBarcodeEngine)) {
         const auto* known =
             std::find_if(BarcodeEngines.begin(), BarcodeEngines.end(),
-                         [engine](const BarcodeEngine& entry) { return entry.code == engine; });
+                         [engine](const BarcodeEngine& entry) { return entry.code == *engine; });
         if (known != BarcodeEngines.end())
             m_ui->RT37BarcodeType->setCurrentIndex(static_cast<int>(known - BarcodeEngines.begin()));
     }
 
-    if (const int usbA = read(RegisterUsbA); usbA >= 0) {
+    if (const std::optional<int> usbA = info.Register(RegisterUsbA)) {
         for (int number = 0; number < 4; ++number)
-            SetItemChecked(options, OptionUsbA + number, bit(usbA, number));
-        SetItemChecked(options, OptionUsbALast, bit(usbA, 7));
+            SetItemChecked(options, OptionUsbA + number, bit(*usbA, number));
+        SetItemChecked(options, OptionUsbALast, bit(*usbA, 7));
     }
-    if (const int usbB = read(RegisterUsbB); usbB >= 0)
+    if (const std::optional<int> usbB = info.Register(RegisterUsbB))
         for (int number = 0; number < 4; ++number)
-            SetItemChecked(options, OptionUsbB + number, bit(usbB, number));
+            SetItemChecked(options, OptionUsbB + number, bit(*usbB, number));
 
-    if (const int profile = read(RegisterProfile); profile >= 0 && profile < m_ui->RT37Predefined->count())
-        m_ui->RT37Predefined->setCurrentIndex(profile);
+    if (const std::optional<int> profile = info.Register(RegisterProfile);
+        profile && *profile < m_ui->RT37Predefined->count())
+        m_ui->RT37Predefined->setCurrentIndex(*profile);
 }
 
-void TMainF::ReadRT37AutoOff() {
+void TMainF::ShowRT37AutoOff(const PrinterInformation& info) {
     const bool offered = printer_.FirmwareVersion() >= RT37AutoOffFirmware;
     for (QSpinBox* field : {m_ui->RT37AutoOffTime, m_ui->RT37AutoOffUSB}) {
         field->setReadOnly(!offered);
@@ -254,12 +226,16 @@ void TMainF::ReadRT37AutoOff() {
         m_ui->RT37AutoOffUSB->setValue(RT37FixedUsbAutoOffSeconds);
         return;
     }
-    // A register that fails reads as -1, which the field's range turns into 0.
-    const auto seconds = [this](int high, int low) {
-        return printer_.ReadRegister(high) * 256 + printer_.ReadRegister(low);
+    // Seconds the printer did not tell are not shown as 0: the field keeps what it had, and the
+    // status line says what was not read.
+    const auto seconds = [&info](QSpinBox& field, int high, int low) {
+        const std::optional<int> highByte = info.Register(high);
+        const std::optional<int> lowByte = info.Register(low);
+        if (highByte && lowByte)
+            field.setValue(*highByte * 256 + *lowByte);
     };
-    m_ui->RT37AutoOffTime->setValue(seconds(RegisterAutoOffHigh, RegisterAutoOffLow));
-    m_ui->RT37AutoOffUSB->setValue(seconds(RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow));
+    seconds(*m_ui->RT37AutoOffTime, RegisterAutoOffHigh, RegisterAutoOffLow);
+    seconds(*m_ui->RT37AutoOffUSB, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow);
 }
 
 void TMainF::ShowKvdSetup() {
@@ -272,40 +248,29 @@ void TMainF::ShowKvdSetup() {
     m_ui->KVD730SerialSpeed->setCurrentIndex(m_ui->Speed->currentIndex());
 }
 
-void TMainF::ShowBatteryAndName() {
-    const int voltage = printer_.ReadInfo(InfoVoltage);
-    const int percent = printer_.ReadInfo(InfoBatteryPercent);
-    if (voltage >= 0 && percent >= 0)
-        m_ui->Battery->setText(BatteryText(voltage, percent));
-
-    std::string serial;
-    QString serialText;
-    if (printer_.ReadSerial(serial))
-        serialText = GroupedSerial(Text(serial));
-    else if (printer_.ReadShortSerial(serial))
-        serialText = Text(serial);
-    const QString version = VersionText(printer_.FirmwareVersion());
-    m_ui->Name->setText(tr("%1 ver %2 Serial: %3").arg(Text(printer_.PrinterName()), version, serialText));
+void TMainF::ShowBatteryAndName(const PrinterInformation& info) {
+    QString battery = Text(std::string(NotReadText));
+    if (info.voltage.value && info.chargeVoltage.value)
+        battery = Text(BatteryText(*info.voltage.value, ChargeOf(printer_.PrinterFamily(), *info.chargeVoltage.value)));
+    m_ui->Battery->setText(battery);
+    const QString serial = Text(Shown(info.serial, AsItIs));
+    m_ui->Name->setText(tr("%1 ver %2 Serial: %3")
+                            .arg(Text(printer_.PrinterName()), Text(VersionText(printer_.FirmwareVersion())), serial));
 }
 
-void TMainF::ReadUniversalReader() {
-    if (!printer_.HasFeature(Feature::ContactlessChannel))
+void TMainF::ShowUniversalReader(const PrinterInformation& info) {
+    if (!info.universalReader.value)
         return;
-    std::array<char, TDPrinter::UrInfoTextSize> info{};
-    if (!printer_.UrOpenInfo(info.data(), info.size()))
-        return;
-    m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), QString::fromStdString(TDPrinter::UrReaderName(info.data()))));
-    printer_.UrClose();
+    m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), Text(*info.universalReader.value)));
     SetTabShown(m_ui->TabMifare, true);
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->URLed, m_ui->URGetInfo, m_ui->URInfo})
         control->show();
 }
 
-void TMainF::ReadGeneralBlock() {
-    std::string block;
-    if (!printer_.SettingsBlockOffered(GeneralBlock) || !printer_.ReadSettingsBlock(GeneralBlock, block))
+void TMainF::ShowGeneralBlock(const PrinterInformation& info) {
+    if (!info.general.value)
         return;
-    const GeneralBlockFields general = ParseGeneralBlock(block, printer_.PrinterName());
+    const GeneralBlockFields& general = *info.general.value;
     SelectItem(*m_ui->KVD730Country, general.country);
     SelectItem(*m_ui->KVD730Codepage, general.codePage);
     SelectItem(*m_ui->KVD730Intensity, general.density);
@@ -313,22 +278,20 @@ void TMainF::ReadGeneralBlock() {
     m_ui->KVD730AutoOffTime->setValue(general.autoOffMinutes);
 }
 
-void TMainF::ReadBluetoothBlock() {
-    std::string block;
-    if (!printer_.SettingsBlockOffered(BluetoothBlock) || !printer_.ReadSettingsBlock(BluetoothBlock, block))
+void TMainF::ShowBluetoothBlock(const PrinterInformation& info) {
+    if (!info.bluetooth.value)
         return;
-    const BluetoothBlockFields bluetooth = ParseBluetoothBlock(block);
+    const BluetoothBlockFields& bluetooth = *info.bluetooth.value;
     m_ui->GKVD730BT->setEnabled(true);
     m_ui->KVD730SavePair->setChecked(bluetooth.savePairing);
     m_ui->KVD730Pair->setText(Text(bluetooth.key));
     m_ui->KVD730BTName->setText(Text(bluetooth.name));
 }
 
-void TMainF::ReadWifiBlock() {
-    std::string block;
-    if (!printer_.SettingsBlockOffered(WifiBlock) || !printer_.ReadSettingsBlock(WifiBlock, block))
+void TMainF::ShowWifiBlock(const PrinterInformation& info) {
+    if (!info.wifi.value)
         return;
-    const WifiBlockFields wifi = ParseWifiBlock(block);
+    const WifiBlockFields& wifi = *info.wifi.value;
     m_ui->GKVD730WF->setEnabled(true);
     Apply(*m_ui->KVD730WFAddress, wifi.address);
     Apply(*m_ui->KVD730WFMask, wifi.mask);
@@ -343,11 +306,10 @@ void TMainF::ReadWifiBlock() {
     Apply(*m_ui->KVD730WFPassword, wifi.password);
 }
 
-void TMainF::ReadLanBlock() {
-    std::string block;
-    if (!printer_.SettingsBlockOffered(LanBlock) || !printer_.ReadSettingsBlock(LanBlock, block))
+void TMainF::ShowLanBlock(const PrinterInformation& info) {
+    if (!info.lan.value)
         return;
-    const LanBlockFields lan = ParseLanBlock(block);
+    const LanBlockFields& lan = *info.lan.value;
     m_ui->GKVD730LAN->setEnabled(true);
     Apply(*m_ui->KVD730LANAddress, lan.address);
     Apply(*m_ui->KVD730LANMask, lan.mask);

@@ -27,25 +27,27 @@ constexpr int FeedLinesAfterLogo = 3;
 // Room for the picture on the page; a larger logo is shown scaled down, its tip gives its size.
 constexpr QSize LogoPictureBox{560, 64};
 
-void PrintRasterBands(TDPrinter& printer, const ConvertedLogo& logo) {
+// A band goes out only behind the ones the printer took: alone its rows would print as text.
+void PrintRasterBands(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
     const auto bytesPerRow = static_cast<std::uint8_t>(logo.bytesPerRow);
-    printer.Send(RasterLineSpacingCommand);
+    if (!outcome.Command("the raster line spacing", [&] { return printer.Send(RasterLineSpacingCommand); }))
+        return;
     const std::size_t bands = (logo.rows + RasterBandRows - 1) / RasterBandRows;
     for (std::size_t band = 0; band < bands; ++band) {
-        printer.Send(RasterBandHeader(bytesPerRow));
         const std::vector<std::uint8_t> rows = RasterBandData(logo.bits, logo.bytesPerRow, band);
-        printer.Send(rows.data(), rows.size(), RasterBandTimeoutMs);
-        printer.Send(RasterBandEnd);
+        const bool sent = outcome.Command("a raster band", [&] {
+            return printer.Send(RasterBandHeader(bytesPerRow)) &&
+                   printer.Send(rows.data(), rows.size(), RasterBandTimeoutMs) && printer.Send(RasterBandEnd);
+        });
+        if (!sent)
+            return;
     }
 }
 
 // Printed once after storing, so that the operator sees what the printer now holds.
-void StoreAndPrintLogo(TDPrinter& printer, const ConvertedLogo& logo) {
-    printer.Send(
-        StoreLogoHeader(static_cast<std::uint8_t>(logo.bytesPerRow), static_cast<std::uint8_t>(logo.rows)));
-    const std::span<const std::uint8_t> bitmap = logo.Bitmap();
-    printer.Send(bitmap.data(), bitmap.size(), LogoBitmapTimeoutMs);
-    printer.Send(PrintLogoCommand(0));
+void StoreAndPrintLogo(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
+    if (outcome.Command("the logo", [&] { return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap()); }))
+        outcome.Command("the logo print", [&] { return printer.PrintLogo(0); });
 }
 
 } // namespace
@@ -145,34 +147,48 @@ void TMainF::ReportLogo(LogoMessage message) {
     ShowStatus(tr(LogoMessageText(message)), LogoMessageIsError(message) ? StatusError : StatusSuccess);
 }
 
+// The conversion's message ("Image loaded", or why not) stays on the status line when the
+// printer took everything.
 void TMainF::LogoPreviewClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        const std::optional<ConvertedLogo> logo =
-            ConvertLogoFile(LogoLimitsFor(printer.PrinterName()), LogoBitOrder::LsbLeft);
+    WithPrinter(tr("Preview Logo"), [this](TDPrinter& printer, Outcome& outcome) {
+        const std::optional<ConvertedLogo> logo = ConvertForPrinter(printer, outcome, LogoBitOrder::LsbLeft);
         if (logo)
-            PrintRasterBands(printer, *logo);
+            PrintRasterBands(printer, outcome, *logo);
         ShowLogoPicture(logo);
-        return Completion::Quiet;
     });
 }
 
 void TMainF::LogoLoadClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        const LogoLimits limits = LogoLimitsFor(printer.PrinterName());
-        const std::optional<ConvertedLogo> logo = ConvertLogoFile(limits, limits.storeOrder);
+    WithPrinter(tr("Load Logo"), [this](TDPrinter& printer, Outcome& outcome) {
+        const std::optional<ConvertedLogo> logo =
+            ConvertForPrinter(printer, outcome, LogoLimitsFor(printer.PrinterName()).storeOrder);
         if (logo)
-            StoreAndPrintLogo(printer, *logo);
+            StoreAndPrintLogo(printer, outcome, *logo);
         ShowLogoPicture(logo);
-        return Completion::Quiet;
     });
 }
 
+std::optional<ConvertedLogo> TMainF::ConvertForPrinter(const TDPrinter& printer, Outcome& outcome,
+                                                       LogoBitOrder order) {
+    std::optional<LogoMessage> said;
+    const LogoLimits limits = LogoLimitsFor(printer.PrinterName());
+    std::optional<ConvertedLogo> logo = ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
+                                                         [&said](LogoMessage message) { said = message; });
+    const std::string text = said ? LogoMessageText(*said) : LogoMessageText(LogoMessage::LoadFailed);
+    if (logo)
+        outcome.Succeed(tr(text.c_str()).toStdString());
+    else
+        outcome.Fail(tr(text.c_str()).toStdString());
+    return logo;
+}
+
 void TMainF::PrintStoredLogo(std::uint8_t mode) {
-    WithPrinter([mode](TDPrinter& printer) {
-        printer.PrintLogo(mode);
+    WithPrinter(tr("Print Current Logo"), [mode](TDPrinter& printer, Outcome& outcome) {
+        if (!outcome.Command("the logo print", [&] { return printer.PrintLogo(mode); }))
+            return;
         for (int line = 0; line < FeedLinesAfterLogo; ++line)
-            printer.FeedLine();
-        return Completion::Report;
+            if (!outcome.Command("the line feed", [&] { return printer.FeedLine(); }))
+                return;
     });
 }
 
@@ -198,14 +214,15 @@ void TMainF::Doubled101x101DPI1Click() {
 
 // Older firmware would leave the logo where it is; "Operation complete!" must not say otherwise.
 void TMainF::LogoEraseClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        if (printer.LoadLogoFile())
-            return Completion::Report;
-        ShowStatus(tr("The printer's firmware %1 cannot erase the logo; %2 or later can.")
-                       .arg(printer.FirmwareVersion())
-                       .arg(LogoEraseFirmware),
-                   StatusError);
-        return Completion::Quiet;
+    WithPrinter(tr("Eerase Logo"), [](TDPrinter& printer, Outcome& outcome) {
+        if (printer.FirmwareVersion() < LogoEraseFirmware) {
+            outcome.Fail(tr("The printer's firmware %1 cannot erase the logo; %2 or later can.")
+                             .arg(printer.FirmwareVersion())
+                             .arg(LogoEraseFirmware)
+                             .toStdString());
+            return;
+        }
+        outcome.Command("the logo erase", [&] { return printer.LoadLogoFile(); });
     });
 }
 

@@ -223,10 +223,17 @@ QString TMainF::SelectedPort() const {
     return m_ui->Com->currentIndex() >= 0 ? m_ui->Com->currentText() : QString();
 }
 
-// The reason goes to the status line's tip, for whoever has to put the port or the cable right.
+// The reason goes on the status line itself, and in full into its tip, for whoever has to put
+// the port or the cable right.
 void TMainF::ShowConnectionFailure() {
-    ShowStatus(tr("Printer connection failed!"), StatusError);
-    statusPanel_->setToolTip(ConnectFailureReason(SelectedPort()));
+    const QString reason = ConnectFailureReason(SelectedPort());
+    ShowStatus(tr("Printer connection failed!") + QLatin1Char(' ') + reason, StatusError);
+    statusPanel_->setToolTip(reason);
+}
+
+void TMainF::ShowRefusal(const QString& message) {
+    ShowStatus(message, StatusError);
+    statusPanel_->setToolTip(message);
 }
 
 QString TMainF::ConnectFailureReason(const QString& port) const {
@@ -248,18 +255,37 @@ bool TMainF::DisconnectPrinter(bool report) {
     return true;
 }
 
-bool TMainF::WithPrinter(const PrinterCommands& commands) {
+bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& commands, int failureKind) {
     const BusyScope busy(*this);
     if (!ConnectPrinter())
         return false;
-    const Completion completion = commands(printer_);
-    // A line that went away during the commands took some of them with it: whatever the
-    // commands reported, the printer did not get all it was sent.
-    const bool lineLost = printer_.LastPortError() == PortError::Gone;
-    DisconnectPrinter(completion == Completion::Report && !lineLost);
-    if (lineLost)
-        ShowConnectionFailure();
+    Outcome outcome(printer_, operation.toStdString());
+    outcome.Succeed(tr("Operation complete!").toStdString());
+    commands(printer_, outcome);
+    DisconnectPrinter(false);
+    ShowOutcome(outcome, failureKind);
     return true;
+}
+
+void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
+    // The driver words outcomes in English; a translation of the window would translate them here.
+    const std::string text = outcome.Message();
+    const QString message = QCoreApplication::translate("quillset::TMainF", text.c_str());
+    switch (outcome.Result()) {
+    case Verdict::Complete:
+        ShowStatus(message, StatusSuccess);
+        break;
+    case Verdict::NothingThere:
+        ShowStatus(message, StatusWarning);
+        break;
+    case Verdict::Failed:
+        ShowStatus(message, failureKind);
+        // The whole text, for a status line too narrow for it.
+        statusPanel_->setToolTip(outcome.LineLost()
+                                     ? tr("%1: %2").arg(SelectedPort(), QString::fromStdString(PortErrorText(PortError::Gone)))
+                                     : message);
+        break;
+    }
 }
 
 void TMainF::ShowStatus(const QString& message, int kind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/Outcome.h"
 #include "driver/SettingsCommands.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
@@ -8,10 +9,12 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QCloseEvent;
@@ -29,6 +32,8 @@ class TMainF;
 
 namespace quillset {
 
+struct PrinterInformation;
+struct SettingStep;
 class TMyHint;
 class TModemPreferences;
 
@@ -66,14 +71,15 @@ public:
     bool DisconnectPrinter(bool report);
     void ShowStatus(const QString& message, int kind);
 
-    // What the end of a printer operation reports: "Operation complete!", or nothing because
-    // the commands showed their own message.
-    enum class Completion { Report, Quiet };
-    using PrinterCommands = std::function<Completion(TDPrinter& printer)>;
-    // Connects with the General page's choices, runs the commands and disconnects. False when
-    // the printer could not be reached, true once it was, even when the line went away during
-    // the commands; the status line says "Printer connection failed!" in both failures.
-    bool WithPrinter(const PrinterCommands& commands);
+    // The commands of one operation, which run every command and reading through the outcome.
+    using PrinterCommands = std::function<void(TDPrinter& printer, Outcome& outcome)>;
+    // Connects with the General page's choices, runs the commands and disconnects; the status
+    // line then tells how the operation ended: its outcome's message, green when complete,
+    // yellow when a reader found nothing, in failureKind (red unless the page says otherwise)
+    // when anything failed. False when the printer could not be reached.
+    bool WithPrinter(const QString& operation, const PrinterCommands& commands, int failureKind = 3);
+    // The operation's end on the status line.
+    void ShowOutcome(const Outcome& outcome, int failureKind = 3);
 
     // True while a handler runs; the window then repaints but takes no other action.
     bool Busy() const { return busyDepth_ > 0; }
@@ -190,27 +196,36 @@ private:
     QString SelectedPort() const;
     void ShowConnectionFailure();
     QString ConnectFailureReason(const QString& port) const;
+    // Shown on the status line before anything is opened: a page's own check of what the operator
+    // entered, or a message box's text repeated.
+    void ShowRefusal(const QString& message);
 
-    // Get Information, one function per group of its steps.
+    // Get Information: what it read shown one group at a time.
     void ResetPagesBeforeReading();
     void ShowFeatures();
-    void ReadClock();
+    void ShowClock(const PrinterInformation& info);
     void ShowReaderPages();
-    void ReadRT37Settings();
-    void ReadRT37Registers();
-    void ReadRT37AutoOff();
+    void ShowRT37Settings(const PrinterInformation& info);
+    void ShowRT37Registers(const PrinterInformation& info);
+    void ShowRT37AutoOff(const PrinterInformation& info);
     void ShowKvdSetup();
-    void ShowBatteryAndName();
-    void ReadUniversalReader();
-    void ReadGeneralBlock();
-    void ReadBluetoothBlock();
-    void ReadWifiBlock();
-    void ReadLanBlock();
+    void ShowBatteryAndName(const PrinterInformation& info);
+    void ShowUniversalReader(const PrinterInformation& info);
+    void ShowGeneralBlock(const PrinterInformation& info);
+    void ShowBluetoothBlock(const PrinterInformation& info);
+    void ShowWifiBlock(const PrinterInformation& info);
+    void ShowLanBlock(const PrinterInformation& info);
 
     // Device test pages and Misc page.
     void ConnectDeviceTestHandlers();
     void ConnectMiscHandlers();
-    void ReadMagneticCard(TDPrinter& printer);
+    void ReadMagneticCard(TDPrinter& printer, Outcome& outcome);
+    // One PrintTaggedText of a printed report: its text and options.
+    struct ReportBlock {
+        std::string text;
+        std::uint32_t options = 0;
+    };
+    void PrintReport(TDPrinter& printer, Outcome& outcome, const std::vector<ReportBlock>& blocks);
     void ShowScannedBarcode(std::uint8_t code, const QString& scanned);
     void ApplyBarcodeSizeList();
     void ShowFeedDirection(int direction);
@@ -231,8 +246,8 @@ private:
     void ConnectSetupHandlers();
     void ConnectNetworkHandlers();
     void ConnectHelpHandlers();
-    void WriteRT37Registers(TDPrinter& printer);
-    void StoreRT37Settings(TDPrinter& printer);
+    void AddRT37Registers(TDPrinter& printer, std::vector<SettingStep>& steps);
+    void AddRT37Store(TDPrinter& printer, std::vector<SettingStep>& steps);
     // The field's value, or none after a message that names what is wrong with it.
     std::optional<IpAddress> CheckedAddress(const QLineEdit& edit, const QString& invalidMessage);
     std::optional<std::string> CheckedText(const QLineEdit& edit, const QString& fieldName);
@@ -252,6 +267,9 @@ private:
     void PrintStoredLogo(std::uint8_t mode);
     // Whether the conversion's outcome goes to the status line.
     enum class LogoOutcome { Reported, Unreported };
+    // The chosen file for the connected printer; what the conversion said becomes the outcome's
+    // message, its failure the outcome's failure.
+    std::optional<ConvertedLogo> ConvertForPrinter(const TDPrinter& printer, Outcome& outcome, LogoBitOrder order);
     std::optional<ConvertedLogo> ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order,
                                                  LogoOutcome outcome = LogoOutcome::Reported);
     QLabel* logoPicture_ = nullptr;

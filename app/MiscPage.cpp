@@ -72,58 +72,54 @@ void TMainF::WinPrintClick() {
 // --- Misc functions --------------------------------------------------------------------------
 
 void TMainF::PrintShortTestClick() {
-    WithPrinter([](TDPrinter& printer) {
-        printer.PrintSelfTest(false);
-        return Completion::Report;
+    WithPrinter(tr("Print Short Test"), [](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the short self-test", [&] { return printer.PrintSelfTest(false); });
     });
 }
 
 void TMainF::PrintLongTestClick() {
-    WithPrinter([](TDPrinter& printer) {
-        printer.PrintSelfTest(true);
-        return Completion::Report;
+    WithPrinter(tr("Print Long Test"), [](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the long self-test", [&] { return printer.PrintSelfTest(true); });
     });
 }
 
 void TMainF::LineFeedClick() {
-    WithPrinter([](TDPrinter& printer) {
-        printer.FeedLine();
-        return Completion::Report;
+    WithPrinter(tr("LineFeed"), [](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the line feed", [&] { return printer.FeedLine(); });
     });
 }
 
 void TMainF::BeepClick() {
-    WithPrinter([](TDPrinter& printer) {
-        printer.Send(BeepCommand);
-        return Completion::Report;
+    WithPrinter(tr("Generate Beep"), [](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the beep", [&] { return printer.Send(BeepCommand); });
     });
 }
 
 void TMainF::TotalResetClick() {
-    WithPrinter([](TDPrinter& printer) {
-        printer.Send(TotalResetCommand);
-        return Completion::Report;
+    WithPrinter(tr("Total Printer Reset"), [](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the total reset", [&] { return printer.Send(TotalResetCommand); });
     });
 }
 
-// The printer switches itself off and the port is closed with it, so the status line keeps
-// "Printer connected, working..." as the last word.
+// The printer switches itself off and the port is closed with it; whether it took the command
+// is the last word on the status line.
 void TMainF::TurnOffClick() {
-    const BusyScope busy(*this);
-    if (ConnectPrinter())
-        printer_.PowerOff(true);
+    WithPrinter(tr("Turn Printer Off"), [](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the power-off command", [&] { return printer.PowerOff(true); });
+    });
 }
 
+// The direction turns only when the printer took the feed: the button's next press must do what
+// the paper has not done yet.
 void TMainF::FeedPaperClick() {
-    WithPrinter([this](TDPrinter& printer) {
+    WithPrinter(tr("Feed Paper"), [this](TDPrinter& printer, Outcome& outcome) {
         if (m_ui->FeedPaper->property(FeedDirectionTag).toInt() == FeedForward) {
-            printer.Send(FeedForwardCommand(static_cast<std::uint8_t>(m_ui->FeedLines->value())));
-            ShowFeedDirection(FeedBackward);
-        } else {
-            printer.Send(FeedBackwardCommand);
+            const auto lines = static_cast<std::uint8_t>(m_ui->FeedLines->value());
+            if (outcome.Command("the forward feed", [&] { return printer.Send(FeedForwardCommand(lines)); }))
+                ShowFeedDirection(FeedBackward);
+        } else if (outcome.Command("the backward feed", [&] { return printer.Send(FeedBackwardCommand); })) {
             ShowFeedDirection(FeedForward);
         }
-        return Completion::Quiet;
     });
 }
 

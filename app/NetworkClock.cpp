@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "driver/InformationTables.h"
+#include "driver/PrinterText.h"
 #include "driver/SettingsCommands.h"
 #include "link/WallClock.h"
 #include "ui_Mainform.h"
@@ -52,14 +53,9 @@ std::string SingleByteText(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-void Send(TDPrinter& printer, const std::optional<CommandBytes>& command) {
-    if (command)
-        printer.Send(command->data(), command->size());
-}
-
-QString ClockText(const TDPrinter::ClockTime& clock) {
-    return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month, clock.day, clock.hour,
-                             clock.minute, clock.second);
+// A command the builder refused (a text the printer would misread) is not sent, and so not taken.
+bool SendBuilt(TDPrinter& printer, const std::optional<CommandBytes>& command) {
+    return command && printer.Send(command->data(), command->size());
 }
 
 } // namespace
@@ -71,26 +67,33 @@ void TMainF::ConnectNetworkHandlers() {
     OnUserAction(m_ui->SyncRTC, &QAbstractButton::clicked, &TMainF::SyncRTCClick);
 }
 
+// What the operator entered is checked before the port is opened, so a message box never sits
+// over a port held open, and a refusal says on the status line that nothing was sent.
 std::optional<IpAddress> TMainF::CheckedAddress(const QLineEdit& edit, const QString& invalidMessage) {
     std::optional<IpAddress> address = EncodedAddress(edit);
-    if (!address)
+    if (!address) {
         ShowMessage(this, invalidMessage, MessageKind::Error);
+        ShowRefusal(invalidMessage);
+    }
     return address;
 }
 
 std::optional<std::string> TMainF::CheckedText(const QLineEdit& edit, const QString& fieldName) {
     if (HasControlCharacters(edit.text())) {
-        ShowMessage(this, tr("%1 must not contain control characters").arg(fieldName), MessageKind::Error);
+        const QString message = tr("%1 must not contain control characters").arg(fieldName);
+        ShowMessage(this, message, MessageKind::Error);
+        ShowRefusal(message);
         return std::nullopt;
     }
     return SingleByteText(edit.text());
 }
 
 void TMainF::KVD730WFApplyClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        if (const std::optional<WifiSettings> settings = EnteredWifiSettings())
-            Send(printer, WifiSettingsCommand(*settings));
-        return Completion::Report;
+    const std::optional<WifiSettings> settings = EnteredWifiSettings();
+    if (!settings)
+        return;
+    WithPrinter(tr("WiFi Settings"), [&settings](TDPrinter& printer, Outcome& outcome) {
+        outcome.Command("the WiFi settings", [&] { return SendBuilt(printer, WifiSettingsCommand(*settings)); });
     });
 }
 
@@ -124,10 +127,12 @@ std::optional<WifiSettings> TMainF::EnteredWifiSettings() {
 }
 
 void TMainF::KVD730LANApplyClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        if (const std::optional<LanSettings> settings = EnteredLanSettings())
-            Send(printer, LanSettingsCommand(*settings));
-        return Completion::Report;
+    const std::optional<LanSettings> settings = EnteredLanSettings();
+    if (!settings)
+        return;
+    WithPrinter(tr("LAN Settings"), [&settings](TDPrinter& printer, Outcome& outcome) {
+        const CommandBytes command = LanSettingsCommand(*settings);
+        outcome.Command("the LAN settings", [&] { return printer.Send(command.data(), command.size()); });
     });
 }
 
@@ -146,33 +151,37 @@ std::optional<LanSettings> TMainF::EnteredLanSettings() {
     return LanSettings{*address, *mask, *gateway, static_cast<std::uint16_t>(m_ui->KVD730LANPort->value())};
 }
 
+// The device name is checked with the key, whether or not this printer's firmware takes it:
+// a name holding control characters is wrong for any printer.
 void TMainF::KVD730BTApplyClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        const bool sendName = printer.BluetoothNameOffered();
-        const std::optional<std::string> key = CheckedText(*m_ui->KVD730Pair, tr("Pairing Key"));
-        if (!key)
-            return Completion::Report;
-        const std::optional<std::string> name =
-            sendName ? CheckedText(*m_ui->KVD730BTName, tr("Device Name")) : std::string();
-        if (!name)
-            return Completion::Report;
-        printer.Send(SavePairingCommand(m_ui->KVD730SavePair->isChecked()));
-        if (!key->empty())
-            Send(printer, PairingKeyCommand(*key));
+    const std::optional<std::string> key = CheckedText(*m_ui->KVD730Pair, tr("Pairing Key"));
+    if (!key)
+        return;
+    const std::optional<std::string> name = CheckedText(*m_ui->KVD730BTName, tr("Device Name"));
+    if (!name)
+        return;
+    const bool savePairing = m_ui->KVD730SavePair->isChecked();
+    WithPrinter(tr("Bluetooth Settings"), [&](TDPrinter& printer, Outcome& outcome) {
+        if (!outcome.Command("the save-pairing flag", [&] { return printer.Send(SavePairingCommand(savePairing)); }))
+            return;
+        if (!key->empty() &&
+            !outcome.Command("the pairing key", [&] { return SendBuilt(printer, PairingKeyCommand(*key)); }))
+            return;
         SleepMs(BluetoothSettleMs);
-        if (sendName)
-            Send(printer, BluetoothNameCommand(*name));
-        return Completion::Report;
+        if (printer.BluetoothNameOffered())
+            outcome.Command("the device name", [&] { return SendBuilt(printer, BluetoothNameCommand(*name)); });
     });
 }
 
 void TMainF::SyncRTCClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        printer.SetClock(TDPrinter::ClockTime::Of(WallTimeNow()));
-        TDPrinter::ClockTime clock;
-        if (printer.ReadClock(clock))
-            m_ui->RTC->setText(ClockText(clock));
-        return Completion::Report;
+    WithPrinter(tr("Synchronize Clock"), [this](TDPrinter& printer, Outcome& outcome) {
+        const TDPrinter::ClockTime now = TDPrinter::ClockTime::Of(WallTimeNow());
+        if (!outcome.Command("the clock", [&] { return printer.SetClock(now); }))
+            return;
+        Reading<TDPrinter::ClockTime> clock;
+        outcome.Read("the clock it was set to", clock, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+        if (clock.value)
+            m_ui->RTC->setText(QString::fromStdString(ClockText(*clock.value)));
     });
 }
 

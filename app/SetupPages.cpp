@@ -11,10 +11,19 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillset {
+
+// One command of a settings write, and the pause the printer needs after it.
+struct SettingStep {
+    std::string what;
+    std::function<bool()> send;
+    std::uint32_t pauseMs = 0;
+};
 
 namespace {
 
@@ -79,10 +88,22 @@ std::array<bool, SwitchCount> KvdSwitches(const QListWidget& list) {
     return switches;
 }
 
-template <std::size_t N>
-void Send(TDPrinter& printer, const std::optional<std::array<std::uint8_t, N>>& command) {
-    if (command)
-        printer.Send(*command);
+// A command the builder refused (a value outside what the printer takes) is not sent, and so
+// not taken.
+template <std::size_t N> bool SendBuilt(TDPrinter& printer, const std::optional<std::array<std::uint8_t, N>>& command) {
+    return command && printer.Send(*command);
+}
+
+// The steps in order, each followed by its pause. The first the printer does not take ends the
+// write: the store behind it would keep a configuration that is half the old one.
+void RunSteps(Outcome& outcome, const std::vector<SettingStep>& steps) {
+    outcome.Expect(steps.size());
+    for (const SettingStep& step : steps) {
+        if (!outcome.Command(step.what, step.send))
+            return;
+        if (step.pauseMs > 0)
+            SleepMs(step.pauseMs);
+    }
 }
 
 } // namespace
@@ -131,86 +152,94 @@ void TMainF::KVD730ResetDefaultsClick() {
 }
 
 void TMainF::RT37SetSettingsClick() {
-    WithPrinter([this](TDPrinter& printer) {
+    WithPrinter(tr("Set Settings"), [this](TDPrinter& printer, Outcome& outcome) {
+        std::vector<SettingStep> steps;
         const int profile = m_ui->RT37Predefined->currentIndex();
-        if (profile >= 0 && printer.FirmwareVersion() < RT37UserTextFirmware)
-            printer.PrintLine("USE SETTINGS: " +
-                              std::string(RT37ProfileNames[static_cast<std::size_t>(profile)]));
-        WriteRT37Registers(printer);
-        if (const int density = m_ui->RT37Intensity->currentIndex(); density >= 0)
-            printer.SetDensity(static_cast<std::uint8_t>(density));
-        if (profile >= 0 && printer.FirmwareVersion() >= RT37UserTextFirmware) {
-            if (const std::optional<std::string> text = ProfileUserText(static_cast<std::size_t>(profile)))
-                printer.SetUserText(*text);
-            SleepMs(FlashWriteMs);
+        if (profile >= 0 && printer.FirmwareVersion() < RT37UserTextFirmware) {
+            const std::string line = "USE SETTINGS: " + std::string(RT37ProfileNames[static_cast<std::size_t>(profile)]);
+            steps.push_back({"the profile line", [&printer, line] { return printer.PrintLine(line); }});
         }
-        StoreRT37Settings(printer);
-        return Completion::Report;
+        AddRT37Registers(printer, steps);
+        if (const int density = m_ui->RT37Intensity->currentIndex(); density >= 0)
+            steps.push_back(
+                {"the print density", [&printer, density] { return printer.SetDensity(static_cast<std::uint8_t>(density)); }});
+        if (profile >= 0 && printer.FirmwareVersion() >= RT37UserTextFirmware) {
+            const std::optional<std::string> text = ProfileUserText(static_cast<std::size_t>(profile));
+            steps.push_back({"the profile's user text", [&printer, text] { return text && printer.SetUserText(*text); },
+                             FlashWriteMs});
+        }
+        AddRT37Store(printer, steps);
+        RunSteps(outcome, steps);
     });
 }
 
-void TMainF::WriteRT37Registers(TDPrinter& printer) {
+void TMainF::AddRT37Registers(TDPrinter& printer, std::vector<SettingStep>& steps) {
     const QListWidget& options = *m_ui->RT37Setup;
-    printer.WriteRegister(RegisterSound, SoundRegister(options));
-    printer.WriteRegister(RegisterRawAutoactive, ItemChecked(options, OptionRawAutoactive) ? 1 : 0);
-    printer.WriteRegister(RegisterProtocolAutoactive, ItemChecked(options, OptionProtocolAutoactive) ? 1 : 0);
+    const auto write = [&](int number, int value) {
+        steps.push_back({"register " + std::to_string(number),
+                         [&printer, number, value] { return printer.WriteRegister(number, value); }});
+    };
+    write(RegisterSound, SoundRegister(options));
+    write(RegisterRawAutoactive, ItemChecked(options, OptionRawAutoactive) ? 1 : 0);
+    write(RegisterProtocolAutoactive, ItemChecked(options, OptionProtocolAutoactive) ? 1 : 0);
     if (const int engine = m_ui->RT37BarcodeType->currentIndex();
         engine >= 0 && engine < static_cast<int>(BarcodeEngines.size()))
-        printer.WriteRegister(RegisterBarcodeEngine, BarcodeEngines[static_cast<std::size_t>(engine)].code);
-    printer.WriteRegister(RegisterUsbA, RowBits(options, OptionUsbA, UsbModeRowCount) |
-                                            Bit(ItemChecked(options, OptionUsbAVbusOff), VbusOffBit));
-    printer.WriteRegister(RegisterUsbB, RowBits(options, OptionUsbB, UsbModeRowCount));
+        write(RegisterBarcodeEngine, BarcodeEngines[static_cast<std::size_t>(engine)].code);
+    write(RegisterUsbA,
+          RowBits(options, OptionUsbA, UsbModeRowCount) | Bit(ItemChecked(options, OptionUsbAVbusOff), VbusOffBit));
+    write(RegisterUsbB, RowBits(options, OptionUsbB, UsbModeRowCount));
     if (printer.FirmwareVersion() >= RT37AutoOffFirmware) {
         const int autoOff = m_ui->RT37AutoOffTime->value();
         const int usbAutoOff = m_ui->RT37AutoOffUSB->value();
-        printer.WriteRegister(RegisterAutoOffHigh, autoOff / 256);
-        printer.WriteRegister(RegisterAutoOffLow, autoOff % 256);
-        printer.WriteRegister(RegisterUsbAutoOffHigh, usbAutoOff / 256);
-        printer.WriteRegister(RegisterUsbAutoOffLow, usbAutoOff % 256);
+        write(RegisterAutoOffHigh, autoOff / 256);
+        write(RegisterAutoOffLow, autoOff % 256);
+        write(RegisterUsbAutoOffHigh, usbAutoOff / 256);
+        write(RegisterUsbAutoOffLow, usbAutoOff % 256);
     }
     if (const int profile = m_ui->RT37Predefined->currentIndex(); profile >= 0)
-        printer.WriteRegister(RegisterProfile, profile);
+        write(RegisterProfile, profile);
 }
 
 // A new speed goes out with the store and the self-test in one send, because the printer
 // stops listening at the old speed. At 38400 the RT-37 has no code of its own (it would take
 // 19200's), so the speed is kept.
-void TMainF::StoreRT37Settings(TDPrinter& printer) {
+void TMainF::AddRT37Store(TDPrinter& printer, std::vector<SettingStep>& steps) {
     const int speed = m_ui->RT37SerialSpeed->currentIndex();
     const int connectedSpeed = m_ui->Speed->currentIndex();
     const bool keepSpeed =
         speed < 0 || speed == connectedSpeed || connectedSpeed == static_cast<int>(Speed38400);
     if (!keepSpeed) {
-        Send(printer, RT37SpeedChangeCommand(static_cast<std::size_t>(speed)));
+        const auto command = RT37SpeedChangeCommand(static_cast<std::size_t>(speed));
+        steps.push_back({"the speed change with the store", [&printer, command] { return SendBuilt(printer, command); }});
         return;
     }
-    printer.Send(StoreRT37SettingsCommand);
-    SleepMs(FlashWriteMs);
-    printer.PrintSelfTest(false);
+    steps.push_back({"the store command", [&printer] { return printer.Send(StoreRT37SettingsCommand); }, FlashWriteMs});
+    steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
 }
 
 void TMainF::KVD730SetSettingsClick() {
-    WithPrinter([this](TDPrinter& printer) {
-        Send(printer, AutoOffCommand(m_ui->KVD730AutoOffTime->value()));
+    WithPrinter(tr("Set Settings"), [this](TDPrinter& printer, Outcome& outcome) {
+        std::vector<SettingStep> steps;
+        const auto add = [&](std::string what, const std::optional<OneByteCommand>& command, std::uint32_t pauseMs = 0) {
+            steps.push_back({std::move(what), [&printer, command] { return SendBuilt(printer, command); }, pauseMs});
+        };
+        add("the auto-off time", AutoOffCommand(m_ui->KVD730AutoOffTime->value()));
         if (const int codePage = m_ui->KVD730Codepage->currentIndex(); codePage >= 0)
-            Send(printer, CodePageCommand(codePage));
+            add("the code page", CodePageCommand(codePage));
         if (const int country = m_ui->KVD730Country->currentIndex(); country >= 0)
-            Send(printer, CountryCommand(country));
+            add("the country", CountryCommand(country));
         if (const int density = m_ui->KVD730Intensity->currentIndex(); density >= 0)
-            Send(printer, KvdDensityCommand(density));
+            add("the print density", KvdDensityCommand(density));
         if (const int spacing = m_ui->KVD730Linespace->value(); spacing != 0)
-            Send(printer, KvdLineSpacingCommand(spacing));
-        printer.Send(StoreKvdSettingsCommand);
-        SleepMs(FlashWriteMs);
-        printer.Send(SwitchesCommand(KvdSwitches(*m_ui->KVD730Setup)));
-        SleepMs(FlashWriteMs);
+            add("the line spacing", KvdLineSpacingCommand(spacing));
+        steps.push_back({"the store command", [&printer] { return printer.Send(StoreKvdSettingsCommand); }, FlashWriteMs});
+        const std::array<std::uint8_t, 12> switches = SwitchesCommand(KvdSwitches(*m_ui->KVD730Setup));
+        steps.push_back({"the switches", [&printer, switches] { return printer.Send(switches); }, FlashWriteMs});
         if (const int speed = m_ui->KVD730SerialSpeed->currentIndex();
-            speed >= 0 && speed != m_ui->Speed->currentIndex()) {
-            Send(printer, SpeedCommand(FamilyKVD, static_cast<std::size_t>(speed)));
-            SleepMs(FlashWriteMs);
-        }
-        printer.PrintSelfTest(false);
-        return Completion::Report;
+            speed >= 0 && speed != m_ui->Speed->currentIndex())
+            add("the serial speed", SpeedCommand(FamilyKVD, static_cast<std::size_t>(speed)), FlashWriteMs);
+        steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
+        RunSteps(outcome, steps);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "driver/BarcodeTables.h"
+#include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 
 #include <algorithm>
@@ -68,52 +69,76 @@ bool Print(TDPrinter& printer, std::uint8_t type, const std::string& data, unsig
     return printer.BarcodePrint(type, data);
 }
 
-} // namespace
-
-int ScanCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: scan takes no arguments\n";
-        return ExitUsage;
-    }
-    std::uint16_t type = 0;
+struct BarcodeArguments {
+    std::uint8_t type = 0;
     std::string data;
-    switch (printer.BarcodeRead(type, data)) {
-    case TDPrinter::BarcodeDone: {
-        const std::string_view name = TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(type & 0xFF));
-        out << "Barcode successfully read!\nType: " << (name.empty() ? "unknown" : name) << " (" << type
-            << ")\nBarcode: " << data << "\n";
-        return ExitOk;
-    }
-    case TDPrinter::BarcodeNone:
-        err << "No barcode to read!\n";
-        return ExitFailed;
-    case TDPrinter::BarcodeNoAnswer:
-        err << "Barcode reader failure\n";
-        return ExitFailed;
-    default:
-        err << "quillset-cli: the scanner query was refused\n";
-        return ExitFailed;
-    }
-}
+    unsigned size = 0;
+};
 
-int PrintBarcodeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                        std::ostream& err) {
+// TYPE DATA [SIZE], with DATA that the type's print command can carry.
+std::optional<BarcodeArguments> ParseBarcodeArguments(const Arguments& arguments, std::ostream& err) {
     const std::optional<std::uint8_t> type = arguments.size() >= 2 ? PrintTypeOf(arguments[0]) : std::nullopt;
     const std::optional<unsigned> size = type ? SizeArgument(*type, arguments) : std::nullopt;
     if (!size) {
         err << "quillset-cli: print-barcode TYPE DATA [SIZE]: TYPE is one of " << TypeList()
             << " or its index; SIZE, for PDF-417 (0-15) and QR Code (0-6), picks the size\n";
-        return ExitUsage;
+        return std::nullopt;
     }
-    if (!Print(printer, *type, arguments[1], *size)) {
-        err << "quillset-cli: the barcode was not printed (the data is empty or too long for "
-            << BarcodePrintTypes[*type] << ", or the printer cannot print barcodes)\n";
+    const std::string& data = arguments[1];
+    const std::size_t limit = BarcodeDataLimit(*type, data);
+    if (data.empty() || data.size() > limit) {
+        err << "quillset-cli: " << BarcodePrintTypes[*type] << " takes 1 to " << limit << " characters of data, not "
+            << data.size() << "\n";
+        return std::nullopt;
+    }
+    return BarcodeArguments{*type, data, *size};
+}
+
+} // namespace
+
+int ScanCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
+    if (!printer.HasFeature(Feature::BarcodeReader)) {
+        err << "quillset-cli: the printer reports no barcode reader\n";
         return ExitFailed;
     }
-    printer.FeedAfterPrint();
-    out << "Printed " << BarcodePrintTypes[*type] << " " << arguments[1] << "\n";
-    return ExitOk;
+    Outcome outcome(printer, "scan");
+    std::uint16_t type = 0;
+    std::string data;
+    printer.ClearFailure();
+    switch (printer.BarcodeRead(type, data)) {
+    case TDPrinter::BarcodeDone: {
+        const std::string_view name = TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(type & 0xFF));
+        out << "Barcode successfully read!\nType: " << (name.empty() ? "unknown" : name) << " (" << type
+            << ")\nBarcode: " << data << "\n";
+        break;
+    }
+    case TDPrinter::BarcodeNone:
+        outcome.FindNothing("No barcode to read!");
+        break;
+    case TDPrinter::BarcodeNoAnswer:
+        outcome.Fail("Barcode reader failure", printer.LastFailure());
+        break;
+    default:
+        outcome.Fail("the scanner query was refused", printer.LastFailure());
+        break;
+    }
+    return Finish(outcome, err);
+}
+
+int CheckPrintBarcode(std::string_view, const Arguments& arguments, std::ostream& err) {
+    return ParseBarcodeArguments(arguments, err) ? ExitOk : ExitUsage;
+}
+
+int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    const std::optional<BarcodeArguments> barcode = ParseBarcodeArguments(arguments, err);
+    if (!barcode)
+        return ExitUsage;
+    Outcome outcome(printer, "print-barcode");
+    const std::string what = "the " + std::string(BarcodePrintTypes[barcode->type]) + " barcode";
+    if (outcome.Command(what, [&] { return Print(printer, barcode->type, barcode->data, barcode->size); }) &&
+        outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); }))
+        out << "Printed " << BarcodePrintTypes[barcode->type] << " " << barcode->data << "\n";
+    return Finish(outcome, err);
 }
 
 } // namespace quillset::cli

@@ -2,46 +2,55 @@
 
 #include <memory>
 
+#include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 #include "sim/PrinterSimulator.h"
+
+#include <array>
+#include <cstdio>
 
 namespace quillset::cli {
 
 const std::vector<CommandInfo>& CommandList() {
     static const std::vector<CommandInfo> commands{
         {"identify", "identify", "connect, print the name, firmware version, features and link protocol, disconnect",
-         IdentifyCommand},
+         IdentifyCommand, nullptr, NoArguments},
         {"info", "info",
          "print the battery, temperature, serial number, clock, features and the settings the printer keeps",
-         InfoCommand},
+         InfoCommand, nullptr, NoArguments},
         {"set-clock", "set-clock", "set the printer's clock from this computer's local time and read it back",
-         SetClockCommand},
+         SetClockCommand, nullptr, NoArguments},
         {"swipe", "swipe [SECONDS]",
          "wait for a magnetic card (10 s, 0: no limit; Ctrl+C cancels) and print its three tracks",
-         SwipeCommand},
-        {"scan", "scan", "read one barcode from the scanner and print its type and data", ScanCommand},
+         SwipeCommand, nullptr, CheckSwipe},
+        {"scan", "scan", "read one barcode from the scanner and print its type and data", ScanCommand, nullptr,
+         NoArguments},
         {"print-barcode", "print-barcode TYPE DATA [SIZE]",
          "print DATA as a barcode: UPC-A, UPC-E, EAN-13, EAN-8, CODE 39, ITF, CODABAR, CODE 93, CODE 128,\n"
          "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code)",
-         PrintBarcodeCommand},
+         PrintBarcodeCommand, nullptr, CheckPrintBarcode},
         {"smartcard-reset", "smartcard-reset [--sam]",
          "reset the card in the main (or SAM) slot and print its protocol and answer to reset",
-         SmartCardResetCommand},
-        {"mifare", "mifare", "read the Mifare card in the contactless reader's field", MifareCommand},
+         SmartCardResetCommand, nullptr, CheckSmartCardReset},
+        {"mifare", "mifare", "read the Mifare card in the contactless reader's field", MifareCommand, nullptr,
+         NoArguments},
         {"logo-file", "logo-file FILE", "store the logo of a logo file (raw or packed) in the printer",
-         LogoFileCommand},
+         LogoFileCommand, nullptr, CheckLogoFile},
         {"logo-print", "logo-print [MODE]",
-         "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled", LogoPrintCommand},
-        {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand},
+         "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled", LogoPrintCommand,
+         nullptr, CheckLogoPrint},
+        {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand, nullptr,
+         NoArguments},
         {"logo-convert", "logo-convert IMAGE --model NAME --out FILE.pbm",
          "convert an image as the model would take it as a logo and write the result as a PBM picture\n"
          "      (no printer needed)",
          nullptr, LogoConvertCommand},
         {"logo-load", "logo-load IMAGE",
          "convert an image with the connected printer's limits and store it as the printer's logo",
-         LogoLoadCommand},
-        {"feed", "feed N|back", "feed the paper forward by N dot lines (1-255), or backward", FeedCommand},
-        {"beep", "beep", "sound the printer's beeper", SoundBeepCommand},
+         LogoLoadCommand, nullptr, CheckLogoLoad},
+        {"feed", "feed N|back", "feed the paper forward by N dot lines (1-255), or backward", FeedCommand,
+         nullptr, CheckFeed},
+        {"beep", "beep", "sound the printer's beeper", SoundBeepCommand, nullptr, NoArguments},
     };
     return commands;
 }
@@ -90,13 +99,50 @@ bool ResolveTarget(const Options& options, Target& target, std::string& error) {
     return true;
 }
 
+// A port name as the operator gave it, with any byte a terminal would act on written out.
+std::string Printable(std::string_view name) {
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+            text += c;
+            continue;
+        }
+        std::array<char, 5> escaped{};
+        std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);
+        text += escaped.data();
+    }
+    return text;
+}
+
 std::string ConnectFailure(const TDPrinter& printer, const std::string& port) {
     if (printer.LastConnectError() == ConnectError::PortFailed)
-        return "cannot open " + port + ": " + PortErrorText(printer.LastPortError());
-    return "printer connection failed on " + port + ": " + ConnectErrorText(printer.LastConnectError());
+        return "cannot open " + Printable(port) + ": " + PortErrorText(printer.LastPortError());
+    return "printer connection failed on " + Printable(port) + ": " + ConnectErrorText(printer.LastConnectError());
 }
 
 } // namespace
+
+int Finish(const Outcome& outcome, std::ostream& err) {
+    switch (outcome.Result()) {
+    case Verdict::Complete:
+        return ExitOk;
+    case Verdict::NothingThere:
+        err << outcome.Message() << "\n";
+        return ExitNothingThere;
+    case Verdict::Failed:
+        break;
+    }
+    err << "quillset-cli: " << outcome.Message() << "\n";
+    return ExitFailed;
+}
+
+int NoArguments(std::string_view command, const Arguments& arguments, std::ostream& err) {
+    if (arguments.empty())
+        return ExitOk;
+    err << "quillset-cli: " << command << " takes no arguments\n";
+    return ExitUsage;
+}
 
 int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
     const CommandInfo* command = FindCommand(options.command);
@@ -106,6 +152,9 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (command->offline)
         return command->offline(options.arguments, out, err);
+    if (command->check)
+        if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
+            return status;
     Target target;
     std::string error;
     if (!ResolveTarget(options, target, error)) {

@@ -2,22 +2,31 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/Options.h"
 
 namespace quillset {
+class Outcome;
 class TDPrinter;
-}
+} // namespace quillset
 
 namespace quillset::cli {
 
+using Arguments = std::vector<std::string>;
+
 // A command runs inside one connection: connect, the handler, disconnect.
-using CommandHandler = int (*)(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+using CommandHandler = int (*)(TDPrinter& printer, const Arguments& arguments, std::ostream& out,
                                std::ostream& err);
 
 // A command that needs no printer runs without connecting.
-using OfflineHandler = int (*)(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+using OfflineHandler = int (*)(const Arguments& arguments, std::ostream& out, std::ostream& err);
+
+// Checks a command's arguments before any port is opened: a mistake on the command line must not
+// cost a handshake, nor switch an RT-37's link protocol on and off. ExitOk, or the exit status
+// after a line on err: ExitUsage for a mistake, ExitFailed for a file that cannot be used.
+using ArgumentCheck = int (*)(std::string_view command, const Arguments& arguments, std::ostream& err);
 
 struct CommandInfo {
     std::string name;
@@ -25,46 +34,45 @@ struct CommandInfo {
     std::string summary;
     CommandHandler handler = nullptr;
     OfflineHandler offline = nullptr;
+    ArgumentCheck check = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
 
 int RunCommand(const Options& options, std::ostream& out, std::ostream& err);
 
-// Handlers, one file per command group.
-int IdentifyCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err);
+// The exit status an operation ended with; its message goes to err unless it is complete.
+int Finish(const Outcome& outcome, std::ostream& err);
+
+// Handlers and their argument checks, one file per command group.
+int IdentifyCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int NoArguments(std::string_view command, const Arguments& arguments, std::ostream& err);
 // Information and settings (InfoCommand.cpp).
-int InfoCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                std::ostream& err);
-int SetClockCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err);
+int InfoCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int SetClockCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 // Card readers (ReaderCommands.cpp).
-int SwipeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                 std::ostream& err);
-int SmartCardResetCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
+int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckSwipe(std::string_view command, const Arguments& arguments, std::ostream& err);
+int SmartCardResetCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out,
                           std::ostream& err);
-int MifareCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                  std::ostream& err);
+int CheckSmartCardReset(std::string_view command, const Arguments& arguments, std::ostream& err);
+int MifareCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 // Barcodes (BarcodeCommands.cpp).
-int ScanCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                std::ostream& err);
-int PrintBarcodeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                        std::ostream& err);
+int ScanCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckPrintBarcode(std::string_view command, const Arguments& arguments, std::ostream& err);
 // Logo and paper (LogoPaperCommands.cpp).
-int LogoFileCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err);
-int LogoPrintCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err);
-int LogoEraseCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err);
-int FeedCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                std::ostream& err);
-int SoundBeepCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err);
+int LogoFileCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckLogoFile(std::string_view command, const Arguments& arguments, std::ostream& err);
+int LogoPrintCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckLogoPrint(std::string_view command, const Arguments& arguments, std::ostream& err);
+int LogoEraseCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int FeedCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckFeed(std::string_view command, const Arguments& arguments, std::ostream& err);
+int SoundBeepCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 // Logo images (LogoImageCommands.cpp).
-int LogoConvertCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
-int LogoLoadCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err);
+int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
+int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckLogoLoad(std::string_view command, const Arguments& arguments, std::ostream& err);
 
 } // namespace quillset::cli

@@ -1,15 +1,14 @@
 #include "cli/Commands.h"
 #include "driver/FeatureNames.h"
+#include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 
 namespace quillset::cli {
 
-int IdentifyCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: identify takes no arguments\n";
-        return ExitUsage;
-    }
+// What the handshake found; the connection has read it all, so only the reset behind it can
+// still have failed.
+int IdentifyCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
+    const Outcome outcome(printer, "identify");
     out << "Printer: " << printer.PrinterName() << "\n";
     out << "Firmware version: " << printer.FirmwareVersion() << "\n";
     out << "Link protocol: " << (printer.LinkProtocolOn() ? "on" : "off") << "\n";
@@ -23,7 +22,7 @@ int IdentifyCommand(TDPrinter& printer, const std::vector<std::string>& argument
     }
     if (!any)
         out << "  (none)\n";
-    return ExitOk;
+    return Finish(outcome, err);
 }
 
 } // namespace quillset::cli

@@ -4,6 +4,9 @@
 #include "cli/InfoTables.h"
 #include "driver/FeatureNames.h"
 #include "driver/InformationTables.h"
+#include "driver/Outcome.h"
+#include "driver/PrinterInformation.h"
+#include "driver/PrinterText.h"
 #include "driver/SettingsBlocks.h"
 #include "driver/TDPrinter.h"
 #include "link/WallClock.h"
@@ -15,34 +18,6 @@
 namespace quillset::cli {
 
 namespace {
-
-std::string VersionText(std::uint16_t version) {
-    std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "%d%02d", version / 100, version % 100);
-    return text.data();
-}
-
-// ABCDEFGHIJKLM -> ABC-DEFGHI-JK-LM, from what the serial holds.
-std::string GroupedSerial(const std::string& serial) {
-    std::string grouped;
-    std::size_t at = 0;
-    for (const std::size_t length : {3, 6, 2, 2}) {
-        if (at >= serial.size())
-            break;
-        if (!grouped.empty())
-            grouped += '-';
-        grouped += serial.substr(at, length);
-        at += length;
-    }
-    return grouped;
-}
-
-std::string ClockText(const TDPrinter::ClockTime& clock) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month,
-                  clock.day, clock.hour, clock.minute, clock.second);
-    return text.data();
-}
 
 template <std::size_t N> std::string NameOf(const std::array<std::string_view, N>& names, int index) {
     if (index < 0)
@@ -61,99 +36,75 @@ const char* Check(bool set) {
     return set ? "[x]" : "[ ]";
 }
 
-// " UR: " and the reader's name, as the window's name line shows it, when a reader answers.
-std::string UniversalReaderText(TDPrinter& printer) {
-    if (!printer.HasFeature(Feature::ContactlessChannel))
-        return {};
-    std::array<char, TDPrinter::UrInfoTextSize> info{};
-    if (!printer.UrOpenInfo(info.data(), info.size()))
-        return {};
-    printer.UrClose();
-    return " UR: " + TDPrinter::UrReaderName(info.data());
-}
-
-void ShowName(TDPrinter& printer, std::ostream& out) {
-    std::string serial;
-    std::string serialText;
-    if (printer.ReadSerial(serial))
-        serialText = GroupedSerial(serial);
-    else if (printer.ReadShortSerial(serial))
-        serialText = serial;
+void ShowName(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
     out << "Name: " << printer.PrinterName() << " ver " << VersionText(printer.FirmwareVersion())
-        << " Serial: " << serialText << UniversalReaderText(printer) << "\n";
+        << " Serial: " << Shown(info.serial, AsItIs);
+    if (info.universalReader.value)
+        out << " UR: " << *info.universalReader.value;
+    out << "\n";
 }
 
-void ShowBatteryAndTemperature(TDPrinter& printer, std::ostream& out) {
-    const int voltage = printer.ReadInfo(InfoVoltage);
-    const int percent = printer.ReadInfo(InfoBatteryPercent);
-    out << "Battery: " << voltage / 10 << "." << voltage % 10 << "V, " << percent << "% remains\n";
-    out << "Temperature: " << printer.ReadInfo(InfoCelsius) << " C, " << printer.ReadInfo(InfoFahrenheit)
-        << " F\n";
+void ShowBattery(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
+    std::string battery(NotReadText);
+    if (info.voltage.value && info.chargeVoltage.value)
+        battery = BatteryText(*info.voltage.value, ChargeOf(printer.PrinterFamily(), *info.chargeVoltage.value));
+    out << "Battery: " << battery << "\n";
 }
 
-void ShowClock(TDPrinter& printer, std::ostream& out) {
-    if (!printer.NameContainsAny(ClockModelNames))
-        return;
-    TDPrinter::ClockTime clock;
-    out << "Real-time clock: " << (printer.ReadClock(clock) ? ClockText(clock) : "(not read)") << "\n";
+// The window shows no temperature, so the command line reads it after everything else.
+void ShowTemperature(TDPrinter& printer, Outcome& outcome, std::ostream& out) {
+    Reading<std::uint8_t> celsius;
+    if (!outcome.Stopped())
+        outcome.Read("the temperature", celsius, [&](std::uint8_t& value) { return printer.ReadTemperature(value); });
+    const std::string text = Shown(celsius, [](std::uint8_t value) {
+        return std::to_string(value) + " C, " + std::to_string(Fahrenheit(value)) + " F";
+    });
+    out << "Temperature: " << (text.empty() ? std::string(NotReadText) : text) << "\n";
 }
 
-// The RT-37 registers, each read once; a register not offered or not answered is missing.
-class Registers {
-public:
-    explicit Registers(TDPrinter& printer) : printer_(printer) {}
+void ShowClock(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
+    if (printer.NameContainsAny(ClockModelNames))
+        out << "Real-time clock: " << Shown(info.clock, ClockText) << "\n";
+}
 
-    std::optional<int> operator[](int number) {
-        if (!values_.contains(number))
-            values_[number] = printer_.RegisterOffered(number) ? printer_.ReadRegister(number) : -1;
-        const int value = values_[number];
-        return value < 0 ? std::nullopt : std::optional<int>(value);
+void ShowRegisterItems(const PrinterInformation& info, std::span<const RegisterItem> items, std::ostream& out) {
+    for (const RegisterItem& item : items) {
+        const std::optional<int> value = info.Register(item.number);
+        const bool any = value && (*value & item.mask) != 0;
+        out << "  " << (value ? Check(any != item.inverted) : "[?]") << " " << item.text << "\n";
     }
+}
 
-    void ShowItems(std::span<const RegisterItem> items, std::ostream& out) {
-        for (const RegisterItem& item : items) {
-            const std::optional<int> value = (*this)[item.number];
-            const bool any = value && (*value & item.mask) != 0;
-            out << "  " << (value ? Check(any != item.inverted) : "[?]") << " " << item.text << "\n";
-        }
-    }
-
-private:
-    TDPrinter& printer_;
-    std::map<int, int> values_;
-};
-
-void ShowSupport(TDPrinter& printer, Registers* registers, std::ostream& out) {
+void ShowSupport(const TDPrinter& printer, const PrinterInformation& info, bool rt37, std::ostream& out) {
     out << "Support:\n";
     for (const SupportItem& item : SupportItems)
         out << "  " << Check(item.feature && printer.HasFeature(*item.feature)) << " " << item.text << "\n";
-    if (registers)
-        registers->ShowItems(RT37SupportItems, out);
+    if (rt37)
+        ShowRegisterItems(info, RT37SupportItems, out);
 }
 
-std::string Seconds(Registers& registers, int high, int low) {
-    const std::optional<int> highByte = registers[high];
-    const std::optional<int> lowByte = registers[low];
-    return highByte && lowByte ? std::to_string(*highByte * 256 + *lowByte) : "(not read)";
+std::string Seconds(const PrinterInformation& info, int high, int low) {
+    const std::optional<int> highByte = info.Register(high);
+    const std::optional<int> lowByte = info.Register(low);
+    return highByte && lowByte ? std::to_string(*highByte * 256 + *lowByte) : std::string(NotReadText);
 }
 
-void ShowRT37Setup(TDPrinter& printer, Registers& registers, std::ostream& out) {
+void ShowRT37Setup(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
     out << "RT-37 setup:\n";
-    registers.ShowItems(RT37SetupItems, out);
+    ShowRegisterItems(info, RT37SetupItems, out);
     if (printer.FirmwareVersion() >= RT37ScannerFirmware) {
-        const std::optional<int> engine = registers[RegisterBarcodeEngine];
-        std::string name = engine ? "code " + std::to_string(*engine) : "(not read)";
+        const std::optional<int> engine = info.Register(RegisterBarcodeEngine);
+        std::string name = engine ? "code " + std::to_string(*engine) : std::string(NotReadText);
         for (const BarcodeEngine& known : BarcodeEngines)
             if (engine == known.code)
                 name = known.name;
         out << "  Barcode Type: " << name << "\n";
     }
-    if (const std::optional<int> profile = registers[RegisterProfile])
-        out << "  Predefined: " << NameOf(RT37ProfileNames, *profile) << "\n";
+    const std::optional<int> profile = info.Register(RegisterProfile);
+    out << "  Predefined: " << (profile ? NameOf(RT37ProfileNames, *profile) : std::string(NotReadText)) << "\n";
     if (printer.FirmwareVersion() >= RT37AutoOffFirmware) {
-        out << "  AutOff Time (sec): " << Seconds(registers, RegisterAutoOffHigh, RegisterAutoOffLow) << "\n";
-        out << "  AutOff USB (sec): " << Seconds(registers, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow)
-            << "\n";
+        out << "  AutOff Time (sec): " << Seconds(info, RegisterAutoOffHigh, RegisterAutoOffLow) << "\n";
+        out << "  AutOff USB (sec): " << Seconds(info, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow) << "\n";
     } else {
         out << "  AutOff Time (sec): " << RT37FixedAutoOffSeconds << " (fixed by the firmware)\n";
         out << "  AutOff USB (sec): " << RT37FixedUsbAutoOffSeconds << " (fixed by the firmware)\n";
@@ -167,11 +118,15 @@ void ShowKvdSwitches(const TDPrinter& printer, std::ostream& out) {
             out << "  " << Check(printer.HasFeature(name.feature)) << " " << name.text << "\n";
 }
 
-std::optional<std::string> ReadBlock(TDPrinter& printer, char digit) {
-    std::string block;
-    if (!printer.ReadSettingsBlock(digit, block))
-        return std::nullopt;
-    return block;
+// A block heading, or the heading and "(not read)"; false when there is nothing to show under it.
+template <class Fields> bool BlockHeading(const Reading<Fields>& block, std::string_view heading, std::ostream& out) {
+    if (block.value) {
+        out << heading << "\n";
+        return true;
+    }
+    if (block.Asked())
+        out << heading << " " << NotReadText << "\n";
+    return false;
 }
 
 void Field(std::ostream& out, std::string_view label, const std::optional<std::string>& value) {
@@ -179,12 +134,10 @@ void Field(std::ostream& out, std::string_view label, const std::optional<std::s
         out << "  " << label << " " << *value << "\n";
 }
 
-void ShowGeneralBlock(TDPrinter& printer, std::ostream& out) {
-    const std::optional<std::string> block = ReadBlock(printer, GeneralBlock);
-    if (!block)
+void ShowGeneralBlock(const PrinterInformation& info, std::ostream& out) {
+    if (!BlockHeading(info.general, "General Settings:", out))
         return;
-    const GeneralBlockFields general = ParseGeneralBlock(*block, printer.PrinterName());
-    out << "General Settings:\n";
+    const GeneralBlockFields& general = *info.general.value;
     out << "  Country: " << NameOf(KvdCountryNames, general.country) << "\n";
     out << "  Codepage: " << NameOf(KvdCodePageNames, general.codePage) << "\n";
     out << "  Print Density: " << NameOf(KvdDensityNames, general.density) << "\n";
@@ -192,29 +145,25 @@ void ShowGeneralBlock(TDPrinter& printer, std::ostream& out) {
     out << "  AutOff Time (min): " << general.autoOffMinutes << "\n";
 }
 
-void ShowBluetoothBlock(TDPrinter& printer, std::ostream& out) {
-    const std::optional<std::string> block = ReadBlock(printer, BluetoothBlock);
-    if (!block)
+void ShowBluetoothBlock(const PrinterInformation& info, std::ostream& out) {
+    if (!BlockHeading(info.bluetooth, "Bluetooth Settings:", out))
         return;
-    const BluetoothBlockFields bluetooth = ParseBluetoothBlock(*block);
-    out << "Bluetooth Settings:\n";
+    const BluetoothBlockFields& bluetooth = *info.bluetooth.value;
     out << "  " << Check(bluetooth.savePairing) << " Save pairing info\n";
     out << "  Pairing Key: " << Hidden(bluetooth.key) << "\n";
     out << "  Device Name: " << bluetooth.name << "\n";
 }
 
-void ShowWifiBlock(TDPrinter& printer, std::ostream& out) {
-    const std::optional<std::string> block = ReadBlock(printer, WifiBlock);
-    if (!block)
+void ShowWifiBlock(const PrinterInformation& info, std::ostream& out) {
+    if (!BlockHeading(info.wifi, "WiFi Settings:", out))
         return;
-    const WifiBlockFields wifi = ParseWifiBlock(*block);
+    const WifiBlockFields& wifi = *info.wifi.value;
     const auto named = [](const auto& names, const std::optional<int>& index) -> std::optional<std::string> {
         return index ? std::optional(NameOf(names, *index)) : std::nullopt;
     };
     const auto number = [](const std::optional<int>& value) -> std::optional<std::string> {
         return value ? std::optional(std::to_string(*value)) : std::nullopt;
     };
-    out << "WiFi Settings:\n";
     if (wifi.dhcp)
         out << "  " << Check(*wifi.dhcp) << " Use DHCP\n";
     Field(out, "Address:", wifi.address);
@@ -228,12 +177,10 @@ void ShowWifiBlock(TDPrinter& printer, std::ostream& out) {
     Field(out, "Password:", wifi.password ? std::optional(Hidden(*wifi.password)) : std::nullopt);
 }
 
-void ShowLanBlock(TDPrinter& printer, std::ostream& out) {
-    const std::optional<std::string> block = ReadBlock(printer, LanBlock);
-    if (!block)
+void ShowLanBlock(const PrinterInformation& info, std::ostream& out) {
+    if (!BlockHeading(info.lan, "LAN Settings:", out))
         return;
-    const LanBlockFields lan = ParseLanBlock(*block);
-    out << "LAN Settings:\n";
+    const LanBlockFields& lan = *info.lan.value;
     Field(out, "Address:", lan.address);
     Field(out, "Mask:", lan.mask);
     Field(out, "Gateway:", lan.gateway);
@@ -243,52 +190,40 @@ void ShowLanBlock(TDPrinter& printer, std::ostream& out) {
 
 } // namespace
 
-int InfoCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: info takes no arguments\n";
-        return ExitUsage;
-    }
+int InfoCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
+    Outcome outcome(printer, "info");
+    const PrinterInformation info = ReadPrinterInformation(printer, outcome);
     const bool rt37 = printer.NameContainsAny(RT37SetupNames);
-    Registers registers(printer);
-    ShowName(printer, out);
-    ShowBatteryAndTemperature(printer, out);
-    ShowClock(printer, out);
-    ShowSupport(printer, rt37 ? &registers : nullptr, out);
+    ShowName(printer, info, out);
+    ShowBattery(printer, info, out);
+    ShowTemperature(printer, outcome, out);
+    ShowClock(printer, info, out);
+    ShowSupport(printer, info, rt37, out);
     if (rt37)
-        ShowRT37Setup(printer, registers, out);
+        ShowRT37Setup(printer, info, out);
     if (printer.NameContainsAny(KvdSetupNames))
         ShowKvdSwitches(printer, out);
-    ShowGeneralBlock(printer, out);
-    ShowBluetoothBlock(printer, out);
-    ShowWifiBlock(printer, out);
-    ShowLanBlock(printer, out);
-    return ExitOk;
+    ShowGeneralBlock(info, out);
+    ShowBluetoothBlock(info, out);
+    ShowWifiBlock(info, out);
+    ShowLanBlock(info, out);
+    return Finish(outcome, err);
 }
 
-int SetClockCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: set-clock takes no arguments\n";
-        return ExitUsage;
-    }
+int SetClockCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     if (!printer.NameContainsAny(ClockModelNames)) {
         err << "quillset-cli: the " << printer.PrinterName() << " has no real-time clock\n";
         return ExitFailed;
     }
+    Outcome outcome(printer, "set-clock");
     const TDPrinter::ClockTime clock = TDPrinter::ClockTime::Of(WallTimeNow());
-    if (!printer.SetClock(clock)) {
-        err << "quillset-cli: the clock cannot be set on firmware " << VersionText(printer.FirmwareVersion())
-            << "\n";
-        return ExitFailed;
-    }
-    TDPrinter::ClockTime read;
-    if (!printer.ReadClock(read)) {
-        err << "quillset-cli: the clock was sent but the printer did not report it back\n";
-        return ExitFailed;
-    }
-    out << "Real-time clock: " << ClockText(read) << "\n";
-    return ExitOk;
+    if (!outcome.Command("the clock", [&] { return printer.SetClock(clock); }))
+        return Finish(outcome, err);
+    Reading<TDPrinter::ClockTime> read;
+    outcome.Read("the clock it was set to", read, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+    if (read.value)
+        out << "Real-time clock: " << ClockText(*read.value) << "\n";
+    return Finish(outcome, err);
 }
 
 } // namespace quillset::cli

@@ -2,10 +2,12 @@
 // print, or store it in the connected printer.
 #include "cli/Commands.h"
 #include "driver/LogoPaperTables.h"
+#include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 #include "logo/LogoImage.h"
 #include "sim/PrinterSimulator.h"
 
+#include <QImageReader>
 #include <optional>
 #include <string>
 
@@ -80,21 +82,33 @@ int LogoConvertCommand(const std::vector<std::string>& arguments, std::ostream& 
     return ExitOk;
 }
 
-int LogoLoadCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err) {
+int CheckLogoLoad(std::string_view, const Arguments& arguments, std::ostream& err) {
     if (arguments.size() != 1) {
         err << "quillset-cli: logo-load takes the path of one image file\n";
         return ExitUsage;
     }
+    // Whether the picture fits is known only once the printer is identified; whether it is a
+    // picture at all is known now.
+    if (!QImageReader(QString::fromStdString(arguments[0])).canRead()) {
+        err << "quillset-cli: " << LogoMessageText(LogoMessage::LoadFailed) << " (" << arguments[0] << ")\n";
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+// Stored, then printed once, as the window does, so that the operator sees what the printer holds.
+int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    if (const int status = CheckLogoLoad("logo-load", arguments, err); status != ExitOk)
+        return status;
     const std::optional<ConvertedLogo> logo = Convert(arguments[0], printer.PrinterName(), out, err);
     if (!logo)
         return ExitFailed;
-    printer.Send(
-        StoreLogoHeader(static_cast<std::uint8_t>(logo->bytesPerRow), static_cast<std::uint8_t>(logo->rows)));
-    const std::span<const std::uint8_t> bitmap = logo->Bitmap();
-    printer.Send(bitmap.data(), bitmap.size(), LogoBitmapTimeoutMs);
-    out << "Operation complete!\n";
-    return ExitOk;
+    Outcome outcome(printer, "logo-load");
+    if (outcome.Command("the logo", [&] { return printer.StoreLogo(logo->bytesPerRow, logo->rows, logo->Bitmap()); }) &&
+        outcome.Command("the logo print", [&] { return printer.PrintLogo(0); }))
+        out << logo->widthDots << " x " << logo->rows << " dots, " << logo->Bitmap().size() << " bytes stored\n"
+            << "Operation complete!\n";
+    return Finish(outcome, err);
 }
 
 } // namespace quillset::cli

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
+#include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 
 #include <string>
@@ -14,86 +15,109 @@ namespace {
 // The stored logo prints with paper to tear it off by.
 constexpr int FeedLinesAfterLogo = 3;
 
-int Sent(bool sent, const std::string& what, std::ostream& out, std::ostream& err) {
-    if (!sent) {
-        err << "quillset-cli: the printer did not take the " << what << " command\n";
-        return ExitFailed;
-    }
-    out << "Operation complete!\n";
-    return ExitOk;
+// "Operation complete!" on out when the outcome is complete, its message on err otherwise.
+int Report(const Outcome& outcome, std::ostream& out, std::ostream& err) {
+    if (outcome.Result() == Verdict::Complete)
+        out << outcome.Message() << "\n";
+    return Finish(outcome, err);
+}
+
+template <class Step> int SendOne(TDPrinter& printer, const char* operation, const std::string& what, Step&& step,
+                                  std::ostream& out, std::ostream& err) {
+    Outcome outcome(printer, operation);
+    outcome.Command(what, step);
+    return Report(outcome, out, err);
+}
+
+std::optional<unsigned> LogoMode(const Arguments& arguments) {
+    return OptionalNumberArgument(arguments, 0, 0, LogoModeCount - 1);
+}
+
+// N dot lines forward, or "back".
+std::optional<unsigned> FeedDotLines(const Arguments& arguments) {
+    if (arguments.size() != 1)
+        return std::nullopt;
+    if (arguments[0] == "back")
+        return 0;
+    return NumberArgument(arguments[0], 1, 255);
 }
 
 } // namespace
 
-int LogoFileCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                    std::ostream& err) {
+int CheckLogoFile(std::string_view, const Arguments& arguments, std::ostream& err) {
     if (arguments.size() != 1) {
         err << "quillset-cli: logo-file takes the path of one logo file\n";
         return ExitUsage;
     }
-    // Read first, so that a bad file and a printer that did not take the logo are told apart.
+    // Read before connecting, so that a bad file costs no connection and is told apart from a
+    // printer that did not take the logo.
     if (!ReadLogoFile(arguments[0])) {
         err << "quillset-cli: " << arguments[0]
             << " cannot be read as a logo file (bytes per row, rows, then a raw or packed bitmap of at most "
             << LogoBitmapMax << " bytes)\n";
         return ExitFailed;
     }
-    return Sent(printer.LoadLogoFile(arguments[0]), "logo store", out, err);
-}
-
-int LogoPrintCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err) {
-    const std::optional<unsigned> mode = OptionalNumberArgument(arguments, 0, 0, LogoModeCount - 1);
-    if (!mode) {
-        err << "quillset-cli: logo-print takes a mode: ";
-        for (unsigned m = 0; m < LogoModeCount; ++m)
-            err << (m == 0 ? "" : ", ") << m << " " << LogoModeCaptions[m];
-        err << "\n";
-        return ExitUsage;
-    }
-    printer.PrintLogo(static_cast<std::uint8_t>(*mode));
-    for (int line = 0; line < FeedLinesAfterLogo; ++line)
-        printer.FeedLine();
-    out << LogoModeCaptions[*mode] << "\nOperation complete!\n";
     return ExitOk;
 }
 
-int LogoEraseCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: logo-erase takes no arguments\n";
-        return ExitUsage;
-    }
-    if (!printer.LoadLogoFile()) {
+int LogoFileCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    if (const int status = CheckLogoFile("logo-file", arguments, err); status != ExitOk)
+        return status;
+    return SendOne(printer, "logo-file", "the logo", [&] { return printer.LoadLogoFile(arguments[0]); }, out, err);
+}
+
+int CheckLogoPrint(std::string_view, const Arguments& arguments, std::ostream& err) {
+    if (LogoMode(arguments))
+        return ExitOk;
+    err << "quillset-cli: logo-print takes a mode: ";
+    for (unsigned m = 0; m < LogoModeCount; ++m)
+        err << (m == 0 ? "" : ", ") << m << " " << LogoModeCaptions[m];
+    err << "\n";
+    return ExitUsage;
+}
+
+int LogoPrintCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    const std::optional<unsigned> mode = LogoMode(arguments);
+    if (!mode)
+        return CheckLogoPrint("logo-print", arguments, err);
+    Outcome outcome(printer, "logo-print");
+    bool taken = outcome.Command("the logo print", [&] { return printer.PrintLogo(static_cast<std::uint8_t>(*mode)); });
+    for (int line = 0; taken && line < FeedLinesAfterLogo; ++line)
+        taken = outcome.Command("the line feed", [&] { return printer.FeedLine(); });
+    if (taken)
+        out << LogoModeCaptions[*mode] << "\n";
+    return Report(outcome, out, err);
+}
+
+int LogoEraseCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
+    if (printer.FirmwareVersion() < LogoEraseFirmware) {
         err << "quillset-cli: firmware " << printer.FirmwareVersion() << " cannot erase the logo; "
             << LogoEraseFirmware << " or later can\n";
         return ExitFailed;
     }
-    out << "Operation complete!\n";
-    return ExitOk;
+    return SendOne(printer, "logo-erase", "the logo erase", [&] { return printer.LoadLogoFile(); }, out, err);
 }
 
-int FeedCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                std::ostream& err) {
-    const std::optional<unsigned> dotLines =
-        arguments.size() == 1 ? NumberArgument(arguments[0], 1, 255) : std::nullopt;
-    const bool backward = arguments.size() == 1 && arguments[0] == "back";
-    if (!dotLines && !backward) {
-        err << "quillset-cli: feed takes the dot lines to feed forward, 1 to 255, or \"back\"\n";
-        return ExitUsage;
-    }
-    if (backward)
-        return Sent(printer.Send(FeedBackwardCommand), "feed backward", out, err);
-    return Sent(printer.Send(FeedForwardCommand(static_cast<std::uint8_t>(*dotLines))), "feed", out, err);
+int CheckFeed(std::string_view, const Arguments& arguments, std::ostream& err) {
+    if (FeedDotLines(arguments))
+        return ExitOk;
+    err << "quillset-cli: feed takes the dot lines to feed forward, 1 to 255, or \"back\"\n";
+    return ExitUsage;
 }
 
-int SoundBeepCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                     std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: beep takes no arguments\n";
-        return ExitUsage;
-    }
-    return Sent(printer.Send(BeepCommand), "beep", out, err);
+int FeedCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    const std::optional<unsigned> dotLines = FeedDotLines(arguments);
+    if (!dotLines)
+        return CheckFeed("feed", arguments, err);
+    if (*dotLines == 0)
+        return SendOne(printer, "feed", "the backward feed", [&] { return printer.Send(FeedBackwardCommand); }, out,
+                       err);
+    return SendOne(printer, "feed", "the feed",
+                   [&] { return printer.Send(FeedForwardCommand(static_cast<std::uint8_t>(*dotLines))); }, out, err);
+}
+
+int SoundBeepCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
+    return SendOne(printer, "beep", "the beep", [&] { return printer.Send(BeepCommand); }, out, err);
 }
 
 } // namespace quillset::cli

@@ -10,6 +10,9 @@ namespace quillset::cli {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
+// The reader worked and found nothing: no card in the field, no barcode under the scanner, no card
+// swiped in time.
+constexpr int ExitNothingThere = 3;
 
 struct Options {
     std::string command;

@@ -2,12 +2,17 @@
 // card.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "driver/Outcome.h"
+#include "driver/PrinterText.h"
+#include "driver/ReaderOperations.h"
 #include "driver/TDPrinter.h"
 
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillset::cli {
 
@@ -34,115 +39,82 @@ private:
     void (*previous_)(int);
 };
 
-std::string Hex(std::uint32_t value, int digits) {
-    std::array<char, 9> text{};
-    std::snprintf(text.data(), text.size(), "%0*X", digits, static_cast<unsigned>(value));
-    return text.data();
-}
-
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i)
-        text += (i == 0 ? "" : " ") + Hex(bytes[i], 2);
-    return text;
-}
-
-bool Failed(std::ostream& err, const char* message) {
-    err << message << "\n";
-    return false;
-}
-
-// The steps of a Mifare read; a step that fails names itself, a non-zero status ends the read.
-bool ReadMifare(TDPrinter& printer, std::ostream& out, std::ostream& err) {
-    std::uint8_t status = 0, rq1 = 0, rq2 = 0, extra = 0;
-    std::uint32_t serial = 0;
-    if (!printer.MifarePowerOn())
-        return Failed(err, "Mifare power on failed!");
-    if (!printer.MifareConfig(status))
-        return Failed(err, "Mifare config failed!");
-    if (status == 0 && !printer.MifareRequest(status, rq1, rq2))
-        return Failed(err, "Mifare request failed!");
-    if (status == 0 && !printer.MifareAnticollision(status, serial))
-        return Failed(err, "Mifare anticollision failed!");
-    if (status == 0 && !printer.MifareSelect(serial, status, extra))
-        return Failed(err, "Mifare selectcard failed!");
-    out << "Card Status: " << Hex(status, 2) << " Serial: " << Hex(serial, 8) << " RQ1: " << Hex(rq1, 2)
-        << " RQ2: " << Hex(rq2, 2) << "\n";
-    return true;
+std::optional<unsigned> SwipeSeconds(const Arguments& arguments) {
+    return OptionalNumberArgument(arguments, SwipeSecondsDefault, 0, 65535);
 }
 
 } // namespace
 
-int SwipeCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                 std::ostream& err) {
-    const std::optional<unsigned> seconds = OptionalNumberArgument(arguments, SwipeSecondsDefault, 0, 65535);
-    if (!seconds) {
-        err << "quillset-cli: swipe takes the seconds to wait, 0 to 65535 (0: no limit)\n";
-        return ExitUsage;
-    }
+int CheckSwipe(std::string_view, const Arguments& arguments, std::ostream& err) {
+    if (SwipeSeconds(arguments))
+        return ExitOk;
+    err << "quillset-cli: swipe takes the seconds to wait, 0 to 65535 (0: no limit)\n";
+    return ExitUsage;
+}
+
+int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    const std::optional<unsigned> seconds = SwipeSeconds(arguments);
+    if (!seconds)
+        return CheckSwipe("swipe", arguments, err);
     if (!printer.HasFeature(Feature::MagStripeReader)) {
         err << "quillset-cli: the printer reports no magnetic stripe reader\n";
         return ExitFailed;
     }
     out << "Swipe a card (Ctrl+C cancels)...\n" << std::flush;
+    Outcome outcome(printer, "swipe");
     TDPrinter::TrackBuffer track1{}, track2{}, track3{};
     const InterruptCancels cancels;
+    printer.ClearFailure();
     if (!printer.MagCardRead(&track1, &track2, &track3, static_cast<std::uint16_t>(*seconds),
                              InterruptCancels::Interrupted)) {
-        err << (InterruptCancels::Interrupted() ? "Card reading cancelled\n" : "Card reading failed!\n");
-        return ExitFailed;
+        if (InterruptCancels::Interrupted())
+            outcome.Fail("Card reading cancelled");
+        else if (printer.LastFailure() == StepFailure::NothingThere)
+            outcome.FindNothing("No card was swiped");
+        else
+            outcome.Fail("Card reading failed!", printer.LastFailure());
+        return Finish(outcome, err);
     }
     out << "Card successfully read!\n"
         << "Track 1: " << track1.data() << "\nTrack 2: " << track2.data() << "\nTrack 3: " << track3.data()
         << "\n";
-    return ExitOk;
+    return Finish(outcome, err);
 }
 
-int SmartCardResetCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                          std::ostream& err) {
-    const bool sam = arguments.size() == 1 && arguments[0] == "--sam";
-    if (arguments.size() > 1 || (arguments.size() == 1 && !sam)) {
-        err << "quillset-cli: smartcard-reset takes only --sam\n";
-        return ExitUsage;
-    }
+int CheckSmartCardReset(std::string_view, const Arguments& arguments, std::ostream& err) {
+    if (arguments.empty() || (arguments.size() == 1 && arguments[0] == "--sam"))
+        return ExitOk;
+    err << "quillset-cli: smartcard-reset takes only --sam\n";
+    return ExitUsage;
+}
+
+int SmartCardResetCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    if (const int status = CheckSmartCardReset("smartcard-reset", arguments, err); status != ExitOk)
+        return status;
+    const bool sam = !arguments.empty();
     if (!printer.HasFeature(Feature::SmartCardChannel)) {
         err << "quillset-cli: the printer offers no smart card reader (it needs the link protocol)\n";
         return ExitFailed;
     }
-    if (!printer.SmartCardOpen()) {
-        err << "Init SmartCard Failed!\n";
-        return ExitFailed;
-    }
-    printer.SmartCardSelectSlot(sam ? 1 : 0);
-    TDPrinter::AtrBuffer atr{};
-    std::size_t length = 0;
-    std::uint8_t protocol = 0;
-    const bool reset = printer.SmartCardReset(&atr, &length, &protocol);
-    printer.SmartCardClose();
-    if (!reset) {
-        err << "Reset Card Failed!\n";
-        return ExitFailed;
-    }
-    out << (sam ? "SAM Slot" : "Main Slot") << "\nReset: " << int(protocol) << " "
-        << HexBytes(atr.data(), length) << "\n";
-    return ExitOk;
+    Outcome outcome(printer, "smartcard-reset");
+    const std::optional<SmartCardAnswer> answer = ResetSmartCard(printer, outcome, sam ? 1 : 0);
+    if (answer)
+        out << (sam ? "SAM Slot" : "Main Slot") << "\nReset: " << int(answer->protocol) << " "
+            << SpacedHex(answer->atr) << "\n";
+    return Finish(outcome, err);
 }
 
-int MifareCommand(TDPrinter& printer, const std::vector<std::string>& arguments, std::ostream& out,
-                  std::ostream& err) {
-    if (!arguments.empty()) {
-        err << "quillset-cli: mifare takes no arguments\n";
-        return ExitUsage;
-    }
+int MifareCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     if (!printer.HasFeature(Feature::ContactlessChannel)) {
         err << "quillset-cli: the printer offers no contactless reader (it needs the link protocol)\n";
         return ExitFailed;
     }
-    std::array<char, 100> info{};
-    printer.UrOpenInfo(info.data(), info.size());
-    const bool read = ReadMifare(printer, out, err);
-    printer.UrClose();
-    return read ? ExitOk : ExitFailed;
+    Outcome outcome(printer, "mifare");
+    const MifareCard card = ReadMifareCard(printer, outcome);
+    // With no card in the field the line shows what the reader said, as the window does.
+    if (outcome.Result() != Verdict::Failed)
+        out << MifareText(card) << "\n";
+    return Finish(outcome, err);
 }
 
 } // namespace quillset::cli

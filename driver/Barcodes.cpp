@@ -61,7 +61,7 @@ bool ParseParameterReply(std::string_view reply, std::uint16_t parameter, std::u
 std::int16_t TDPrinter::BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value) {
     const ScannerParameterRule* rule = FindParameterRule(parameter);
     if (!value || !rule)
-        return BarcodeRefused;
+        return Note(StepFailure::NotOffered), BarcodeRefused;
     std::uint8_t reported = 0;
     if (!QueryScannerParameter(parameter, reported))
         return BarcodeNoAnswer;
@@ -78,10 +78,12 @@ bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& val
         if (!Ask(reinterpret_cast<const std::uint8_t*>(query.data()), query.size()))
             continue;
         std::array<std::uint8_t, ScannerParameterReplyMax> reply{};
-        const int got = ReceiveReply(reply.data(), reply.size());
-        if (got > 0 &&
-            ParseParameterReply(ReplyText(reply.data(), static_cast<std::size_t>(got)), parameter, value))
+        const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
+        if (!got)
+            continue;
+        if (ParseParameterReply(ReplyText(reply.data(), *got), parameter, value))
             return true;
+        Note(StepFailure::Unusable);
     }
     return false;
 }
@@ -92,12 +94,16 @@ std::int16_t TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     if (LastResult != BarcodeDone)
         return LastResult;
     std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
-    Ask(ScanCommand);
+    if (!Ask(ScanCommand))
+        return BarcodeNoAnswer;
     const int got = ReceiveUntilByte(ChannelPrinter, WorkBuffer.data(), ScanReplyMax, ScanTimeoutMs, 0x00);
     if (got <= 0 || WorkBuffer[0] == 0x00)
-        return BarcodeNoAnswer;
+        return Note(StepFailure::Unanswered), BarcodeNoAnswer;
+    const auto count = static_cast<std::size_t>(got);
+    if (count < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, count) == nullptr)
+        return Note(StepFailure::CutShort), BarcodeNoAnswer;
     if (got < 3 && WorkBuffer[0] == '0')
-        return BarcodeNone;
+        return Note(StepFailure::NothingThere), BarcodeNone;
     // "type data": a reply that filled the buffer without its NUL ends where the buffer does.
     const std::string_view reply = ReplyText(WorkBuffer.data(), static_cast<std::size_t>(got));
     const std::size_t separator = std::min(reply.find(' '), reply.size());
@@ -115,6 +121,16 @@ std::string_view TDPrinter::BarcodeTypeName(std::uint8_t code) {
 
 // --- Printing --------------------------------------------------------------------------------
 
+std::size_t BarcodeDataLimit(std::uint8_t printType, std::string_view data) {
+    constexpr std::size_t LengthBytes = 2;
+    if (printType == Pdf417Index)
+        return TwoDimensionalCommandMax - (Pdf417Prefix.size() + 1) - LengthBytes;
+    if (printType == QrCodeIndex)
+        return TwoDimensionalCommandMax - (QrPrefix.size() + 2) - LengthBytes;
+    const bool getsPrefix = printType == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow);
+    return BarcodeShortDataMax - (getsPrefix ? Code128SetB.size() : 0);
+}
+
 void TDPrinter::BarcodeSetWidth(std::uint16_t n) {
     if (n >= BarcodeWidthMin && n <= BarcodeWidthMax)
         BarcodeWidth = n;
@@ -130,17 +146,20 @@ void TDPrinter::BarcodeSetHriPosition(std::uint16_t n) {
         BarcodeHriPosition = n;
 }
 
+// It reports through LastResult, which it sets itself: a scanner query of an earlier operation
+// says nothing about this print.
 bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
+    LastResult = BarcodeRefused;
     if (data.empty() || typeIndex >= BarcodeGsKTypes ||
         (PrinterFamily() == FamilyRT21 && firmwareVersion_ < BarcodeRT21Firmware))
-        return false;
+        return Note(StepFailure::NotOffered);
     std::string payload;
     if (typeIndex == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow))
         payload = Code128SetB;
     payload += data;
     const bool longLength = typeIndex == Pdf417Index;
     if (payload.size() > (longLength ? BarcodeLongDataMax : BarcodeShortDataMax))
-        return false;
+        return Note(StepFailure::NotOffered);
 
     const auto low = [](std::size_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
     std::array<std::uint8_t, BarcodeHeaderMax> header{
@@ -155,14 +174,16 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     header[headerLength++] = low(payload.size());
     if (longLength)
         header[headerLength++] = low(payload.size() >> 8);
-    Send(header.data(), headerLength);
-    Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
-    return LastResult == 0;
+    // The data goes only behind a header the printer took; alone it would print as text.
+    const bool taken = Send(header.data(), headerLength) &&
+                       Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    LastResult = taken ? BarcodeDone : BarcodeNoAnswer;
+    return LastResult == BarcodeDone;
 }
 
 bool TDPrinter::BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data) {
     if (sizeIndex >= Pdf417SizeCount)
-        return false;
+        return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, Pdf417Prefix.size() + 1> prefix{};
     std::copy(Pdf417Prefix.begin(), Pdf417Prefix.end(), prefix.begin());
     prefix.back() = sizeIndex;
@@ -171,7 +192,7 @@ bool TDPrinter::BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data
 
 bool TDPrinter::BarcodePrintQr(std::uint8_t sizeIndex, std::string_view data) {
     if (sizeIndex >= QrSizeCount)
-        return false;
+        return Note(StepFailure::NotOffered);
     const std::array<std::uint8_t, QrPrefix.size() + 2> prefix{QrPrefix[0], QrPrefix[1], QrPrefix[2],
                                                                sizeIndex, QrModel};
     return SendTwoDimensional(prefix.data(), prefix.size(), data);
@@ -183,13 +204,12 @@ bool TDPrinter::SendTwoDimensional(const std::uint8_t* prefix, std::size_t prefi
     std::array<std::uint8_t, TwoDimensionalCommandMax> command{};
     const std::size_t length = prefixLength + 2 + data.size();
     if (length > command.size())
-        return false;
+        return Note(StepFailure::NotOffered);
     std::copy_n(prefix, prefixLength, command.begin());
     command[prefixLength] = static_cast<std::uint8_t>(data.size() & 0xFF);
     command[prefixLength + 1] = static_cast<std::uint8_t>(data.size() >> 8);
     std::copy(data.begin(), data.end(), command.begin() + static_cast<std::ptrdiff_t>(prefixLength + 2));
-    Send(command.data(), length);
-    return true;
+    return Send(command.data(), length);
 }
 
 } // namespace quillset

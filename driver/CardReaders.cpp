@@ -53,12 +53,10 @@ void ExtractTrack(const std::uint8_t* reply, std::size_t count, std::size_t trac
 bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffer* track3,
                             std::uint16_t timeoutSeconds, const CancelCheck& cancelled) {
     std::array<TrackBuffer*, 3> tracks{track1, track2, track3};
-    if (!track1 && !track2 && !track3)
-        return false;
-    if (PrinterFamily() == FamilyRT21 && firmwareVersion_ < MagCardRT21Firmware)
-        return false;
-    if (!HasFeature(Feature::MagStripeReader))
-        return false;
+    const bool offered = (track1 || track2 || track3) && HasFeature(Feature::MagStripeReader) &&
+                         !(PrinterFamily() == FamilyRT21 && firmwareVersion_ < MagCardRT21Firmware);
+    if (!offered)
+        return Note(StepFailure::NotOffered);
     if (PrinterFamily() == FamilyMVT26 && track1 && track2 && track3 &&
         !HasFeature(Feature::MagStripe3Track)) {
         track3->fill('\0');
@@ -78,8 +76,14 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
     // Without it a printer that keeps answering "no card yet" would keep the read going for ever.
     const Millis overall = NowMs() + attemptMs + MagOverallGraceMs;
     const std::size_t received = AwaitSwipe(command, attemptMs, overall, cancelled);
-    ReleaseMagReader();
-    if (received < MagReplyMinBytes)
+    // A reader that was not released keeps waiting for a card, and the printer with it.
+    const bool released = ReleaseMagReader();
+    if (received < MagReplyMinBytes) {
+        const bool noCard = received == 1 && WorkBuffer[0] == MagNoCardYet;
+        return Note(noCard ? StepFailure::NothingThere
+                           : (received == 0 ? StepFailure::Unanswered : StepFailure::CutShort));
+    }
+    if (!released)
         return false;
     for (std::size_t track = 0; track < tracks.size(); ++track)
         if (tracks[track])
@@ -116,10 +120,12 @@ std::size_t TDPrinter::ReceiveSwipeReply(Millis deadline, const CancelCheck& can
     return received;
 }
 
-void TDPrinter::ReleaseMagReader() {
-    Send(MagReleaseCommand);
+bool TDPrinter::ReleaseMagReader() {
+    const bool taken = Send(MagReleaseCommand);
+    // Its one-byte answer only has to be off the line before the next command's reply.
     std::array<std::uint8_t, 1> answer{};
     Receive(answer.data(), answer.size());
+    return taken;
 }
 
 // --- Smart card reader -----------------------------------------------------------------------
@@ -131,11 +137,15 @@ std::uint8_t TDPrinter::SmartCardChannel() const {
 // The readers' channels exist only in the link protocol; on a plain connection their frames would
 // reach the printer as print data.
 bool TDPrinter::SmartCardOpen() {
-    return linkProtocolOn_ && OpenChannel(SmartCardChannel());
+    if (!linkProtocolOn_)
+        return Note(StepFailure::NotOffered);
+    return OpenChannel(SmartCardChannel());
 }
 
 bool TDPrinter::SmartCardClose() {
-    return linkProtocolOn_ && CloseChannel(SmartCardChannel());
+    if (!linkProtocolOn_)
+        return Note(StepFailure::NotOffered);
+    return CloseChannel(SmartCardChannel());
 }
 
 int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* data,
@@ -143,7 +153,7 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
                                 std::uint32_t deadlineMs) {
     // A request cut to the frame's limit would reach the card as a different one.
     if (!linkProtocolOn_ || dataLength > SmartCardMaxData || (dataLength > 0 && !data))
-        return -1;
+        return Note(StepFailure::NotOffered), -1;
     const std::uint8_t channel = SmartCardChannel();
     const Millis deadline = NowMs() + deadlineMs;
     std::vector<std::uint8_t> frame{command, parameter, static_cast<std::uint8_t>(dataLength >> 8),
@@ -155,11 +165,16 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
         SleepMs(SmartCardRetryPauseMs);
     }
     std::array<std::uint8_t, ReaderHeaderSize> header{};
-    if (ReceiveOnChannel(channel, header.data(), header.size(), FrameTimeoutMs) <
-            static_cast<int>(header.size()) ||
-        (header[0] & SmartCardFailedBit) != 0)
+    if (!Received(ReceiveOnChannel(channel, header.data(), header.size(), FrameTimeoutMs), header.size()))
         return -1;
-    return static_cast<int>(ReceiveReaderData(channel, BigEndian16(&header[2]), reply, replySize, deadline));
+    // The reader's own word that the request failed, such as a reset with no card in the slot.
+    if ((header[0] & SmartCardFailedBit) != 0)
+        return Note(StepFailure::Refused), -1;
+    const std::size_t announced = BigEndian16(&header[2]);
+    const std::size_t kept = ReceiveReaderData(channel, announced, reply, replySize, deadline);
+    if (reply && kept < std::min(announced, replySize))
+        return Note(StepFailure::CutShort), -1;
+    return static_cast<int>(kept);
 }
 
 bool TDPrinter::SmartCardPower(bool on) {
@@ -169,7 +184,7 @@ bool TDPrinter::SmartCardPower(bool on) {
 
 bool TDPrinter::SmartCardSelectSlot(std::uint8_t slot) {
     if (slot >= SmartCardSlotCount)
-        return false;
+        return Note(StepFailure::NotOffered);
     return SmartCardRequest(SmartCardSlotCode, 0, &slot, 1, nullptr, 0, SmartCardDeadlineMs) != -1;
 }
 
@@ -178,7 +193,7 @@ bool TDPrinter::SmartCardReset(AtrBuffer* atr, std::size_t* atrLength, std::uint
     const int count =
         SmartCardRequest(SmartCardResetCode, 0, nullptr, 0, reply.data(), reply.size(), SmartCardDeadlineMs);
     if (count < 1)
-        return false;
+        return count == 0 ? Note(StepFailure::Unusable) : false;
     const auto length = static_cast<std::size_t>(count - 1);
     if (protocol)
         *protocol = reply[0];
@@ -221,16 +236,19 @@ void TDPrinter::DiscardOnChannel(std::uint8_t channel, std::size_t count, Millis
 
 bool TDPrinter::UrRequest(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                           std::size_t replySize, std::size_t* count) {
-    if (!linkProtocolOn_ || !request || requestLength == 0 ||
-        !SendOnChannel(ChannelContactless, request, requestLength, CommandTimeoutMs))
+    if (!linkProtocolOn_ || !request || requestLength == 0)
+        return Note(StepFailure::NotOffered);
+    if (!SendOnChannel(ChannelContactless, request, requestLength, CommandTimeoutMs))
         return false;
     std::array<std::uint8_t, ReaderHeaderSize> header{};
-    if (ReceiveOnChannel(ChannelContactless, header.data(), header.size(), FrameTimeoutMs) <
-        static_cast<int>(header.size()))
+    if (!Received(ReceiveOnChannel(ChannelContactless, header.data(), header.size(), FrameTimeoutMs),
+                  header.size()))
         return false;
     const std::size_t announced = BigEndian16(&header[2]);
     const std::size_t kept =
         ReceiveReaderData(ChannelContactless, announced, reply, replySize, NowMs() + FrameTimeoutMs);
+    if (reply && kept < std::min(announced, replySize))
+        return Note(StepFailure::CutShort);
     if (count)
         *count = reply ? kept : announced;
     return true;
@@ -238,12 +256,15 @@ bool TDPrinter::UrRequest(const std::uint8_t* request, std::size_t requestLength
 
 bool TDPrinter::UrOpenInfo(char* text, std::size_t size) {
     if (!text || size == 0 || !linkProtocolOn_)
-        return false;
-    OpenChannel(ChannelContactless);
+        return Note(StepFailure::NotOffered);
+    // Whether the reader is there is told by its answer to the request, not by the channel.
+    static_cast<void>(OpenChannel(ChannelContactless));
     std::size_t count = 0;
     if (!UrRequest(UrInfoRequest.data(), UrInfoRequest.size(), reinterpret_cast<std::uint8_t*>(text),
                    size - 1, &count)) {
-        CloseChannel(ChannelContactless);
+        const StepFailure failure = LastFailure();
+        static_cast<void>(CloseChannel(ChannelContactless));
+        lastFailure_ = failure;
         return false;
     }
     text[count] = '\0';
@@ -258,9 +279,7 @@ std::string TDPrinter::UrReaderName(const char* info) {
 }
 
 bool TDPrinter::UrClose() {
-    if (linkProtocolOn_)
-        CloseChannel(ChannelContactless);
-    return true;
+    return !linkProtocolOn_ || CloseChannel(ChannelContactless);
 }
 
 bool TDPrinter::UrLed(std::uint8_t value) {
@@ -275,8 +294,10 @@ bool TDPrinter::MifarePowerOn() {
 bool TDPrinter::MifareConfig(std::uint8_t& status) {
     std::uint8_t reply = 0;
     std::size_t count = 0;
-    if (!UrRequest(MifareConfigRequest.data(), MifareConfigRequest.size(), &reply, 1, &count) || count < 1)
+    if (!UrRequest(MifareConfigRequest.data(), MifareConfigRequest.size(), &reply, 1, &count))
         return false;
+    if (count < 1)
+        return Note(StepFailure::Unusable);
     status = reply;
     return true;
 }
@@ -285,9 +306,10 @@ bool TDPrinter::MifareRequest(std::uint8_t& status, std::uint8_t& rq1, std::uint
     std::array<std::uint8_t, MifareRequestReplySize> reply{};
     std::size_t count = 0;
     if (!UrRequest(MifareRequestRequest.data(), MifareRequestRequest.size(), reply.data(), reply.size(),
-                   &count) ||
-        count < 1)
+                   &count))
         return false;
+    if (count < 1)
+        return Note(StepFailure::Unusable);
     status = reply[0];
     if (count >= 2)
         rq1 = reply[1];
@@ -300,12 +322,16 @@ bool TDPrinter::MifareAnticollision(std::uint8_t& status, std::uint32_t& serial)
     std::array<std::uint8_t, MifareAnticollisionReplySize> reply{};
     std::size_t count = 0;
     if (!UrRequest(MifareAnticollisionRequest.data(), MifareAnticollisionRequest.size(), reply.data(),
-                   reply.size(), &count) ||
-        count < 1)
+                   reply.size(), &count))
         return false;
+    if (count < 1)
+        return Note(StepFailure::Unusable);
     status = reply[0];
     if (count == reply.size())
         serial = BigEndian32(&reply[1]);
+    // The read goes on as it did, but a card without its serial number was not read whole.
+    else if (status == 0)
+        Note(StepFailure::CutShort);
     return true;
 }
 
@@ -313,9 +339,10 @@ bool TDPrinter::MifareSelect(std::uint32_t serial, std::uint8_t& status, std::ui
     const std::array<std::uint8_t, 9> request = MifareSelectRequest(serial);
     std::array<std::uint8_t, MifareSelectReplySize> reply{};
     std::size_t count = 0;
-    if (!UrRequest(request.data(), request.size(), reply.data(), reply.size(), &count) ||
-        count < reply.size())
+    if (!UrRequest(request.data(), request.size(), reply.data(), reply.size(), &count))
         return false;
+    if (count < reply.size())
+        return Note(StepFailure::Unusable);
     status = reply[0];
     extra = reply[1];
     return true;

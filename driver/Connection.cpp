@@ -30,6 +30,10 @@ std::string ConnectErrorText(ConnectError error) {
         return "the printer that answered is not of the chosen family";
     case ConnectError::SendFailed:
         return "the printer did not accept the identification request";
+    case ConnectError::OtherFamily:
+        return "the answer looks like another family's, or the speed is wrong (check the family and the speed)";
+    case ConnectError::LineLost:
+        return "the port went away during the handshake (cable or adapter unplugged?)";
     }
     return "the connection failed";
 }
@@ -56,6 +60,8 @@ bool TDPrinter::Fail(ConnectError error) {
 bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
     connectFamily_ = family;
     lastConnectError_ = ConnectError::None;
+    resetFailure_ = StepFailure::None;
+    ClearFailure();
     if (connected_)
         port_.Close();
     // Bytes an earlier printer sent and nobody read must not become this connection's first reply.
@@ -67,12 +73,30 @@ bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uin
     // already stored.
     SetPrinterFamily(family);
     if (!Handshake()) {
+        if (port_.IsGone())
+            lastConnectError_ = ConnectError::LineLost;
         port_.Close();
         return false;
     }
-    ResetPrintState(0x07);
+    if (!ResetPrintState(0x07) && resetFailure_ == StepFailure::None)
+        resetFailure_ = LastFailure();
     connected_ = true;
     return true;
+}
+
+ConnectError TDPrinter::ConnectErrorOf(StepFailure failure) const {
+    switch (failure) {
+    case StepFailure::NoAnswer:
+    case StepFailure::Unanswered:
+    case StepFailure::CutShort:
+        return ConnectError::NoAnswer;
+    case StepFailure::Garbled:
+        return ConnectError::OtherFamily;
+    case StepFailure::LineLost:
+        return ConnectError::LineLost;
+    default:
+        return ConnectError::SendFailed;
+    }
 }
 
 bool TDPrinter::Handshake() {
@@ -96,15 +120,20 @@ bool TDPrinter::Handshake() {
     }
     if (!identified)
         return false;
-    Send(InitializeCommand);
+    // Its result does not decide the connection: the printer is known by now. It decides whether
+    // an operation on it can be complete (ResetFailure).
+    if (!Send(InitializeCommand))
+        resetFailure_ = LastFailure();
     return true;
 }
 
 bool TDPrinter::HandshakeRT21() {
-    Send(WakeUpPair);
+    if (!Send(WakeUpPair))
+        return Fail(ConnectErrorOf(LastFailure()));
     SleepMs(TimeBase / 10);
     DrainInput();
-    Send(IdentifyCommand);
+    if (!Send(IdentifyCommand))
+        return Fail(ConnectErrorOf(LastFailure()));
     if (!Identify(RT21IdentifyMs))
         return false;
     if (std::strcmp(printerName_.data(), RT21Identity) != 0)
@@ -114,11 +143,11 @@ bool TDPrinter::HandshakeRT21() {
 
 bool TDPrinter::HandshakeRT37() {
     if (!ProbeForLink(RT37Probe.data(), RT37Probe.size()) && !Send(ProtocolOnPacket))
-        return Fail(ConnectError::SendFailed);
+        return Fail(ConnectErrorOf(LastFailure()));
     linkProtocolOn_ = true;
     DrainInput();
     if (!Send(IdentifyCommand))
-        return Fail(ConnectError::SendFailed);
+        return Fail(ConnectErrorOf(LastFailure()));
     if (!Identify(IdentifyMs))
         return false;
     featureBits_ |= Bit(Feature::SmartCardChannel) | Bit(Feature::ContactlessChannel);
@@ -128,7 +157,7 @@ bool TDPrinter::HandshakeRT37() {
 bool TDPrinter::HandshakeMVT26() {
     DrainInput();
     if (!Send(IdentifyCommand))
-        return Fail(ConnectError::SendFailed);
+        return Fail(ConnectErrorOf(LastFailure()));
     return Identify(IdentifyMs);
 }
 
@@ -137,7 +166,7 @@ bool TDPrinter::HandshakeKVD() {
     ProbeForLink(KVDProbe.data(), KVDProbe.size());
     DrainInput();
     if (!Send(IdentifyCommand))
-        return Fail(ConnectError::SendFailed);
+        return Fail(ConnectErrorOf(LastFailure()));
     if (!Identify(IdentifyMs))
         return false;
     if (linkProtocolOn_)
@@ -149,7 +178,9 @@ bool TDPrinter::HandshakeKVD() {
 // nothing more.
 bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
-        Send(probe, length);
+        // An unanswered probe is what a printer without the link protocol gives, so only the
+        // answer counts, not whether the bytes went out.
+        static_cast<void>(Send(probe, length));
         std::array<std::uint8_t, HeaderSize> reply{};
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
             linkProtocolOn_ = true;
@@ -161,8 +192,13 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
 
 bool TDPrinter::Identify(std::uint32_t timeoutMs) {
     std::array<std::uint8_t, IdentificationSize> block{};
-    if (Receive(block.data(), block.size(), timeoutMs) != static_cast<int>(block.size()))
-        return Fail(ConnectError::NoAnswer);
+    if (!Received(Receive(block.data(), block.size(), timeoutMs), block.size()))
+        return Fail(ConnectErrorOf(LastFailure()));
+    // Names are text; bytes outside it are the answer of another protocol or of another speed,
+    // and must not be shown as a printer's name.
+    const auto isText = [](std::uint8_t byte) { return byte == 0x00 || (byte >= 0x20 && byte < 0x7F); };
+    if (!std::all_of(block.begin(), block.begin() + PrinterNameChars, isText))
+        return Fail(ConnectError::OtherFamily);
     DecodeIdentification(block.data());
     return true;
 }
@@ -204,9 +240,8 @@ bool TDPrinter::ResetPrintState(std::uint8_t groups) {
         BarcodeHeight = 162;
         BarcodeHriPosition = 2;
     }
-    SendTextState();
-    SendBarcodeState();
-    return true;
+    const bool textState = SendTextState();
+    return SendBarcodeState() && textState;
 }
 
 namespace {
@@ -236,22 +271,26 @@ bool TDPrinter::SendBarcodeState() {
 void TDPrinter::Disconnect() {
     if (!connected_)
         return;
+    // No acknowledgement comes for it; a printer that missed it answers the next probe in the
+    // link protocol, which the RT-37 handshake takes as it is.
     if (connectFamily_ == FamilyRT37)
-        Send(ProtocolOffPacket);
+        static_cast<void>(Send(ProtocolOffPacket));
     port_.Close();
     connected_ = false;
 }
 
-void TDPrinter::PowerOff(bool sendCommand) {
+bool TDPrinter::PowerOff(bool sendCommand) {
     if (!connected_)
-        return;
+        return false;
     // With the command sent the printer switches itself off, so no protocol-off packet goes first.
+    bool taken = true;
     if (sendCommand)
-        Send(PowerOffCommand);
+        taken = Send(PowerOffCommand);
     else
         Disconnect();
     port_.Close();
     connected_ = false;
+    return taken;
 }
 
 bool TDPrinter::FeedDotLines(std::uint8_t dotLines) {

@@ -1,6 +1,7 @@
 // Reading the printer's information (battery, temperature, serial numbers, clock, registers,
 // settings blocks, link status) and changing and storing its settings.
 #include "InformationTables.h"
+#include "PrinterText.h"
 #include "TDPrinter.h"
 
 #include <algorithm>
@@ -68,14 +69,6 @@ std::vector<std::uint8_t> RegisterCommand(std::string_view text) {
     return command;
 }
 
-int BatteryPercent(const BatteryTable& table, std::uint8_t voltage) {
-    for (std::size_t i = table.size(); i > 0; --i)
-        if (table[i - 1] <= voltage)
-            return static_cast<int>(10 * i);
-    // Below the first threshold there is no charge to tell; the reading itself is all there is.
-    return voltage;
-}
-
 } // namespace
 
 bool TDPrinter::ClockOffered() const {
@@ -112,35 +105,60 @@ bool TDPrinter::BluetoothNameOffered() const {
 }
 
 std::uint8_t TDPrinter::ReadVoltage() {
-    if (!connected_)
-        return 0;
-    std::array<std::uint8_t, BatteryReplySize> reply{};
-    Ask(ReadBatteryCommand);
-    const int got = Receive(reply.data(), reply.size());
-    const std::uint8_t voltage = got >= 1 ? static_cast<std::uint8_t>(reply[0] - ReadingOffset) : 0;
-    // The printer needs a moment after measuring before it takes the next command.
-    SleepMs(TimeBase / 10);
+    std::uint8_t voltage = 0;
+    ReadVoltage(voltage);
     return voltage;
 }
 
 std::uint8_t TDPrinter::ReadTemperature() {
+    std::uint8_t celsius = 0;
+    ReadTemperature(celsius);
+    return celsius;
+}
+
+int TDPrinter::ReceiveBatteryReply(std::uint8_t* reply, std::size_t size) {
     if (!connected_)
+        return Note(StepFailure::NotOffered), 0;
+    if (!Ask(ReadBatteryCommand))
         return 0;
+    const int got = Receive(reply, size);
+    if (got <= 0)
+        Note(StepFailure::Unanswered);
+    return got;
+}
+
+bool TDPrinter::ReadVoltage(std::uint8_t& voltage) {
+    if (!connected_)
+        return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, BatteryReplySize> reply{};
-    Ask(ReadBatteryCommand);
+    const bool read = ReceiveBatteryReply(reply.data(), reply.size()) >= 1;
+    if (read)
+        voltage = static_cast<std::uint8_t>(reply[0] - ReadingOffset);
+    // The printer needs a moment after measuring before it takes the next command.
+    SleepMs(TimeBase / 10);
+    return read;
+}
+
+bool TDPrinter::ReadTemperature(std::uint8_t& celsius) {
+    std::array<std::uint8_t, BatteryReplySize> reply{};
+    const int got = ReceiveBatteryReply(reply.data(), reply.size());
     // The temperature is the second byte: a one-byte reply carries none.
-    return Receive(reply.data(), reply.size()) >= 2 ? static_cast<std::uint8_t>(reply[1] - ReadingOffset) : 0;
+    if (got < 2)
+        return got == 1 ? Note(StepFailure::CutShort) : false;
+    celsius = static_cast<std::uint8_t>(reply[1] - ReadingOffset);
+    return true;
 }
 
 bool TDPrinter::ReadShortSerial(std::string& serial) {
     const bool offered = PrinterFamily() == FamilyRT37 ||
                          (PrinterFamily() == FamilyRT21 && firmwareVersion_ >= RT21ShortSerialFirmware);
     if (!connected_ || !offered)
-        return false;
+        return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, ShortSerialSize> reply{};
-    Ask(ReadShortSerialCommand);
+    if (!Ask(ReadShortSerialCommand))
+        return false;
     const int got = Receive(reply.data(), reply.size());
-    if (got != static_cast<int>(reply.size()))
+    if (!Received(got, reply.size()))
         return false;
     serial = ReplyText(reply.data(), got);
     return true;
@@ -150,31 +168,33 @@ bool TDPrinter::ReadSerial(std::string& serial) {
     const bool offered =
         PrinterFamily() == FamilyRT37 || PrinterFamily() == FamilyKVD || firmwareVersion_ >= SerialFirmware;
     if (!connected_ || !offered)
-        return false;
+        return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, SerialReplyMax> reply{};
-    Ask(ReadSerialCommand);
-    const int got = ReceiveReply(reply.data(), reply.size());
-    if (got <= 0)
+    if (!Ask(ReadSerialCommand))
         return false;
-    serial = ReplyText(reply.data(), got).substr(0, SerialChars);
+    const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
+    if (!got)
+        return false;
+    serial = ReplyText(reply.data(), static_cast<int>(*got)).substr(0, SerialChars);
     return true;
 }
 
 bool TDPrinter::ReadClock(ClockTime& clock) {
     if (!connected_ || !ClockOffered())
-        return false;
+        return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, ClockReplySize> reply{};
-    Ask(ReadClockCommand);
+    if (!Ask(ReadClockCommand))
+        return false;
     const int got = Receive(reply.data(), reply.size());
     // Every field must have arrived; an unset clock answers with zeros.
     if (got < static_cast<int>(ClockTextSize))
-        return false;
+        return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
     const std::string_view text(reinterpret_cast<const char*>(reply.data()), ClockTextSize);
     if (text == UnsetClockText)
-        return false;
+        return Note(StepFailure::NotSet);
     const std::optional<ClockTime> parsed = ParseClock(text);
     if (!parsed)
-        return false;
+        return Note(StepFailure::Unusable);
     clock = *parsed;
     return true;
 }
@@ -184,7 +204,7 @@ bool TDPrinter::SetClock(const ClockTime& clock) {
                        InRange(clock.weekday, 0, 6) && InRange(clock.hour, 0, 23) &&
                        InRange(clock.minute, 0, 59);
     if (!connected_ || !ClockOffered() || !valid)
-        return false;
+        return Note(StepFailure::NotOffered);
     std::array<char, ClockTextSize> text{};
     std::snprintf(text.data(), text.size(), "%02d %02d %02d %02d %02d %02d", clock.year % 100, clock.month,
                   clock.day, clock.weekday, clock.hour, clock.minute);
@@ -196,22 +216,25 @@ bool TDPrinter::SetClock(const ClockTime& clock) {
 
 int TDPrinter::ReadRegister(int number) {
     if (!connected_ || !RegisterOffered(number))
-        return -1;
+        return Note(StepFailure::NotOffered), -1;
     const std::vector<std::uint8_t> command = RegisterCommand(std::to_string(number));
     if (!Ask(command.data(), command.size()))
         return -1;
     std::array<std::uint8_t, RegisterReplyMax> reply{};
-    const int got = ReceiveReply(reply.data(), reply.size());
-    if (got < 2)
+    const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
+    if (!got)
         return -1;
-    return RegisterValue(ReplyText(reply.data(), got), number).value_or(-1);
+    const std::optional<int> value = *got < 2 ? std::nullopt : RegisterValue(ReplyText(reply.data(), static_cast<int>(*got)), number);
+    if (!value)
+        return Note(StepFailure::Unusable), -1;
+    return *value;
 }
 
 bool TDPrinter::WriteRegister(int number, int value) {
     const bool readOnly =
         std::find(ReadOnlyRegisters.begin(), ReadOnlyRegisters.end(), number) != ReadOnlyRegisters.end();
     if (!connected_ || !RegisterOffered(number) || readOnly || value < 0)
-        return false;
+        return Note(StepFailure::NotOffered);
     const std::vector<std::uint8_t> command =
         RegisterCommand(std::to_string(number) + ' ' + std::to_string(value));
     return Send(command.data(), command.size());
@@ -219,24 +242,24 @@ bool TDPrinter::WriteRegister(int number, int value) {
 
 bool TDPrinter::ReadSettingsBlock(char digit, std::string& block) {
     if (!connected_ || !SettingsBlockOffered(digit))
-        return false;
+        return Note(StepFailure::NotOffered);
     const std::array<std::uint8_t, 3> command{SettingsBlockPrefix[0], SettingsBlockPrefix[1],
                                               static_cast<std::uint8_t>(digit)};
     if (!Ask(command))
         return false;
     std::array<std::uint8_t, SettingsBlockMax> reply{};
-    const int got = ReceiveReply(reply.data(), reply.size());
-    if (got <= 0)
+    const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
+    if (!got)
         return false;
     // A block that fills the whole reply without its NUL ends after its last byte.
-    block = ReplyText(reply.data(), got);
+    block = ReplyText(reply.data(), static_cast<int>(*got));
     return true;
 }
 
 bool TDPrinter::ReadLinkStatus(LinkStatusReply& status) {
     // Without the link protocol the request would be printed as text.
     if (!connected_ || !linkProtocolOn_)
-        return false;
+        return Note(StepFailure::NotOffered);
     if (!WritePort(LinkStatusRequest.data(), LinkStatusRequest.size(), FrameTimeoutMs))
         return false;
     ChannelHeader header{};
@@ -251,7 +274,7 @@ bool TDPrinter::ReadLinkStatus(LinkStatusReply& status) {
         // What came behind a reply that cannot be used is dropped, so that the next exchange
         // starts on a frame boundary.
         DrainInput();
-        return false;
+        return Note(headerRead ? StepFailure::Unusable : StepFailure::Unanswered);
     }
     status.word = static_cast<std::uint16_t>(payload[0] << 8 | payload[1]);
     status.status = payload[2];
@@ -270,18 +293,16 @@ int TDPrinter::ReadInfo(int selector) {
     case InfoVoltage:
         return ReadVoltage();
     case InfoBatteryPercent: {
+        // Callers of this selector get the reading itself where no table tells a charge; the
+        // front ends show the charge with BatteryText, which never passes a voltage off as one.
         const std::uint8_t voltage = ReadVoltage();
-        if (PrinterFamily() == FamilyRT21)
-            return BatteryPercent(RT21Battery, voltage);
-        if (PrinterFamily() == FamilyRT37)
-            return BatteryPercent(RT37Battery, voltage);
-        return voltage;
+        const BatteryCharge charge = ChargeOf(PrinterFamily(), voltage);
+        return charge.kind == BatteryCharge::Kind::Percent ? charge.percent : voltage;
     }
     case InfoCelsius:
         return ReadTemperature();
     case InfoFahrenheit:
-        // Integer arithmetic truncates toward zero as the reading is never negative.
-        return ReadTemperature() * 18 / 10 + 32;
+        return Fahrenheit(ReadTemperature());
     case InfoLinkStatus: {
         LinkStatusReply status;
         if (PrinterFamily() != FamilyRT37 || !ReadLinkStatus(status))
@@ -299,7 +320,7 @@ int TDPrinter::ReadInfo(int selector) {
 
 bool TDPrinter::SetDensity(std::uint8_t index) {
     if (!connected_ || index >= RT37DensityNames.size())
-        return false;
+        return Note(StepFailure::NotOffered);
     if (index == Intensity)
         return true;
     Intensity = index;
@@ -315,7 +336,7 @@ bool TDPrinter::SetLineSpacing(unsigned dots) {
 
 bool TDPrinter::SetUserText(std::string_view text) {
     if (!connected_ || text.size() > UserTextMax)
-        return false;
+        return Note(StepFailure::NotOffered);
     std::vector<std::uint8_t> command(UserTextPrefix.begin(), UserTextPrefix.end());
     command.push_back(static_cast<std::uint8_t>(text.size()));
     command.insert(command.end(), text.begin(), text.end());
@@ -324,7 +345,7 @@ bool TDPrinter::SetUserText(std::string_view text) {
 
 bool TDPrinter::PrintLine(std::string_view text) {
     if (!connected_)
-        return false;
+        return Note(StepFailure::NotOffered);
     const std::array<std::uint8_t, 3> alignment{ESC, AlignmentCode, Alignment};
     bool sent = Send(alignment);
     // An empty frame is not data to the printer: an empty line is only its line end.
@@ -333,11 +354,13 @@ bool TDPrinter::PrintLine(std::string_view text) {
     return Send(CrLf) && sent;
 }
 
+// It reports through LastResult, as the barcode print does, so it sets it itself: a scanner
+// query of an earlier operation says nothing about this print.
 bool TDPrinter::PrintSelfTest(bool longTest) {
     if (!connected_)
-        return false;
-    const bool sent = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand);
-    return sent && LastResult == 0;
+        return Note(StepFailure::NotOffered);
+    LastResult = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand) ? BarcodeDone : BarcodeNoAnswer;
+    return LastResult == BarcodeDone;
 }
 
 } // namespace quillset

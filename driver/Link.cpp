@@ -27,11 +27,41 @@ bool IsProtocolOffPacket(const std::uint8_t* data, std::size_t length) {
     return length == ProtocolOffPacket.size() && std::equal(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), data);
 }
 
+// What a header that does not accept the frame says. A refusal names the channel it refuses; a
+// first byte that is neither the channel nor its acknowledgement is no link reply at all, such as
+// a printer of another family answering in its own protocol, or a line at another speed.
+StepFailure ReplyFailure(std::uint8_t channel, const ChannelHeader& reply) {
+    if (reply[0] == Acknowledgement(channel) && (reply[1] & RefusedFlags) == 0)
+        return StepFailure::None;
+    if (reply[0] != channel && reply[0] != Acknowledgement(channel))
+        return StepFailure::Garbled;
+    return (reply[1] & BusyFlag) ? StepFailure::Busy : StepFailure::Refused;
+}
+
 } // namespace
 
 bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
     const int written = port_.Write(data, length, timeoutMs);
-    return written >= 0 && static_cast<std::size_t>(written) == length;
+    if (written >= 0 && static_cast<std::size_t>(written) == length)
+        return true;
+    // A port that takes no more bytes has a printer behind it that takes none.
+    return Note(StepFailure::NoAnswer);
+}
+
+StepFailure TDPrinter::LastFailure() const {
+    return port_.IsGone() ? StepFailure::LineLost : lastFailure_;
+}
+
+bool TDPrinter::Note(StepFailure failure) {
+    if (SaysMore(failure, lastFailure_))
+        lastFailure_ = failure;
+    return false;
+}
+
+bool TDPrinter::Received(int got, std::size_t wanted) {
+    if (got >= 0 && static_cast<std::size_t>(got) == wanted)
+        return true;
+    return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
 }
 
 int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
@@ -73,7 +103,8 @@ bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data
 }
 
 bool TDPrinter::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply) {
-    WritePort(header.data(), header.size(), FrameTimeoutMs);
+    if (!WritePort(header.data(), header.size(), FrameTimeoutMs))
+        return false;
     return ReadPort(reply.data(), reply.size(), FrameTimeoutMs) == static_cast<int>(reply.size());
 }
 
@@ -85,9 +116,11 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     Millis deadline = NowMs() + timeoutMs;
     std::size_t sent = 0;
     bool busyExtended = false;
+    // What the printer last made of the chunk, told when the deadline ends the retries.
+    StepFailure answer = StepFailure::NoAnswer;
     for (;;) {
         if (NowMs() >= deadline || port_.IsGone())
-            return false;
+            return Note(answer);
         const std::size_t chunk = std::min(length - sent, MaxFrameData);
         const bool written = WriteFrame(MakeHeader(channel, LinkRequest::Data, chunk), data + sent, chunk);
         // The printer leaves the link protocol on this packet and sends no acknowledgement.
@@ -97,9 +130,11 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
         ChannelHeader reply{};
         const int replied = ReadPort(reply.data(), reply.size(), AcknowledgementTimeoutMs(chunk));
         if (replied < static_cast<int>(reply.size())) {
+            answer = replied <= 0 ? StepFailure::NoAnswer : StepFailure::Garbled;
             SleepMs(RefusedPauseMs);
             continue;
         }
+        answer = ReplyFailure(channel, reply);
         if (reply[0] == Acknowledgement(channel)) {
             sent += chunk;
             if (sent < length)
@@ -126,9 +161,9 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
 bool TDPrinter::PollChannel(std::uint8_t channel, std::size_t& packetLength) {
     ChannelHeader reply{};
     if (!ExchangeHeader(MakeHeader(channel, LinkRequest::Poll), reply))
-        return false;
+        return Note(StepFailure::NoAnswer);
     if (reply[0] != Acknowledgement(channel) || (reply[1] & RefusedFlags) != 0)
-        return false;
+        return Note(ReplyFailure(channel, reply));
     packetLength = HeaderLength(reply);
     return true;
 }
@@ -255,27 +290,38 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
 }
 
 bool TDPrinter::OpenChannel(std::uint8_t channel) {
-    ChannelHeader reply{};
-    return ExchangeHeader(MakeHeader(channel, LinkRequest::Open), reply) && reply[0] == Acknowledgement(channel);
+    return ChannelRequest(channel, LinkRequest::Open);
 }
 
 bool TDPrinter::CloseChannel(std::uint8_t channel) {
+    return ChannelRequest(channel, LinkRequest::Close);
+}
+
+bool TDPrinter::ChannelRequest(std::uint8_t channel, LinkRequest request) {
     ChannelHeader reply{};
-    return ExchangeHeader(MakeHeader(channel, LinkRequest::Close), reply) && reply[0] == Acknowledgement(channel);
+    if (!ExchangeHeader(MakeHeader(channel, request), reply))
+        return Note(StepFailure::NoAnswer);
+    return reply[0] == Acknowledgement(channel) || Note(ReplyFailure(channel, reply));
 }
 
 // A reply that the deadline cut short may still be on its way, and the next command must not
 // take what is left of it for its own answer. Without the link protocol the rest comes down the
 // line and is drained here (a drain ends some 150 ms after the last byte); with it, the rest
 // waits in the printer and the next query clears it first (DropLateReplies).
-int TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
+std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
     const int got = ReceiveUntilByte(ChannelPrinter, buffer, maxLength, CommandTimeoutMs, 0x00);
     const auto count = static_cast<std::size_t>(std::max(got, 0));
     const bool cutShort = count < maxLength && !Contains(buffer, count, 0x00);
     if (cutShort && count > 0 && !linkProtocolOn_)
         DrainInput();
     replyCutShort_ = cutShort && linkProtocolOn_;
-    return got;
+    // Part of a text is not the text: the first characters of a serial number or of a register's
+    // value are another serial number or another value.
+    if (count == 0)
+        return Note(StepFailure::Unanswered), std::nullopt;
+    if (cutShort)
+        return Note(StepFailure::CutShort), std::nullopt;
+    return count;
 }
 
 void TDPrinter::DropLateReplies() {

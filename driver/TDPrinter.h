@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "driver/StepFailure.h"
 #include "link/LinkProtocol.h"
 #include "link/Tserial.h"
 #include "link/WallClock.h"
@@ -57,7 +60,9 @@ enum class ConnectError {
     PortFailed,     // see LastPortError()
     NoAnswer,       // no or short identification reply
     WrongModel,     // the RT-21 identity check failed
-    SendFailed,     // a handshake command could not be sent
+    SendFailed,     // the printer refused the identification request or stayed busy
+    OtherFamily,    // what came back is not the chosen family's protocol, or not at this speed
+    LineLost,       // the port went away during the handshake
 };
 
 std::string ConnectErrorText(ConnectError error);
@@ -106,54 +111,68 @@ public:
 
     // --- Link primitives -------------------------------------------------------------------
     // True only when every byte went out (a vanished port must not look like a working one).
-    bool WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
+    [[nodiscard]] bool WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
     int ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
     int ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
                           std::uint8_t terminator);
-    bool SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
+    [[nodiscard]] bool SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                                     std::uint32_t timeoutMs);
     int ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs);
     int ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                          std::uint32_t timeoutMs, std::uint8_t terminator);
-    // The printer's reply up to its NUL, or what came of it by the deadline.
-    int ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
+    // The bytes of the printer's reply up to and with its NUL, or the whole buffer when the
+    // printer filled it without one; nothing (noted) when no reply or only part of one came.
+    std::optional<std::size_t> ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
     void DropLateReplies();
     bool OpenChannel(std::uint8_t channel);
     bool CloseChannel(std::uint8_t channel);
     void DrainInput();
 
-    // Channel 1, the printer itself.
-    bool Send(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs = CommandTimeoutMs) {
+    // Channel 1, the printer itself. True when the printer took the command: acknowledged it
+    // with the link protocol, or took every byte of it without.
+    [[nodiscard]] bool Send(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return SendOnChannel(ChannelPrinter, data, length, timeoutMs);
     }
     template <std::size_t N>
-    bool Send(const std::array<std::uint8_t, N>& command, std::uint32_t timeoutMs = CommandTimeoutMs) {
+    [[nodiscard]] bool Send(const std::array<std::uint8_t, N>& command, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return Send(command.data(), N, timeoutMs);
     }
     // A command whose reply is read next. What is left of an earlier reply that came after its
     // deadline is dropped first, so it cannot be taken for this command's answer.
-    bool Ask(const std::uint8_t* data, std::size_t length) {
+    [[nodiscard]] bool Ask(const std::uint8_t* data, std::size_t length) {
         DropLateReplies();
         return Send(data, length);
     }
-    template <std::size_t N> bool Ask(const std::array<std::uint8_t, N>& command) {
+    template <std::size_t N> [[nodiscard]] bool Ask(const std::array<std::uint8_t, N>& command) {
         return Ask(command.data(), N);
     }
     int Receive(std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return ReceiveOnChannel(ChannelPrinter, buffer, length, timeoutMs);
     }
 
+    // Why the last command or reading that failed did: noted where the driver finds out, so
+    // that "refused" and "no answer" stay apart. A port that went away outweighs everything.
+    StepFailure LastFailure() const;
+    void ClearFailure() { lastFailure_ = StepFailure::None; }
+
     // --- Connection -------------------------------------------------------------------------
     bool SetPrinterFamily(std::uint8_t family);
     bool Connect(std::uint8_t family, std::string_view portName, std::uint32_t speed);
     void Disconnect();
-    void PowerOff(bool sendCommand);
+    // True when the power-off command was taken (always true without it).
+    bool PowerOff(bool sendCommand);
     bool Handshake();
     void DecodeIdentification(const std::uint8_t* block);
-    bool ResetPrintState(std::uint8_t groups);
-    bool SendTextState();
-    bool SendBarcodeState();
-    bool FeedDotLines(std::uint8_t dotLines);
-    bool FeedAfterPrint();
+    // True when the printer took both state blocks.
+    [[nodiscard]] bool ResetPrintState(std::uint8_t groups);
+    [[nodiscard]] bool SendTextState();
+    [[nodiscard]] bool SendBarcodeState();
+    [[nodiscard]] bool FeedDotLines(std::uint8_t dotLines);
+    [[nodiscard]] bool FeedAfterPrint();
+    // Connect succeeds once the printer is identified; why it then did not take the reset and the
+    // print state sent behind the identification, or None when it did. An operation on such a
+    // connection cannot be complete: the printer does not print as the driver believes.
+    StepFailure ResetFailure() const { return resetFailure_; }
 
     // --- Information and settings (Information.cpp) ----------------------------------------
     // The printer's clock; the weekday counts from 0 = Sunday.
@@ -179,24 +198,28 @@ public:
     // Tenths of a volt and degrees Celsius; 0 when the printer does not answer.
     std::uint8_t ReadVoltage();
     std::uint8_t ReadTemperature();
+    // The same exchanges, false when the reading did not come, so that a missing one is never
+    // taken for a 0.
+    bool ReadVoltage(std::uint8_t& voltage);
+    bool ReadTemperature(std::uint8_t& celsius);
     // A refused precondition (connection, family, firmware, range) sends nothing and gives false,
     // -1 for the registers. The out values change only on success.
     bool ReadShortSerial(std::string& serial);
     bool ReadSerial(std::string& serial);
     bool ReadClock(ClockTime& clock);
-    bool SetClock(const ClockTime& clock);
+    [[nodiscard]] bool SetClock(const ClockTime& clock);
     int ReadRegister(int number);
-    bool WriteRegister(int number, int value);
+    [[nodiscard]] bool WriteRegister(int number, int value);
     bool ReadSettingsBlock(char digit, std::string& block);
     bool ReadLinkStatus(LinkStatusReply& reply);
     // The InfoSelector values of InformationTables.h.
     int ReadInfo(int selector);
     // Sent only when the index differs from the stored one; an unchanged one is true.
-    bool SetDensity(std::uint8_t index);
-    bool SetLineSpacing(unsigned dots);
-    bool SetUserText(std::string_view text);
-    bool PrintLine(std::string_view text);
-    bool PrintSelfTest(bool longTest);
+    [[nodiscard]] bool SetDensity(std::uint8_t index);
+    [[nodiscard]] bool SetLineSpacing(unsigned dots);
+    [[nodiscard]] bool SetUserText(std::string_view text);
+    [[nodiscard]] bool PrintLine(std::string_view text);
+    [[nodiscard]] bool PrintSelfTest(bool longTest);
     // The gates on family and firmware of the commands above, for pages that decide what to show.
     bool ClockOffered() const;
     bool RegisterOffered(int number) const;
@@ -229,7 +252,8 @@ public:
         TagContinue = 0x2000,
         TagSave = 0x4000,
     };
-    bool PrintTaggedText(std::string_view text, std::uint32_t options = 0);
+    // True when the printer took every block of the text.
+    [[nodiscard]] bool PrintTaggedText(std::string_view text, std::uint32_t options = 0);
 
     // --- Card readers (CardReaders.cpp) -----------------------------------------------------
     // A track as the reader gives it: up to 300 characters and the terminating NUL.
@@ -246,14 +270,14 @@ public:
     bool MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffer* track3,
                      std::uint16_t timeoutSeconds, const CancelCheck& cancelled = {});
     bool SmartCardOpen();
-    bool SmartCardClose();
+    [[nodiscard]] bool SmartCardClose();
     // Reply data bytes kept (0 without a reply buffer), or -1. Data that does not fit the reply
     // buffer is read and dropped.
     int SmartCardRequest(std::uint8_t command, std::uint8_t parameter, const std::uint8_t* data,
                          std::size_t dataLength, std::uint8_t* reply, std::size_t replySize,
                          std::uint32_t deadlineMs);
     bool SmartCardPower(bool on);
-    bool SmartCardSelectSlot(std::uint8_t slot);
+    [[nodiscard]] bool SmartCardSelectSlot(std::uint8_t slot);
     bool SmartCardReset(AtrBuffer* atr, std::size_t* atrLength, std::uint8_t* protocol);
     bool UrRequest(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                    std::size_t replySize, std::size_t* count);
@@ -262,8 +286,8 @@ public:
     bool UrOpenInfo(char* text, std::size_t size);
     // The reader's name in its information text: up to the first ";" or control character.
     static std::string UrReaderName(const char* info);
-    bool UrClose();
-    bool UrLed(std::uint8_t value);
+    [[nodiscard]] bool UrClose();
+    [[nodiscard]] bool UrLed(std::uint8_t value);
     bool MifarePowerOn();
     bool MifareConfig(std::uint8_t& status);
     bool MifareRequest(std::uint8_t& status, std::uint8_t& rq1, std::uint8_t& rq2);
@@ -286,19 +310,25 @@ public:
     // Data that does not fit the command's length field (255 bytes for GS k, the CODE 128 prefix
     // included; 91 for PDF-417 and 93 for QR in their 100-byte command) is refused with false and
     // nothing is sent.
-    bool BarcodePrint(std::uint8_t typeIndex, std::string_view data);
-    bool BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data);
-    bool BarcodePrintQr(std::uint8_t sizeIndex, std::string_view data);
+    [[nodiscard]] bool BarcodePrint(std::uint8_t typeIndex, std::string_view data);
+    [[nodiscard]] bool BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data);
+    [[nodiscard]] bool BarcodePrintQr(std::uint8_t sizeIndex, std::string_view data);
 
     // --- Logo and paper (LogoPaper.cpp) ----------------------------------------------------
-    void FeedLine();
-    bool PrintLogo(std::uint8_t mode);
+    [[nodiscard]] bool FeedLine();
+    [[nodiscard]] bool PrintLogo(std::uint8_t mode);
     // Stores the logo of a raw or run-length packed logo file; false when it cannot be read or
     // holds no storable logo, and then nothing is sent; false too when the printer did not take
     // the header or the bitmap (a refused frame, a line that went away), both sent all the same.
-    bool LoadLogoFile(const std::string& path);
-    // Erases the stored logo; refused below firmware 208.
-    bool LoadLogoFile();
+    [[nodiscard]] bool LoadLogoFile(const std::string& path);
+    // Stores a logo in the printer's memory: its header, then its bitmap, which follows even a
+    // header whose acknowledgement did not come (a printer that took the header takes the next
+    // bytes as the bitmap, whatever they are). True when the printer took both.
+    // False without sending anything for a size the printer cannot hold (width or rows above 255,
+    // a bitmap of another size or larger than the logo memory).
+    [[nodiscard]] bool StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<const std::uint8_t> bitmap);
+    // Erases the stored logo; refused below firmware 208, false too when the printer did not take it.
+    [[nodiscard]] bool LoadLogoFile();
 
     // --- Read access for the pages ----------------------------------------------------------
     std::uint8_t PrinterFamily() const { return static_cast<std::uint8_t>(familyWord_ & 0x07); }
@@ -320,11 +350,18 @@ private:
     bool ProbeForLink(const std::uint8_t* probe, std::size_t length);
     bool Identify(std::uint32_t timeoutMs);
     bool Fail(ConnectError error);
+    ConnectError ConnectErrorOf(StepFailure failure) const;
+    // Notes why a step failed (see SaysMore) and gives false, for `return Note(...)`.
+    bool Note(StepFailure failure);
+    // True when got is what was wanted; otherwise notes nothing or part of it having come.
+    bool Received(int got, std::size_t wanted);
 
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
+    bool ChannelRequest(std::uint8_t channel, LinkRequest request);
     bool PollChannel(std::uint8_t channel, std::size_t& packetLength);
+    int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
     bool ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline);
     bool ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength, Millis deadline,
                         std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator);
@@ -335,7 +372,7 @@ private:
     std::size_t AwaitSwipe(const std::array<std::uint8_t, 3>& command, std::uint32_t attemptMs,
                            Millis overall, const CancelCheck& cancelled);
     std::size_t ReceiveSwipeReply(Millis deadline, const CancelCheck& cancelled);
-    void ReleaseMagReader();
+    bool ReleaseMagReader();
     std::uint8_t SmartCardChannel() const;
     std::size_t ReceiveReaderData(std::uint8_t channel, std::size_t announced, std::uint8_t* buffer,
                                   std::size_t size, Millis deadline);
@@ -361,6 +398,8 @@ private:
     Tserial port_;
     int connectFamily_ = 0;
     ConnectError lastConnectError_ = ConnectError::None;
+    StepFailure lastFailure_ = StepFailure::None;
+    StepFailure resetFailure_ = StepFailure::None;
 };
 
 } // namespace quillset

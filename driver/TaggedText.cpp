@@ -113,7 +113,8 @@ public:
         style_.wordWrap = (options & TDPrinter::TagWordWrap) != 0;
     }
 
-    void Print(std::string_view text);
+    // True when the printer took every block.
+    bool Print(std::string_view text);
 
 private:
     // Where the last break character went on the pending line, and the state right after it,
@@ -129,6 +130,8 @@ private:
     void AppendCommand(std::uint8_t code, std::uint8_t value);
     void Append(std::span<const std::uint8_t> bytes);
     void SendPending();
+    void SendState();
+    void SendLineSpacing();
     void OpenLine();
     void EndLine();
     void MoveWordDown();
@@ -142,11 +145,14 @@ private:
     std::uint16_t width_ = 0;
     std::uint16_t tallest_ = 0;
     std::optional<Break> lastBreak_;
+    // Once a block is not taken, nothing more is sent: the rest would print without what it
+    // builds on.
+    bool taken_ = true;
 };
 
-void TaggedTextPrinter::Print(std::string_view text) {
+bool TaggedTextPrinter::Print(std::string_view text) {
     // The style seeded here reaches the printer with the first tag that sends it.
-    printer_.SendTextState();
+    SendState();
     width_ = Width(style_);
     OpenLine();
     std::size_t at = 0;
@@ -166,8 +172,9 @@ void TaggedTextPrinter::Print(std::string_view text) {
     SendPending();
     if (options_ & TDPrinter::TagSave) {
         SaveStyle(printer_, style_);
-        printer_.SendTextState();
+        SendState();
     }
+    return taken_;
 }
 
 std::size_t TaggedTextPrinter::PlainCharacter(std::string_view text, std::size_t at) {
@@ -229,10 +236,20 @@ void TaggedTextPrinter::Append(std::span<const std::uint8_t> bytes) {
 
 // The positions of a break character are lost with the bytes that went out.
 void TaggedTextPrinter::SendPending() {
-    if (pending_ > 0)
-        printer_.Send(buffer_.data(), pending_);
+    if (pending_ > 0 && taken_)
+        taken_ = printer_.Send(buffer_.data(), pending_);
     pending_ = 0;
     lastBreak_.reset();
+}
+
+void TaggedTextPrinter::SendState() {
+    if (taken_)
+        taken_ = printer_.SendTextState();
+}
+
+void TaggedTextPrinter::SendLineSpacing() {
+    if (taken_)
+        taken_ = printer_.SetLineSpacing(tallest_ + AutoLineGapDots);
 }
 
 void TaggedTextPrinter::OpenLine() {
@@ -246,7 +263,7 @@ void TaggedTextPrinter::OpenLine() {
 void TaggedTextPrinter::EndLine() {
     Append(CrLf);
     if (printer_.AutoLineSpacing)
-        printer_.SetLineSpacing(tallest_ + AutoLineGapDots);
+        SendLineSpacing();
     SendPending();
     OpenLine();
 }
@@ -266,8 +283,7 @@ void TaggedTextPrinter::MoveWordDown() {
 } // namespace
 
 bool TDPrinter::PrintTaggedText(std::string_view text, std::uint32_t options) {
-    TaggedTextPrinter(*this, options).Print(text.substr(0, text.find('\0')));
-    return true;
+    return TaggedTextPrinter(*this, options).Print(text.substr(0, text.find('\0')));
 }
 
 } // namespace quillset

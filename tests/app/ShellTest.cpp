@@ -236,21 +236,26 @@ private slots:
         QVERIFY(!demo.window->Main().Busy());
     }
 
-    void everyPrinterOperationEndsOnItsReport() {
+    // Every operation ends on a final status: "Operation complete!" once everything happened, and
+    // the first thing that did not, in red, otherwise; never the working text.
+    void everyPrinterOperationEndsOnItsOutcome() {
         SimulatedWindow demo(Model::MVT26);
         QStringList seen;
-        const bool reached = demo.window->Main().WithPrinter([&](quillset::TDPrinter& printer) {
-            seen << demo.window->StatusText();
-            return printer.Connected() ? quillset::TMainF::Completion::Report
-                                       : quillset::TMainF::Completion::Quiet;
-        });
+        const bool reached =
+            demo.window->Main().WithPrinter(QStringLiteral("a test"), [&](quillset::TDPrinter& printer, quillset::Outcome& outcome) {
+                seen << demo.window->StatusText();
+                outcome.Command("the beep", [&] { return printer.Send(std::array<std::uint8_t, 1>{0x07}); });
+            });
         QVERIFY(reached);
         QCOMPARE(seen, QStringList{"Status: Printer connected, working..."});
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
         QCOMPARE(demo.window->StatusColour(), Green);
-        demo.window->Main().WithPrinter(
-            [](quillset::TDPrinter&) { return quillset::TMainF::Completion::Quiet; });
-        QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Printer connected, working..."));
+        demo.window->Main().WithPrinter(QStringLiteral("a test"), [](quillset::TDPrinter& printer, quillset::Outcome& outcome) {
+            outcome.Command("the erase", [&] { return printer.LoadLogoFile(); });
+        });
+        QCOMPARE(demo.window->StatusText(),
+                 QStringLiteral("Status: The printer did not take the erase: this printer does not offer it"));
+        QCOMPARE(demo.window->StatusColour(), Red);
     }
 
     void supportFeaturesCanBeSeenButNotToggled() {

@@ -179,7 +179,7 @@ TEST_F(SimulatedPrinter, StaleBytesIncludingFFAreDrainedBeforeIdentification) {
 
 TEST_F(SimulatedPrinter, ALeftoverFromTheLastConnectionIsNotTakenAsTheNextReply) {
     StartConnected(Model::KVD730);
-    printer.Send(std::array<std::uint8_t, 2>{0x1B, 0x5A});
+    ASSERT_TRUE(printer.Send(std::array<std::uint8_t, 2>{0x1B, 0x5A}));
     std::uint8_t part[10] = {};
     ASSERT_EQ(printer.Receive(part, sizeof part), 10);
     ASSERT_EQ(printer.LeftoverCount(), 22u);

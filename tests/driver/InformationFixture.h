@@ -35,7 +35,7 @@ protected:
     void RoundTrip() {
         const std::array<std::uint8_t, 2> identify{0x1B, 0x5A};
         std::array<std::uint8_t, 32> block{};
-        printer.Send(identify);
+        EXPECT_TRUE(printer.Send(identify));
         EXPECT_EQ(printer.Receive(block.data(), block.size()), 32);
     }
 

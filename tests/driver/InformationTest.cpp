@@ -307,7 +307,7 @@ TEST_F(InformationPrinter, AReadOnlyRegisterIsNotWritten) {
     EXPECT_EQ(CommandsOf([&] { EXPECT_FALSE(printer.WriteRegister(RegisterScanner, 0)); }), Names{});
     // Nor does the printer take it when asked directly.
     const Bytes raw = WithNul("\x1D)6 0");
-    printer.Send(raw.data(), raw.size());
+    EXPECT_TRUE(printer.Send(raw.data(), raw.size()));
     EXPECT_EQ(printer.ReadRegister(RegisterScanner), 3);
 }
 

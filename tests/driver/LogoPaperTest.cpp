@@ -198,7 +198,7 @@ TEST_F(DevicePrinter, PrintLogoTakesTheFourModesOnly) {
 
     ASSERT_TRUE(printer.PrintLogo(3));
     for (int feed = 0; feed < 3; ++feed)
-        printer.FeedLine();
+        EXPECT_TRUE(printer.FeedLine());
     EXPECT_EQ(PrinterStream(), (Bytes{0x1D, 0x2F, 0x03, 0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0A}));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 4u) << "the logo and three empty lines";

@@ -36,7 +36,7 @@ protected:
 
     std::vector<std::string> PrintedLines(std::string_view text, std::uint32_t options = 0) {
         const std::size_t before = simulator->Paper().size();
-        printer.PrintTaggedText(text, options);
+        EXPECT_TRUE(printer.PrintTaggedText(text, options));
         std::vector<std::string> lines;
         const auto paper = simulator->Paper();
         for (std::size_t i = before; i < paper.size(); ++i)
@@ -185,9 +185,9 @@ TEST_F(TaggedText, TheOptionStyleReachesThePrinterWithTheFirstTagThatSendsIt) {
 // --- Styles on paper ---------------------------------------------------------------------------
 
 TEST_F(TaggedText, TheCardReportPrintsItsHeadingAndLabelsInTheirStyles) {
-    printer.PrintTaggedText("[+B][=C][+DW]CARD DATA\r\n");
-    printer.PrintTaggedText("\r\n[+B]Track1: ");
-    printer.PrintTaggedText("%B4000[+I]1234^");
+    EXPECT_TRUE(printer.PrintTaggedText("[+B][=C][+DW]CARD DATA\r\n"));
+    EXPECT_TRUE(printer.PrintTaggedText("\r\n[+B]Track1: "));
+    EXPECT_TRUE(printer.PrintTaggedText("%B4000[+I]1234^"));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 5u);
     EXPECT_EQ(paper[0].text, "CARD DATA");
@@ -209,8 +209,8 @@ TEST_F(TaggedText, TheCardReportPrintsItsHeadingAndLabelsInTheirStyles) {
 }
 
 TEST_F(TaggedText, WithoutSaveTheNextCallStartsFromTheStoredStyle) {
-    printer.PrintTaggedText("[+B]Protocol: ", TDPrinter::TagNoFinalLineBreak);
-    printer.PrintTaggedText("1");
+    EXPECT_TRUE(printer.PrintTaggedText("[+B]Protocol: ", TDPrinter::TagNoFinalLineBreak));
+    EXPECT_TRUE(printer.PrintTaggedText("1"));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 1u);
     EXPECT_EQ(paper[0].text, "Protocol: 1");
@@ -221,12 +221,12 @@ TEST_F(TaggedText, WithoutSaveTheNextCallStartsFromTheStoredStyle) {
 }
 
 TEST_F(TaggedText, SaveAndContinueCarryTheStyleIntoTheNextCall) {
-    printer.PrintTaggedText("[+B][+U]Protocol: [=R]", TDPrinter::TagNoFinalLineBreak | TDPrinter::TagSave);
+    EXPECT_TRUE(printer.PrintTaggedText("[+B][+U]Protocol: [=R]", TDPrinter::TagNoFinalLineBreak | TDPrinter::TagSave));
     EXPECT_EQ(printer.Bold, 1);
     EXPECT_EQ(printer.Underline, 1);
     EXPECT_EQ(printer.Alignment, 0) << "alignment is not saved";
     printer.Alignment = 1;
-    printer.PrintTaggedText("1[+I]", TDPrinter::TagContinue | TDPrinter::TagRight);
+    EXPECT_TRUE(printer.PrintTaggedText("1[+I]", TDPrinter::TagContinue | TDPrinter::TagRight));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 1u);
     EXPECT_EQ(paper[0].text, "Protocol: 1");
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"NoBreakCharacterMeansACut", "[+W]" + std::string(33, 'A'), {std::string(32, 'A'), "A"}}));
 
 TEST_F(TaggedText, AWordThatMovesDownKeepsTheStyleItHadAfterTheBreak) {
-    printer.PrintTaggedText("[+W]" + A28 + " BB[+B]BB", TDPrinter::TagWordWrap);
+    EXPECT_TRUE(printer.PrintTaggedText("[+W]" + A28 + " BB[+B]BB", TDPrinter::TagWordWrap));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 2u);
     EXPECT_EQ(paper[1].text, "BBBB");
@@ -285,7 +285,7 @@ TEST_F(TaggedText, AWordThatMovesDownKeepsTheStyleItHadAfterTheBreak) {
 // --- Line spacing ------------------------------------------------------------------------------
 
 TEST_F(TaggedText, AutoLineSpacingFollowsTheTallestCharacterOfEachLine) {
-    printer.PrintTaggedText("a\r\nb[+DH]B\r\n[-DH]c\r\n[=S]d");
+    EXPECT_TRUE(printer.PrintTaggedText("a\r\nb[+DH]B\r\n[-DH]c\r\n[=S]d"));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 4u);
     EXPECT_EQ(paper[0].lineSpacing, 26);
@@ -298,7 +298,7 @@ TEST_F(TaggedText, AutoLineSpacingFollowsTheTallestCharacterOfEachLine) {
 TEST_F(TaggedText, WithoutAutoLineSpacingNoSpacingCommandIsSent) {
     printer.AutoLineSpacing = 0;
     simulator->ClearTranscript();
-    printer.PrintTaggedText("a\r\n[+DH]b\r\nc");
+    EXPECT_TRUE(printer.PrintTaggedText("a\r\n[+DH]b\r\nc"));
     std::size_t spacings = 0;
     for (const auto& command : simulator->Commands())
         spacings += command.name == "ESC 3";

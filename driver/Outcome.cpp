@@ -1,0 +1,160 @@
+#include "driver/Outcome.h"
+
+#include <cctype>
+
+namespace quillset {
+
+std::string_view StepFailureText(StepFailure failure) {
+    switch (failure) {
+    case StepFailure::None:
+        return "no failure";
+    case StepFailure::NotOffered:
+        return "this printer does not offer it";
+    case StepFailure::NoAnswer:
+        return "no answer from the printer";
+    case StepFailure::Unanswered:
+        return "the printer sent no answer";
+    case StepFailure::Busy:
+        return "the printer stayed busy";
+    case StepFailure::Refused:
+        return "the printer refused it";
+    case StepFailure::Garbled:
+        return "the answer made no sense (another family, or another speed?)";
+    case StepFailure::CutShort:
+        return "the answer stopped part-way";
+    case StepFailure::Unusable:
+        return "the answer could not be used";
+    case StepFailure::NotSet:
+        return "the clock is not set";
+    case StepFailure::NothingThere:
+        return "nothing was presented to the reader";
+    case StepFailure::LineLost:
+        return "the port went away (cable or adapter unplugged?)";
+    }
+    return "unknown failure";
+}
+
+namespace {
+
+std::string Capitalised(std::string text) {
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+// Failures after which the printer will not answer whatever is asked next.
+bool EndsTheExchange(StepFailure failure) {
+    return failure == StepFailure::LineLost || failure == StepFailure::NoAnswer || failure == StepFailure::Busy ||
+           failure == StepFailure::Garbled;
+}
+
+} // namespace
+
+// An optional part that the printer does not have: it takes the request and says nothing, or
+// refuses it, or the family never offers it.
+bool Outcome::MeansAbsent(StepFailure failure) {
+    return failure == StepFailure::Unanswered || failure == StepFailure::Refused ||
+           failure == StepFailure::NotOffered;
+}
+
+Outcome::Outcome(TDPrinter& printer, std::string operation) : printer_(printer), operation_(std::move(operation)) {
+    // A printer that did not take the reset behind its identification does not print as the
+    // driver believes, whatever this operation does.
+    if (const StepFailure reset = printer.ResetFailure(); reset != StepFailure::None && printer.Connected())
+        Record(Kind::Command, "the reset after identification", reset);
+    printer.ClearFailure();
+}
+
+bool Outcome::Record(Kind kind, std::string_view what, StepFailure failure) {
+    lastFailure_ = failure;
+    if (failure == StepFailure::None) {
+        (kind == Kind::Command ? commandsTaken_ : readingsTaken_) += 1;
+        return true;
+    }
+    // A reading the printer does not offer was not asked for; a command it does not offer did
+    // not happen.
+    if (kind != Kind::Command && failure == StepFailure::NotOffered)
+        return false;
+    if (kind == Kind::Optional && MeansAbsent(failure))
+        return false;
+    if (EndsTheExchange(failure))
+        silent_ = true;
+    // Once the line has gone every step fails the same way; the first one tells the story.
+    if (failure == StepFailure::LineLost && std::exchange(lineLost_, true))
+        return false;
+    failures_.push_back({kind, std::string(what), failure});
+    return false;
+}
+
+void Outcome::Fail(std::string message, StepFailure why) {
+    if (why == StepFailure::LineLost)
+        lineLost_ = true;
+    failures_.push_back({Kind::Own, std::move(message), why});
+}
+
+void Outcome::FindNothing(std::string message) {
+    nothingThere_ = std::move(message);
+}
+
+std::optional<std::string> Outcome::OwnFailure() const {
+    for (const Failure& failure : failures_)
+        if (failure.kind == Kind::Own)
+            return failure.what;
+    return std::nullopt;
+}
+
+bool Outcome::Stopped() const {
+    return silent_ || lineLost_;
+}
+
+Verdict Outcome::Result() const {
+    if (!failures_.empty() || lineLost_)
+        return Verdict::Failed;
+    return nothingThere_ ? Verdict::NothingThere : Verdict::Complete;
+}
+
+std::string Outcome::Progress() const {
+    if (expected_ > 0)
+        return " (" + std::to_string(commandsTaken_) + " of " + std::to_string(expected_) + " commands taken)";
+    if (commandsTaken_ > 0)
+        return " (" + std::to_string(commandsTaken_) + " commands taken before)";
+    if (readingsTaken_ > 0)
+        return " (" + std::to_string(readingsTaken_) + " readings taken before)";
+    return {};
+}
+
+std::string Outcome::Message() const {
+    switch (Result()) {
+    case Verdict::Complete:
+        return success_.value_or("Operation complete!");
+    case Verdict::NothingThere:
+        return *nothingThere_;
+    case Verdict::Failed:
+        break;
+    }
+    if (lineLost_)
+        return "The printer went away during " + operation_ + Progress();
+    const Failure& first = failures_.front();
+    std::string message;
+    switch (first.kind) {
+    case Kind::Command:
+        message = "The printer did not take " + first.what + ": " + std::string(StepFailureText(first.why));
+        break;
+    case Kind::Reading:
+    case Kind::Optional:
+        message = Capitalised(first.what) + " not read: " + std::string(StepFailureText(first.why));
+        break;
+    case Kind::Own:
+        message = first.what;
+        if (first.why != StepFailure::None)
+            message += " (" + std::string(StepFailureText(first.why)) + ")";
+        break;
+    }
+    if (failures_.size() > 1)
+        message += " (and " + std::to_string(failures_.size() - 1) + " more)";
+    if (first.kind == Kind::Command)
+        message += Progress();
+    return message;
+}
+
+} // namespace quillset

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "driver/StepFailure.h"
+#include "driver/TDPrinter.h"
+
+namespace quillset {
+
+// How an operation ended: the command line's exit status and the window's status colour.
+enum class Verdict {
+    Complete,     // every reading came and every command was taken
+    NothingThere, // the reader worked and found nothing: no card, no barcode
+    Failed,
+};
+
+// A value read from the printer, or why it is not there. NotOffered: not asked of this printer.
+template <class T> struct Reading {
+    std::optional<T> value;
+    StepFailure failure = StepFailure::NotOffered;
+
+    bool Asked() const { return failure != StepFailure::NotOffered || value.has_value(); }
+};
+
+// What one operation with the printer did. Both front ends run every command and reading of an
+// operation through one, and it alone decides how the operation ended, so the command line and
+// the window can never tell the same events apart differently: a reading that did not come is
+// not read, a command the printer did not take is a failure, and a line that went away part-way
+// is told as such, with what was done before.
+class Outcome {
+public:
+    Outcome(TDPrinter& printer, std::string operation);
+
+    // A command the printer must take; false when it did not.
+    template <class Step> bool Command(std::string_view what, Step&& step) {
+        return Record(Kind::Command, what, Run(Kind::Command, step));
+    }
+    // A reading that must come; false when it did not.
+    template <class Step> bool Read(std::string_view what, Step&& step) {
+        return Record(Kind::Reading, what, Run(Kind::Reading, step));
+    }
+    // Something the printer may not be fitted with (a network module, a contactless reader):
+    // true when read. A request the printer took, or refused, without an answer means it has
+    // none, which is no failure.
+    template <class Step> bool ReadOptional(std::string_view what, Step&& step) {
+        return Record(Kind::Optional, what, Run(Kind::Optional, step));
+    }
+    // The same, keeping the value and the reason in a Reading.
+    template <class T, class Step> void Read(std::string_view what, Reading<T>& reading, Step&& step) {
+        T value{};
+        if (Read(what, [&] { return step(value); }))
+            reading.value = std::move(value);
+        reading.failure = lastFailure_;
+    }
+    // A part the printer has none of reads as not asked.
+    template <class T, class Step> void ReadOptional(std::string_view what, Reading<T>& reading, Step&& step) {
+        T value{};
+        if (ReadOptional(what, [&] { return step(value); }))
+            reading.value = std::move(value);
+        reading.failure = MeansAbsent(lastFailure_) ? StepFailure::NotOffered : lastFailure_;
+    }
+
+    // How many commands the operation means to send, for "3 of 9 commands taken".
+    void Expect(std::size_t commands) { expected_ = commands; }
+    // A failure in the operation's own words, such as "Card reading failed!"; why, when known,
+    // follows it.
+    void Fail(std::string message, StepFailure why = StepFailure::None);
+    // The reader worked and found nothing, told in the operation's words ("No barcode to read!").
+    void FindNothing(std::string message);
+    // A success message of the operation's own, in place of "Operation complete!".
+    void Succeed(std::string message) { success_ = std::move(message); }
+
+    // The line went away, or the printer no longer acknowledges anything: nothing more will come.
+    bool Stopped() const;
+    bool LineLost() const { return lineLost_; }
+    bool Failed() const { return Result() == Verdict::Failed; }
+    Verdict Result() const;
+    // One line for the operator: "Operation complete!", the operation's own message, or what went
+    // wrong first and how far the operation got.
+    std::string Message() const;
+    std::size_t CommandsTaken() const { return commandsTaken_; }
+    // The first failure given in the operation's own words, as given, for a page that shows it
+    // in a message box of its own.
+    std::optional<std::string> OwnFailure() const;
+
+private:
+    enum class Kind { Command, Reading, Optional, Own };
+    static bool MeansAbsent(StepFailure failure);
+    struct Failure {
+        Kind kind;
+        std::string what;
+        StepFailure why;
+    };
+
+    // Why a step that gave false failed. One the driver said nothing of is a command the caller
+    // would not send (a value outside what the printer takes), or an answer it could not use.
+    template <class Step> StepFailure Run(Kind kind, Step& step) {
+        printer_.ClearFailure();
+        if (step())
+            return StepFailure::None;
+        const StepFailure failure = printer_.LastFailure();
+        if (failure != StepFailure::None)
+            return failure;
+        return kind == Kind::Command ? StepFailure::NotOffered : StepFailure::Unusable;
+    }
+    bool Record(Kind kind, std::string_view what, StepFailure failure);
+    std::string Progress() const;
+
+    TDPrinter& printer_;
+    std::string operation_;
+    std::vector<Failure> failures_;
+    std::optional<std::string> nothingThere_;
+    std::optional<std::string> success_;
+    std::size_t expected_ = 0;
+    std::size_t commandsTaken_ = 0;
+    std::size_t readingsTaken_ = 0;
+    StepFailure lastFailure_ = StepFailure::None;
+    bool lineLost_ = false;
+    bool silent_ = false;
+};
+
+} // namespace quillset

@@ -1,0 +1,77 @@
+#include "driver/PrinterText.h"
+
+#include "driver/InformationTables.h"
+
+#include <array>
+#include <cstdio>
+
+namespace quillset {
+
+std::string VersionText(unsigned version) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%u%02u", version / 100, version % 100);
+    return text.data();
+}
+
+std::string GroupedSerial(std::string_view serial) {
+    constexpr std::array<std::size_t, 4> GroupSizes{3, 6, 2, 2};
+    std::string grouped;
+    std::size_t at = 0;
+    for (const std::size_t size : GroupSizes) {
+        if (at >= serial.size())
+            break;
+        if (!grouped.empty())
+            grouped += '-';
+        grouped += serial.substr(at, size);
+        at += size;
+    }
+    return grouped;
+}
+
+std::string ClockText(const TDPrinter::ClockTime& clock) {
+    std::array<char, 48> text{};
+    std::snprintf(text.data(), text.size(), "%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month, clock.day,
+                  clock.hour, clock.minute, clock.second);
+    return text.data();
+}
+
+std::string SpacedHex(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        std::array<char, 4> hex{};
+        std::snprintf(hex.data(), hex.size(), "%02X", byte);
+        if (!text.empty())
+            text += ' ';
+        text += hex.data();
+    }
+    return text;
+}
+
+BatteryCharge ChargeOf(std::uint8_t family, std::uint8_t voltage) {
+    const BatteryTable* table = family == FamilyRT21 ? &RT21Battery : family == FamilyRT37 ? &RT37Battery : nullptr;
+    if (!table)
+        return {};
+    for (std::size_t i = table->size(); i > 0; --i)
+        if ((*table)[i - 1] <= voltage)
+            return {BatteryCharge::Kind::Percent, static_cast<int>(10 * i)};
+    return {BatteryCharge::Kind::BelowTable, 10};
+}
+
+std::string BatteryText(std::uint8_t voltage, const BatteryCharge& charge) {
+    std::string text = std::to_string(voltage / 10) + "." + std::to_string(voltage % 10) + "V";
+    switch (charge.kind) {
+    case BatteryCharge::Kind::Percent:
+        return text + ", " + std::to_string(charge.percent) + "% remains";
+    case BatteryCharge::Kind::BelowTable:
+        return text + ", below " + std::to_string(charge.percent) + "% remains";
+    case BatteryCharge::Kind::NoTable:
+        break;
+    }
+    return text;
+}
+
+int Fahrenheit(int celsius) {
+    return celsius * 18 / 10 + 32;
+}
+
+} // namespace quillset
