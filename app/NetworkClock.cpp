@@ -179,7 +179,7 @@ void TMainF::SyncRTCClick() {
         if (!outcome.Command("the clock", [&] { return printer.SetClock(now); }))
             return;
         Reading<TDPrinter::ClockTime> clock;
-        outcome.Read("the clock it was set to", clock, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+        outcome.Read("the clock after setting", clock, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
         if (clock.value)
             m_ui->RTC->setText(QString::fromStdString(ClockText(*clock.value)));
     });

@@ -220,7 +220,7 @@ int SetClockCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std
     if (!outcome.Command("the clock", [&] { return printer.SetClock(clock); }))
         return Finish(outcome, err);
     Reading<TDPrinter::ClockTime> read;
-    outcome.Read("the clock it was set to", read, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+    outcome.Read("the clock after setting", read, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
     if (read.value)
         out << "Real-time clock: " << ClockText(*read.value) << "\n";
     return Finish(outcome, err);

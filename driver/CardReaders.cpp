@@ -169,7 +169,7 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
         return -1;
     // The reader's own word that the request failed, such as a reset with no card in the slot.
     if ((header[0] & SmartCardFailedBit) != 0)
-        return Note(StepFailure::Refused), -1;
+        return Note(StepFailure::ReaderFailed), -1;
     const std::size_t announced = BigEndian16(&header[2]);
     const std::size_t kept = ReceiveReaderData(channel, announced, reply, replySize, deadline);
     if (reply && kept < std::min(announced, replySize))

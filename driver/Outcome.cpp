@@ -1,6 +1,5 @@
 #include "driver/Outcome.h"
 
-#include <cctype>
 
 namespace quillset {
 
@@ -28,6 +27,8 @@ std::string_view StepFailureText(StepFailure failure) {
         return "the clock is not set";
     case StepFailure::NothingThere:
         return "nothing was presented to the reader";
+    case StepFailure::ReaderFailed:
+        return "the card reader reported a failure (no card in the slot?)";
     case StepFailure::LineLost:
         return "the port went away (cable or adapter unplugged?)";
     }
@@ -35,12 +36,6 @@ std::string_view StepFailureText(StepFailure failure) {
 }
 
 namespace {
-
-std::string Capitalised(std::string text) {
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
 
 // Failures after which the printer will not answer whatever is asked next.
 bool EndsTheExchange(StepFailure failure) {
@@ -116,10 +111,13 @@ Verdict Outcome::Result() const {
 std::string Outcome::Progress() const {
     if (expected_ > 0)
         return " (" + std::to_string(commandsTaken_) + " of " + std::to_string(expected_) + " commands taken)";
+    const auto after = [](std::size_t count, const char* one, const char* many) {
+        return " after " + std::to_string(count) + " " + (count == 1 ? one : many);
+    };
     if (commandsTaken_ > 0)
-        return " (" + std::to_string(commandsTaken_) + " commands taken before)";
+        return after(commandsTaken_, "command", "commands");
     if (readingsTaken_ > 0)
-        return " (" + std::to_string(readingsTaken_) + " readings taken before)";
+        return after(readingsTaken_, "reading", "readings");
     return {};
 }
 
@@ -142,7 +140,7 @@ std::string Outcome::Message() const {
         break;
     case Kind::Reading:
     case Kind::Optional:
-        message = Capitalised(first.what) + " not read: " + std::string(StepFailureText(first.why));
+        message = "Not read: " + first.what + " (" + std::string(StepFailureText(first.why)) + ")";
         break;
     case Kind::Own:
         message = first.what;

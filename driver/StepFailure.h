@@ -19,6 +19,7 @@ enum class StepFailure : std::uint8_t {
     Unusable,   // a whole answer that makes no sense (a wrong echo, no digits)
     NotSet,     // the printer's clock has not been set
     NothingThere, // the reader found nothing: no card swiped, no barcode, no card in the field
+    ReaderFailed, // the card reader behind the printer said the request failed
     LineLost,   // the port went away
 };
 

@@ -106,7 +106,7 @@ private slots:
         Window& window = *demo.window;
         window.Control<QLineEdit>("Track1")->setText(QStringLiteral("old"));
         window.Click("Scan");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Card reading failed!"));
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Card reading failed! (this printer does not offer it)"));
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.Text("Track1"), QString());
         QVERIFY(window.Control("Scan")->isEnabled());
@@ -209,7 +209,7 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("nothing under the scanner") << true << "Status: No barcode to read!" << Yellow;
-        QTest::newRow("scanner silent") << false << "Status: Barcode reader failure" << Red;
+        QTest::newRow("scanner silent") << false << "Status: Barcode reader failure (the printer sent no answer)" << Red;
     }
     void scanFailuresAreReported() {
         QFETCH(bool, scannerAnswers);
@@ -368,13 +368,18 @@ private slots:
         QTest::addColumn<Model>("model");
         QTest::addColumn<bool>("cardInSlot");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no smart card channel") << Model::RT21 << true << "Init SmartCard Failed!";
-        QTest::newRow("no card in the slot") << Model::KVD730 << false << "Reset Card Failed!";
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no smart card channel") << Model::RT21 << true << "Init SmartCard Failed!"
+                                               << "Init SmartCard Failed! (this printer does not offer it)";
+        QTest::newRow("no card in the slot")
+            << Model::KVD730 << false << "Reset Card Failed!"
+            << "Reset Card Failed! (the card reader reported a failure (no card in the slot?))";
     }
     void smartCardFailuresShowAMessage() {
         QFETCH(Model, model);
         QFETCH(bool, cardInSlot);
         QFETCH(QString, message);
+        QFETCH(QString, status);
         SimulatedWindow demo(model, [cardInSlot](PrinterConfig& config) {
             if (!cardInSlot)
                 config.peripherals.smartCard.atr[0].clear();
@@ -385,7 +390,9 @@ private slots:
         window.Click("SCReset");
         QCOMPARE(messages.messages, QStringList{message});
         QCOMPARE(window.Text("Reset"), QString());
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+        // A failed step never ends in "Operation complete!".
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: ") + status);
+        QCOMPARE(window.StatusColour(), Red);
     }
 
     void smartCardReportNamesTheSlotShownAtPrintTime_data() {
@@ -447,21 +454,25 @@ private slots:
         QTest::addColumn<int>("anticollisionBytes");
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("colour");
         QTest::newRow("card selected") << true << 5 << "Card Status: 00 Serial: 5A3C9E01 RQ1: 04 RQ2: 00"
-                                       << "Status: Operation complete!";
-        // The request's non-zero status ends the sequence with what was gathered so far.
+                                       << "Status: Operation complete!" << Green;
+        // The request's non-zero status ends the sequence with what was gathered so far, and the
+        // status line says that no card was read.
         QTest::newRow("no card in the field")
             << false << 5 << "Card Status: 01 Serial: 00000000 RQ1: 00 RQ2: 00"
-            << "Status: Operation complete!";
-        // A short anticollision answer leaves the serial unread, so the select misses the card.
-        QTest::newRow("serial cut short") << true << 3 << "Card Status: 01 Serial: 00000000 RQ1: 04 RQ2: 00"
-                                          << "Status: Operation complete!";
+            << "Status: No card in the field" << Yellow;
+        // A short anticollision answer leaves the serial unread: no serial of 0 is shown for it.
+        QTest::newRow("serial cut short") << true << 3 << ""
+                                          << "Status: Mifare anticollision failed! (the answer stopped part-way)"
+                                          << Yellow;
     }
     void mifareSequence() {
         QFETCH(bool, cardInField);
         QFETCH(int, anticollisionBytes);
         QFETCH(QString, info);
         QFETCH(QString, status);
+        QFETCH(QColor, colour);
         SimulatedWindow demo(Model::KVD730, [&](PrinterConfig& config) {
             config.peripherals.universalReader.cardInField = cardInField;
             config.peripherals.universalReader.anticollisionReplyBytes =
@@ -471,6 +482,7 @@ private slots:
         window.Click("MFRead");
         QCOMPARE(window.Text("MFInfo"), info);
         QCOMPARE(window.StatusText(), status);
+        QCOMPARE(window.StatusColour(), colour);
     }
 
     void mifareFailureIsAWarning() {
@@ -480,7 +492,7 @@ private slots:
         Window& window = *demo.window;
         window.Control<QLineEdit>("MFInfo")->setText(QStringLiteral("old"));
         window.Click("MFRead");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Mifare power on failed!"));
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Mifare power on failed! (the printer sent no answer)"));
         QCOMPARE(window.StatusColour(), Yellow);
         QCOMPARE(window.Text("MFInfo"), QString());
     }

@@ -108,9 +108,20 @@ private slots:
         QTest::newRow("serial shorter than its groups") << Model::RT37 << "130" << 74 << "ABCDE"
                                                         << "" << false << "7.4V, 50% remains"
                                                         << "RT37 Mobile ver 130 Serial: ABC-DE";
-        QTest::newRow("no serial at all, no charge table") << Model::MVT26 << "150" << 70 << ""
-                                                           << "" << false << "7.0V, 70% remains"
-                                                           << "MVT-26 ver 150 Serial: ";
+        // Without a table the voltage stands alone: shown as a percentage it would look like a charge.
+        QTest::newRow("no serial at all, no charge table") << Model::MVT26 << "139" << 70 << ""
+                                                           << "" << false << "7.0V"
+                                                           << "MVT-26 ver 139 Serial: ";
+        // Asked and not answered is not read, never an empty serial number.
+        QTest::newRow("serial not answered") << Model::MVT26 << "150" << 70 << ""
+                                             << "" << false << "7.0V"
+                                             << "MVT-26 ver 150 Serial: (not read)";
+        QTest::newRow("no charge table on the KVD family") << Model::KVD730 << "215" << 78 << "ABCDEFGHIJKLM"
+                                                           << "" << false << "7.8V"
+                                                           << "KVD-730 ver 215 Serial: ABC-DEFGHI-JK-LM";
+        QTest::newRow("below the table's first entry") << Model::RT37 << "130" << 60 << "ABCDEFGHIJKLM"
+                                                       << "" << false << "6.0V, below 10% remains"
+                                                       << "RT37 Mobile ver 130 Serial: ABC-DEFGHI-JK-LM";
     }
     void batteryNameAndSerialTexts() {
         QFETCH(Model, model);
@@ -160,8 +171,7 @@ private slots:
         const QString name = window.Text("Name");
         window.List("Printer")->setCurrentIndex(0);
         window.Click("GetSettings");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
-        QCOMPARE(window.StatusColour(), Red);
+        QVERIFY2(window.ConnectionFailed(), qPrintable(window.StatusText()));
         QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
         QVERIFY(window.Shown("PInfo"));
         QCOMPARE(window.Text("Name"), name);

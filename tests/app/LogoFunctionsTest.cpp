@@ -320,7 +320,7 @@ private slots:
         window.Control<QLineEdit>("LogoFile")->setText(Save(QStringLiteral("any.png"), Black(8, 8)));
         for (const char* button : {"LogoPreview", "LogoLoad", "LogoPrint", "LogoErase"}) {
             window.Click(button);
-            QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
+            QVERIFY2(window.ConnectionFailed(), qPrintable(window.StatusText()));
         }
     }
 };

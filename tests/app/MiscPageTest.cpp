@@ -59,11 +59,12 @@ private slots:
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
     }
 
-    void turnOffLeavesTheWorkingStatus() {
+    // Every operation ends on a final status text, one that switches the printer off too.
+    void turnOffEndsOnItsOutcome() {
         SimulatedWindow demo(Model::KVD730);
         demo.window->Click("TurnOff");
         QVERIFY(demo.simulator->State().poweredOff);
-        QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Printer connected, working..."));
+        QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
         QVERIFY(!demo.window->Main().Busy());
     }
 
@@ -78,7 +79,7 @@ private slots:
         QCOMPARE(window.Control<QAbstractButton>("FeedPaper")->text(), QStringLiteral("Feed Backward"));
         QCOMPARE(window.Control("FeedPaper")->property("tag").toInt(), 1);
         QVERIFY(!window.Shown("FeedLines"));
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connected, working..."));
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
 
         demo.simulator->ClearTranscript();
         window.Click("FeedPaper");
@@ -105,7 +106,7 @@ private slots:
         window.List("Printer")->setCurrentIndex(0); // the wrong family: the handshake fails
         demo.simulator->ClearTranscript();
         window.Click("FeedPaper");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
+        QVERIFY2(window.ConnectionFailed(), qPrintable(window.StatusText()));
         QCOMPARE(window.Control<QAbstractButton>("FeedPaper")->text(), caption);
         QCOMPARE(window.Control("FeedPaper")->property("tag").toInt(), pressesBefore);
         QCOMPARE(window.Shown("FeedLines"), pressesBefore == 0);

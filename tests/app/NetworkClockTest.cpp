@@ -220,7 +220,10 @@ private slots:
 
         QCOMPARE(log.messages, QStringList{message});
         QCOMPARE(NetworkCommands(demo), std::size_t{0});
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+        // Checked before the port is opened: no connection at all, and no word of success.
+        QVERIFY(demo.simulator->Transcript().empty());
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: ") + message);
+        QCOMPARE(window.StatusColour(), Red);
     }
 
     void bluetoothSendsNameFromFirmware154_data() {
@@ -336,7 +339,10 @@ private slots:
         Type(window, "RTC", QStringLiteral("2024/06/14 09:30:00"));
         window.Click("SyncRTC");
         QCOMPARE(window.Text("RTC"), QStringLiteral("2024/06/14 09:30:00"));
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+        // The printer took the time but did not tell it back: that is no complete operation.
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Not read: the clock after setting (the printer sent no answer)"));
+        QCOMPARE(window.StatusColour(), Red);
     }
 };
 

@@ -404,7 +404,7 @@ private slots:
         window.List("Com")->setCurrentIndex(-1);
         for (const char* button : {"RT37SetSettings", "KVD730SetSettings"}) {
             window.Click(button);
-            QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
+            QVERIFY2(window.ConnectionFailed(), qPrintable(window.StatusText()));
         }
     }
 };

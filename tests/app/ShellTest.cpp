@@ -208,9 +208,9 @@ private slots:
         Window window;
         window.List("Com")->setCurrentIndex(-1);
         window.Click("GetSettings");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed! No serial port is selected."));
         QCOMPARE(window.StatusColour(), Red);
-        QVERIFY(!window.StatusTip().isEmpty());
+        QCOMPARE(window.StatusTip(), QStringLiteral("No serial port is selected."));
         QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
         QVERIFY(!window.Shown("PInfo"));
     }
@@ -219,18 +219,23 @@ private slots:
         const PreferenceStore store;
         const Window window(quillset::TStartOptions{QStringLiteral("ttyNOSUCHPORT"), 3});
         window.Click("GetSettings");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Printer connection failed! Cannot open ttyNOSUCHPORT: the port does not exist"));
         QCOMPARE(window.StatusTip(), QStringLiteral("Cannot open ttyNOSUCHPORT: the port does not exist"));
     }
 
     void connectionToASilentPrinterFailsAndClosesThePort() {
-        // An RT-21 handshake on a KVD-730 finds the wrong identity.
+        // An RT-21 handshake on a KVD-730 in the link protocol gets no identification.
         SimulatedWindow demo(Model::KVD730);
         demo.window->List("Printer")->setCurrentIndex(0);
         demo.window->Click("GetSettings");
-        QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Printer connection failed!"));
+        QVERIFY2(demo.window->StatusText().startsWith("Status: Printer connection failed! pts/"),
+                 qPrintable(demo.window->StatusText()));
+        QVERIFY2(demo.window->StatusText().endsWith(": no answer from the printer (check the family, the speed, the "
+                                                    "cable and that it is switched on)"),
+                 qPrintable(demo.window->StatusText()));
         QCOMPARE(demo.window->StatusColour(), Red);
-        QVERIFY(!demo.window->StatusTip().isEmpty());
+        QVERIFY(demo.window->StatusText().endsWith(demo.window->StatusTip()));
         QCOMPARE(demo.window->VisibleTabs(), QStringList{"TabInfo"});
         QVERIFY(!demo.window->Shown("PInfo"));
         QVERIFY(!demo.window->Main().Busy());

@@ -119,11 +119,15 @@ class WindowFaultsTest : public QObject {
     QTemporaryDir folder;
     QString logoPath;
 
-    static void ExpectConnectionFailed(const Window& window, const QString& tip) {
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed!"));
+    static void ExpectFailure(const Window& window, const QString& status, const QString& tip) {
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: ") + status);
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.StatusTip(), tip);
         QVERIFY2(!window.Main().Busy(), "the window takes clicks again");
+    }
+
+    static void ExpectConnectionFailed(const Window& window, const QString& tip) {
+        ExpectFailure(window, QStringLiteral("Printer connection failed! ") + tip, tip);
     }
 
     static void ExpectGetInformationWorks(const Window& window) {
@@ -143,24 +147,32 @@ private slots:
         QVERIFY(picture.save(logoPath, "PNG"));
     }
 
-    void lineGoingAwayDuringAnOperationIsAConnectionFailure_data() {
+    // The status line says that the printer went away and how far the operation got, so the
+    // operator knows that some settings may already have been written.
+    void lineGoingAwayDuringAnOperationIsToldAsSuch_data() {
         QTest::addColumn<Model>("model");
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QString>("hangUpOn");
         QTest::addColumn<bool>("readFirst");
-        QTest::newRow("Get Information") << Model::KVD730 << QByteArray("GetSettings") << "ESC N" << false;
-        QTest::newRow("KVD-730 Set Settings")
-            << Model::KVD730 << QByteArray("KVD730SetSettings") << "ESC ^" << true;
-        QTest::newRow("RT-37 Set Settings") << Model::RT37 << QByteArray("RT37SetSettings") << "GS )" << true;
-        QTest::newRow("KVD-730 Load Logo") << Model::KVD730 << QByteArray("LogoLoad") << "GS *" << false;
-        QTest::newRow("RT-37 Load Logo") << Model::RT37 << QByteArray("LogoLoad") << "GS *" << false;
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Get Information") << Model::KVD730 << QByteArray("GetSettings") << "ESC N" << false
+                                         << "The printer went away during Get Information after 3 readings";
+        QTest::newRow("KVD-730 Set Settings") << Model::KVD730 << QByteArray("KVD730SetSettings") << "ESC ^"
+                                              << true << "The printer went away during Set Settings (5 of 8 commands taken)";
+        QTest::newRow("RT-37 Set Settings") << Model::RT37 << QByteArray("RT37SetSettings") << "GS )" << true
+                                            << "The printer went away during Set Settings (1 of 15 commands taken)";
+        QTest::newRow("KVD-730 Load Logo") << Model::KVD730 << QByteArray("LogoLoad") << "GS *" << false
+                                           << "The printer went away during Load Logo";
+        QTest::newRow("RT-37 Load Logo") << Model::RT37 << QByteArray("LogoLoad") << "GS *" << false
+                                         << "The printer went away during Load Logo";
     }
 
-    void lineGoingAwayDuringAnOperationIsAConnectionFailure() {
+    void lineGoingAwayDuringAnOperationIsToldAsSuch() {
         QFETCH(Model, model);
         QFETCH(QByteArray, button);
         QFETCH(QString, hangUpOn);
         QFETCH(bool, readFirst);
+        QFETCH(QString, status);
         SimulatedWindow demo(model);
         // The flash pauses of the settings writes pass at once; the deadline counts from the hang-up.
         const PauseRecorder pauses;
@@ -181,8 +193,7 @@ private slots:
         QCOMPARE(hangUps.size(), std::size_t{1});
         PrintTime(end - hangUps.front().timeMs, HungUpMs);
         QVERIFY(end - hangUps.front().timeMs <= HungUpMs);
-        ExpectConnectionFailed(*demo.window,
-                               port + QStringLiteral(": the port went away (cable or adapter unplugged?)"));
+        ExpectFailure(*demo.window, status, port + QStringLiteral(": the port went away (cable or adapter unplugged?)"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(NoDescriptorOn(path), "the window closed the port");

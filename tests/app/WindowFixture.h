@@ -110,6 +110,12 @@ public:
     QString StatusText() const { return Control<QLabel>("StatusPanel")->text(); }
     QString StatusTip() const { return Control<QLabel>("StatusPanel")->toolTip(); }
     QColor StatusColour() const { return Control<QStatusBar>("Status")->palette().color(QPalette::Window); }
+    // "Printer connection failed!" in red, with the reason behind it on the line and in its tip.
+    bool ConnectionFailed() const {
+        const QString failed = QStringLiteral("Status: Printer connection failed! ");
+        return StatusText().startsWith(failed) && StatusText().mid(failed.size()) == StatusTip() &&
+               !StatusTip().isEmpty() && StatusColour() == QColor(255, 0, 0);
+    }
 
     void Click(const char* button) const { Control<QAbstractButton>(button)->click(); }
     void Close() {

@@ -106,14 +106,30 @@ TEST_F(DevicePrinter, BarcodeReadGivesTheTypeAndDataOfTheScan) {
     EXPECT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeNone) << "the scanner answers \"0\" now";
 }
 
-TEST_F(DevicePrinter, BarcodeReadWithoutAScannerFailsAndLaterPrintsReportIt) {
+// A print reports through LastResult, which it sets itself: a failed scan before it says
+// nothing of the print.
+TEST_F(DevicePrinter, BarcodeReadWithoutAScannerFailsAndAPrintAfterItStillPrints) {
     StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { config.peripherals.scanner = {}; });
     std::uint16_t type = 0;
     std::string data;
     EXPECT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeNoAnswer);
     EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeNoAnswer);
     EXPECT_TRUE(CommandsNamed("ESC r").empty());
+    EXPECT_TRUE(printer.BarcodePrint(2, "4006381333931"));
+    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeDone);
+    ASSERT_EQ(PaperOf(sim::PaperKind::Barcode).size(), 1u);
+}
+
+// The data goes only behind a header the printer took, and a print it did not take is a failure.
+TEST_F(DevicePrinter, ABarcodeThePrinterRefusesIsNotReportedAsPrinted) {
+    StartConnected(Model::KVD730);
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.errorReplies = -1; });
     EXPECT_FALSE(printer.BarcodePrint(2, "4006381333931"));
+    EXPECT_EQ(printer.LastFailure(), StepFailure::Refused);
+    EXPECT_FALSE(printer.BarcodePrintQr(0, "HELLO"));
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.errorReplies = 0; });
+    EXPECT_TRUE(PaperOf(sim::PaperKind::Barcode).empty());
+    EXPECT_TRUE(PaperOf(sim::PaperKind::QrCode).empty());
 }
 
 TEST_F(DevicePrinter, BarcodeScanThatFillsTheReplyWithoutItsNulEndsWithTheBuffer) {

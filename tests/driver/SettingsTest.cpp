@@ -178,12 +178,19 @@ TEST_F(InformationPrinter, APrintedLineUsesTheStoredAlignment) {
     EXPECT_EQ(paper[1].text, "");
 }
 
-TEST_F(InformationPrinter, TheSelfTestReportsSuccessOnlyWhileTheLastResultIsClear) {
+// The self-test reports through LastResult, which it sets itself: a scanner query that failed
+// before says nothing of this print, and a print the printer did not take is no success.
+TEST_F(InformationPrinter, TheSelfTestReportsWhetherThePrinterTookIt) {
     StartConnected(Model::KVD730);
     EXPECT_TRUE(printer.PrintSelfTest(false));
     EXPECT_TRUE(printer.PrintSelfTest(true));
-    printer.LastResult = 2;
+    printer.LastResult = TDPrinter::BarcodeNoAnswer;
+    EXPECT_TRUE(printer.PrintSelfTest(false));
+    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeDone);
+    simulator->Update([](sim::PrinterConfig& config) { config.faults.errorReplies = -1; });
     EXPECT_FALSE(printer.PrintSelfTest(false));
+    EXPECT_EQ(printer.LastFailure(), StepFailure::Refused);
+    EXPECT_NE(printer.LastResult, TDPrinter::BarcodeDone);
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 3u);
     EXPECT_EQ(paper[0].text, "SELF TEST: KVD-730 ver 215");
