@@ -259,9 +259,11 @@ void TMainF::ShowBatteryAndName(const PrinterInformation& info) {
 }
 
 void TMainF::ShowUniversalReader(const PrinterInformation& info) {
+    const QString reader = Text(Shown(info.universalReader, AsItIs));
+    if (!reader.isEmpty())
+        m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), reader));
     if (!info.universalReader.value)
         return;
-    m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), Text(*info.universalReader.value)));
     SetTabShown(m_ui->TabMifare, true);
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->URLed, m_ui->URGetInfo, m_ui->URInfo})
         control->show();

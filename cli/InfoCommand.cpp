@@ -39,8 +39,8 @@ const char* Check(bool set) {
 void ShowName(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
     out << "Name: " << printer.PrinterName() << " ver " << VersionText(printer.FirmwareVersion())
         << " Serial: " << Shown(info.serial, AsItIs);
-    if (info.universalReader.value)
-        out << " UR: " << *info.universalReader.value;
+    if (const std::string reader = Shown(info.universalReader, AsItIs); !reader.empty())
+        out << " UR: " << reader;
     out << "\n";
 }
 
@@ -71,7 +71,10 @@ void ShowRegisterItems(const PrinterInformation& info, std::span<const RegisterI
     for (const RegisterItem& item : items) {
         const std::optional<int> value = info.Register(item.number);
         const bool any = value && (*value & item.mask) != 0;
-        out << "  " << (value ? Check(any != item.inverted) : "[?]") << " " << item.text << "\n";
+        if (value)
+            out << "  " << Check(any != item.inverted) << " " << item.text << "\n";
+        else
+            out << "  [?] " << item.text << " " << NotReadText << "\n";
     }
 }
 
