@@ -108,11 +108,12 @@ Verdict Outcome::Result() const {
     return nothingThere_ ? Verdict::NothingThere : Verdict::Complete;
 }
 
+// "3 of 9 commands taken", "after 2 commands", "after 5 readings", or nothing before the first.
 std::string Outcome::Progress() const {
     if (expected_ > 0)
-        return " (" + std::to_string(commandsTaken_) + " of " + std::to_string(expected_) + " commands taken)";
+        return std::to_string(commandsTaken_) + " of " + std::to_string(expected_) + " commands taken";
     const auto after = [](std::size_t count, const char* one, const char* many) {
-        return " after " + std::to_string(count) + " " + (count == 1 ? one : many);
+        return "after " + std::to_string(count) + " " + (count == 1 ? one : many);
     };
     if (commandsTaken_ > 0)
         return after(commandsTaken_, "command", "commands");
@@ -130,8 +131,13 @@ std::string Outcome::Message() const {
     case Verdict::Failed:
         break;
     }
-    if (lineLost_)
-        return "The printer went away during " + operation_ + Progress();
+    const std::string progress = Progress();
+    if (lineLost_) {
+        const std::string went = "The printer went away during " + operation_;
+        if (progress.empty())
+            return went;
+        return went + (expected_ > 0 ? " (" + progress + ")" : " " + progress);
+    }
     const Failure& first = failures_.front();
     std::string message;
     switch (first.kind) {
@@ -150,8 +156,8 @@ std::string Outcome::Message() const {
     }
     if (failures_.size() > 1)
         message += " (and " + std::to_string(failures_.size() - 1) + " more)";
-    if (first.kind == Kind::Command)
-        message += Progress();
+    if (first.kind == Kind::Command && !progress.empty())
+        message += " (" + progress + ")";
     return message;
 }
 

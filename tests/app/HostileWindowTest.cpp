@@ -1,0 +1,220 @@
+// The window's main buttons against a printer that turns bad once the connection is made (see
+// tests/support/HostilePeer.h): whatever happens, the status line ends on the outcome, never on
+// the working text; "Operation complete!" (or a page's own success) only when the printer got
+// what a clean run sends it; and no field shows a value a clean printer would not give, unless
+// it says "(not read)". One test function per misbehaviour, so that ctest runs them side by side.
+#include "WindowFixture.h"
+#include "link/Clock.h"
+#include "support/HostilePeer.h"
+
+#include <QImage>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using quillset::sim::Model;
+using quillset::test::Hostility;
+
+namespace {
+
+// The flash writes wait 1 to 1.5 s; every shorter pause is the printer's own and passes as it is.
+class FlashPausesPass {
+public:
+    FlashPausesPass() {
+        previous_ = quillset::SetSleepHook([](std::uint32_t ms) { quillset::PlainSleepMs(ms >= 1000 ? 0 : ms); });
+    }
+    ~FlashPausesPass() { quillset::SetSleepHook(std::move(previous_)); }
+    FlashPausesPass(const FlashPausesPass&) = delete;
+    FlashPausesPass& operator=(const FlashPausesPass&) = delete;
+
+private:
+    quillset::SleepHook previous_;
+};
+
+// A simulated printer behind a hostile peer, and the window pointed at the peer.
+struct PeerWindow {
+    PeerWindow(Model model, const QString& logoPath) : simulator(model) {
+        if (!simulator.Start())
+            qFatal("no pseudo-terminal for the printer simulator");
+        peer = std::make_unique<quillset::test::HostilePeer>(simulator.PortPath());
+        if (!peer->Start())
+            qFatal("no pseudo-terminal for the peer");
+        window = std::make_unique<Window>(
+            quillset::TStartOptions{QString::fromStdString(peer->PortName()), quillset::sim::FamilyOf(model)});
+        window->Control<QLineEdit>("LogoFile")->setText(logoPath);
+        window->Control<QLineEdit>("PrintBarData")->setText(QStringLiteral("4006381333931"));
+        window->List("PrintBarType")->setCurrentIndex(2); // EAN-13
+    }
+
+    // What the printer sends back to a connection alone.
+    std::size_t ConnectionBytes() {
+        peer->Behave({});
+        quillset::TDPrinter printer;
+        if (!printer.Connect(static_cast<std::uint8_t>(quillset::sim::FamilyOf(simulator.Config().model)),
+                             peer->PortName(), 115200))
+            return 0;
+        printer.Disconnect();
+        return peer->ReplyBytes();
+    }
+
+    // Bytes sent without an acknowledgement may still be on their way when a click returns.
+    QStringList Commands() const {
+        std::size_t before = simulator.Commands().size();
+        for (int look = 0; look < 20; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (simulator.Commands().size() == before)
+                break;
+            before = simulator.Commands().size();
+        }
+        QStringList names;
+        for (const auto& command : simulator.Commands())
+            names << QString::fromStdString(command.name);
+        return names;
+    }
+
+    PreferenceStore preferences;
+    MessageLog messages;
+    quillset::sim::PrinterSimulator simulator;
+    std::unique_ptr<quillset::test::HostilePeer> peer;
+    std::unique_ptr<Window> window;
+};
+
+// What a button leaves behind: the status line and the fields it fills.
+struct Result {
+    QString status;
+    QColor colour;
+    QStringList fields;
+    QStringList commands;
+};
+
+const QStringList FieldsShown{"Name",   "Battery", "RTC",   "Track1", "Track2", "Track3",
+                              "ScanBarType", "ScanBarData", "Reset", "MFInfo", "KVD730WFSSID"};
+
+Result Press(PeerWindow& session, const QByteArray& button, bool readFirst, const quillset::test::Behaviour& behaviour) {
+    if (readFirst)
+        session.window->Click("GetSettings");
+    const std::size_t connection = session.ConnectionBytes();
+    quillset::test::Behaviour armed = behaviour;
+    if (behaviour.hostility != Hostility::Silent)
+        armed.afterReplyBytes = connection;
+    session.simulator.ClearTranscript();
+    session.peer->Behave(armed);
+    const FlashPausesPass pauses;
+    session.window->Click(button.constData());
+    Result result{session.window->StatusText(), session.window->StatusColour(), {}, session.Commands()};
+    for (const QString& field : FieldsShown)
+        result.fields << session.window->Text(qPrintable(field));
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Model)
+
+class HostileWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    QString logoPath;
+
+    // The buttons in two halves, so that each runs as a test of its own.
+    enum class Half { Settings, Devices };
+    static void Buttons(Half half) {
+        QTest::addColumn<Model>("model");
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("readFirst");
+        int index = 0;
+        const auto row = [&](const char* name, Model model, const char* button, bool readFirst = false) {
+            if ((index++ < 8) == (half == Half::Settings))
+                QTest::newRow(name) << model << QByteArray(button) << readFirst;
+        };
+        row("Get Information on a KVD-730", Model::KVD730, "GetSettings");
+        row("Get Information on an RT-37", Model::RT37, "GetSettings");
+        row("Get Information on an MVT-26", Model::MVT26, "GetSettings");
+        row("KVD-730 Set Settings", Model::KVD730, "KVD730SetSettings", true);
+        row("RT-37 Set Settings", Model::RT37, "RT37SetSettings", true);
+        row("WiFi Set Settings", Model::KVD730, "KVD730WFApply", true);
+        row("Bluetooth Set Settings", Model::KVD730, "KVD730BTApply", true);
+        row("Synchronize Clock", Model::KVD730, "SyncRTC");
+        row("magnetic card Scan It!", Model::KVD730, "Scan");
+        row("barcode Scan It!", Model::KVD730, "ScanBarcode");
+        row("barcode Print It!", Model::KVD730, "PrintBarcode");
+        row("SmartCard Reset It!", Model::KVD730, "SCReset");
+        row("Mifare Read It!", Model::KVD730, "MFRead");
+        row("Print Short Test", Model::KVD730, "PrintShortTest");
+        row("Feed Forward", Model::MVT26, "FeedPaper");
+        row("Generate Beep", Model::KVD730, "Beep");
+        row("Turn Printer Off", Model::KVD730, "TurnOff");
+        row("Load Logo", Model::KVD730, "LogoLoad");
+        row("Print Current Logo", Model::RT37, "LogoPrint");
+        row("Eerase Logo", Model::KVD730, "LogoErase");
+    }
+
+    void Run(Hostility hostility) {
+        QFETCH(Model, model);
+        QFETCH(QByteArray, button);
+        QFETCH(bool, readFirst);
+        if (hostility == Hostility::Busy && (model == Model::MVT26 || model == Model::RT21))
+            QSKIP("no link protocol, no busy frames");
+
+        PeerWindow clean(model, logoPath);
+        const Result expected = Press(clean, button, readFirst, {});
+        QVERIFY2(expected.colour == Green, qPrintable(expected.status));
+
+        PeerWindow bad(model, logoPath);
+        quillset::test::Behaviour behaviour;
+        behaviour.hostility = hostility;
+        const Result result = Press(bad, button, readFirst, behaviour);
+        std::printf("[ hostile  ] %s: %s\n", QTest::currentDataTag(), qPrintable(result.status));
+
+        QVERIFY(!bad.window->Main().Busy());
+        QVERIFY2(result.colour != Navy, "every operation ends on a final status text");
+        if (result.status == expected.status) {
+            QCOMPARE(result.colour, expected.colour);
+            QCOMPARE(result.commands, expected.commands);
+            QCOMPARE(result.fields, expected.fields);
+            return;
+        }
+        QVERIFY2(result.colour == Red || result.colour == Yellow, qPrintable(result.status));
+        QVERIFY2(result.status != QStringLiteral("Status: Operation complete!"), "no success after a failure");
+        for (int i = 0; i < FieldsShown.size(); ++i) {
+            const QString& shown = result.fields[i];
+            const bool truthful = shown == expected.fields[i] || shown.isEmpty() || shown.contains("(not read)");
+            QVERIFY2(truthful, qPrintable(FieldsShown[i] + ": " + shown));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(folder.isValid());
+        QImage picture(64, 30, QImage::Format_RGB32);
+        picture.fill(qRgb(0, 0, 0));
+        logoPath = folder.filePath(QStringLiteral("logo.png"));
+        QVERIFY(picture.save(logoPath, "PNG"));
+    }
+
+    void hangsUpAfterConnectingInSettings_data() { Buttons(Half::Settings); }
+    void hangsUpAfterConnectingInSettings() { Run(Hostility::HangUp); }
+    void hangsUpAfterConnectingInDevices_data() { Buttons(Half::Devices); }
+    void hangsUpAfterConnectingInDevices() { Run(Hostility::HangUp); }
+    void answersBusyInSettings_data() { Buttons(Half::Settings); }
+    void answersBusyInSettings() { Run(Hostility::Busy); }
+    void answersBusyInDevices_data() { Buttons(Half::Devices); }
+    void answersBusyInDevices() { Run(Hostility::Busy); }
+    void repliesTwiceInSettings_data() { Buttons(Half::Settings); }
+    void repliesTwiceInSettings() { Run(Hostility::Twice); }
+    void repliesTwiceInDevices_data() { Buttons(Half::Devices); }
+    void repliesTwiceInDevices() { Run(Hostility::Twice); }
+    void tricklesInSettings_data() { Buttons(Half::Settings); }
+    void tricklesInSettings() { Run(Hostility::Trickle); }
+    void tricklesInDevices_data() { Buttons(Half::Devices); }
+    void tricklesInDevices() { Run(Hostility::Trickle); }
+    void saysNothingInSettings_data() { Buttons(Half::Settings); }
+    void saysNothingInSettings() { Run(Hostility::Silent); }
+    void saysNothingInDevices_data() { Buttons(Half::Devices); }
+    void saysNothingInDevices() { Run(Hostility::Silent); }
+};
+
+QTEST_MAIN(HostileWindowTest)
+#include "HostileWindowTest.moc"
