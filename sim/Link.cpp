@@ -130,9 +130,15 @@ void Link::WatchForWakeUp(ByteView chunk, Millis now) {
 }
 
 bool Link::DataFrameLost(const Header& header) {
-    std::map<std::uint8_t, int>& lost = record_.config.faults.lostDataFrames;
-    const auto channel = lost.find(header.channel);
-    return header.kind == Data && channel != lost.end() && TakeFault(channel->second);
+    std::map<std::uint8_t, FrameLoss>& losses = record_.config.faults.lostDataFrames;
+    const auto loss = losses.find(header.channel);
+    if (header.kind != Data || loss == losses.end())
+        return false;
+    if (loss->second.after > 0) {
+        --loss->second.after;
+        return false;
+    }
+    return TakeFault(loss->second.count);
 }
 
 void Link::Answer(const Header& header, const Bytes& payload, Millis now) {

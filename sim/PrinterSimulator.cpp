@@ -128,7 +128,7 @@ struct PrinterSimulator::Impl {
     std::uint32_t PrinterSpeed(std::uint32_t host) const { return followHost ? host : printerSpeed; }
     void WaitForEvents();
     void TakeOpens();
-    void ReadLine();
+    std::size_t ReadLine();
     void Deliver();
     void WriteLine();
     // How many of the waiting bytes may go now; when none may, the time to look again.
@@ -229,11 +229,15 @@ void PrinterSimulator::Impl::WaitForEvents() {
 // new connection does to the printer waits in the inbox behind the last one's bytes.
 void PrinterSimulator::Impl::TakeOpens() {
     for (HostOpens::Change change = opens.Next(); change != HostOpens::Change::None; change = opens.Next()) {
-        if (change == HostOpens::Change::Closed) {
-            // What the host wrote before it let go of the line belongs to its connection.
-            ReadLine();
+        // What the host wrote is read as the write is reported, so that it is in the inbox
+        // before a later close and open: the bytes belong to the connection they were sent in.
+        if (change == HostOpens::Change::Wrote) {
+            while (ReadLine() > 0) {
+            }
             continue;
         }
+        if (change == HostOpens::Change::Closed)
+            continue;
         const std::lock_guard lock(mutex);
         if (record.state.nextSpeed)
             record.config.speed = *std::exchange(record.state.nextSpeed, std::nullopt);
@@ -242,12 +246,12 @@ void PrinterSimulator::Impl::TakeOpens() {
     }
 }
 
-void PrinterSimulator::Impl::ReadLine() {
+std::size_t PrinterSimulator::Impl::ReadLine() {
     Bytes sent(ReadChunkBytes);
     const long got = line.Read(sent.data(), sent.size());
     if (got < 0) {
         masterQuietUntil = NowMs() + HangUpBackOffMs;
-        return;
+        return 0;
     }
     // The host's speed now, not as of the last look: it may have opened the line afresh.
     const std::uint32_t host = line.HostSpeed();
@@ -266,6 +270,7 @@ void PrinterSimulator::Impl::ReadLine() {
         inbox.push_back({Bytes(chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(at + count)),
                          rxWire.Arrival(count, now)});
     }
+    return static_cast<std::size_t>(got);
 }
 
 void PrinterSimulator::Impl::Deliver() {

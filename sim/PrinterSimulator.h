@@ -26,6 +26,13 @@ std::vector<Model> AllModels();
 // The printer family the utility selects for this model: 0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD family.
 int FamilyOf(Model model);
 
+// Data frames on one channel that the line loses: after `after` of them have passed, the next
+// `count` (-1: every one) are neither taken nor acknowledged, as if they had never been sent.
+struct FrameLoss {
+    int after = 0;
+    int count = 0;
+};
+
 // Fault switches. Counts are "the next N"; -1 means always.
 struct Faults {
     int busyReplies = 0;       // data frames answered [ch, 0x02, 0, 0]
@@ -47,9 +54,7 @@ struct Faults {
     std::uint32_t settleMs = 0;
     std::vector<std::uint8_t> staleBytes;
     std::uint32_t staleAfterMs = 60;
-    // Data frames lost on the line, by channel: the next N (-1: every one) are neither taken nor
-    // acknowledged, as if they had never been sent.
-    std::map<std::uint8_t, int> lostDataFrames;
+    std::map<std::uint8_t, FrameLoss> lostDataFrames; // by channel
 };
 
 // The payload of the link status reply on channel 1.

@@ -110,7 +110,7 @@ bool HostOpens::Watch(const std::string& path) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0)
         return false;
-    if (inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    if (inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_MODIFY | IN_CLOSE) < 0) {
         Close();
         return false;
     }
@@ -151,6 +151,8 @@ HostOpens::Change HostOpens::Next() {
         const std::uint32_t mask = events_[taken_++];
         if ((mask & IN_OPEN) != 0 && ++holders_ == 1)
             return Change::Opened;
+        if ((mask & IN_MODIFY) != 0)
+            return Change::Wrote;
         if ((mask & IN_CLOSE) != 0 && holders_ > 0 && --holders_ == 0)
             return Change::Closed;
     }

@@ -41,13 +41,14 @@ private:
     std::string path_;
 };
 
-// Tells when the host opens and closes the line's slave path, from the kernel's file events:
-// no polling, and an open is reported before the open returns to the host, so before any byte
-// it writes. Opens that fail (the port held exclusively) are not reported. The line's own hold
-// on the slave predates the watch and is never counted.
+// Tells when the host opens, writes to and closes the line's slave path, from the kernel's file
+// events: no polling, and each event is queued before the call that causes it returns to the
+// host, so an open comes before any byte written through it and a close after the last. Opens
+// that fail (the port held exclusively) are not reported. The line's own hold on the slave
+// predates the watch and is never counted.
 class HostOpens {
 public:
-    enum class Change { None, Opened, Closed };
+    enum class Change { None, Opened, Wrote, Closed };
 
     HostOpens() = default;
     ~HostOpens() { Close(); }
@@ -59,8 +60,9 @@ public:
     int Handle() const { return fd_; }
 
     // The next change in the host's hold on the line, in the order they happened: Opened when
-    // the first descriptor is opened, Closed when the last one is closed; None when the events
-    // read so far are used up. A second opener beside the first changes nothing.
+    // the first descriptor is opened, Closed when the last one is closed, Wrote for writes (one
+    // or several in a row); None when the events read so far are used up. A second opener beside
+    // the first changes nothing.
     Change Next();
 
 private:

@@ -51,6 +51,12 @@ HostPort::~HostPort() {
     Close();
 }
 
+bool HostPort::SetSpeed(std::uint32_t bps) {
+    termios settings{};
+    return fd_ >= 0 && tcgetattr(fd_, &settings) == 0 && cfsetspeed(&settings, SpeedConstant(bps)) == 0 &&
+           tcsetattr(fd_, TCSANOW, &settings) == 0;
+}
+
 void HostPort::Close() {
     if (fd_ >= 0)
         ::close(fd_);

@@ -26,6 +26,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     void Close();
+    // Changes the host's speed on the open line, as a new connection would not.
+    bool SetSpeed(std::uint32_t bps);
 
     bool Write(const Bytes& bytes);
     // Reads until count bytes are in or the deadline passes.
