@@ -73,10 +73,10 @@ private:
     std::vector<TimedReply> timed_; // in the order they fall due
     Bytes output_;
     bool hungUp_ = false;
-    Millis settledAt_ = 0;              // host bytes that arrive before this are lost
-    std::optional<Millis> staleDue_;    // when the stale bytes of a connection reach the host
-    std::size_t zerosRun_ = 0;          // asleep: 00 bytes in a row at the end of what came
-    std::optional<Millis> wakeAt_;      // asleep: when the quiet after the wake-up pair wakes it
+    Millis settledAt_ = 0;           // host bytes that arrive before this are lost
+    std::optional<Millis> staleDue_; // when the stale bytes of a connection reach the host
+    std::size_t zerosRun_ = 0;       // asleep: 00 bytes in a row at the end of what came
+    std::optional<Millis> wakeAt_;   // asleep: when the quiet after the wake-up pair wakes it
 };
 
 } // namespace quillset::sim

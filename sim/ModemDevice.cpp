@@ -247,8 +247,8 @@ ModemStatus ModemDevice::Status() const {
     status.pinAttemptsLeft = pinAttemptsLeft_;
     status.bearerUp = bearerUp_;
     status.tcp = relay_.Open() || heldSocket_ ? TcpState::Open
-                 : relay_.Connecting() ? TcpState::Connecting
-                                       : TcpState::Closed;
+                 : relay_.Connecting()        ? TcpState::Connecting
+                                              : TcpState::Closed;
     status.dataMode = dataMode_;
     status.ftpOpen = ftpOpen_;
     return status;

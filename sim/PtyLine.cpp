@@ -93,8 +93,8 @@ bool PtyLine::SetSpeed(std::uint32_t bps) {
     termios settings{};
     for (const SpeedEntry& entry : Speeds)
         if (entry.bps == bps)
-            return slave_ >= 0 && tcgetattr(slave_, &settings) == 0 && cfsetspeed(&settings, entry.constant) == 0 &&
-                   tcsetattr(slave_, TCSANOW, &settings) == 0;
+            return slave_ >= 0 && tcgetattr(slave_, &settings) == 0 &&
+                   cfsetspeed(&settings, entry.constant) == 0 && tcsetattr(slave_, TCSANOW, &settings) == 0;
     return false;
 }
 

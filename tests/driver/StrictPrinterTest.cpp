@@ -54,19 +54,19 @@ TEST_P(WrongSpeed, ConnectsAtThePrintersOwnSpeedOnly) {
     EXPECT_NE(printer.LastConnectError(), ConnectError::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Speeds, WrongSpeed,
-    testing::Values(WrongSpeedCase{"Rt21At115200", Model::RT21, 115200, nullptr},
-                    WrongSpeedCase{"Rt21At38400", Model::RT21, 38400, nullptr},
-                    WrongSpeedCase{"Rt21At1200", Model::RT21, 1200, nullptr},
-                    WrongSpeedCase{"Rt37At57600", Model::RT37, 57600, nullptr},
-                    WrongSpeedCase{"Rt37At9600", Model::RT37, 9600, nullptr},
-                    WrongSpeedCase{"Mvt26At57600", Model::MVT26, 57600, nullptr},
-                    WrongSpeedCase{"Mvt26At1200", Model::MVT26, 1200, nullptr},
-                    WrongSpeedCase{"Kvd730At57600", Model::KVD730, 57600, nullptr},
-                    WrongSpeedCase{"Kvd730At19200", Model::KVD730, 19200, nullptr},
-                    WrongSpeedCase{"Kvd630WithoutTheProbeAt9600", Model::KVD630, 9600, NoProbe}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Speeds, WrongSpeed,
+                         testing::Values(WrongSpeedCase{"Rt21At115200", Model::RT21, 115200, nullptr},
+                                         WrongSpeedCase{"Rt21At38400", Model::RT21, 38400, nullptr},
+                                         WrongSpeedCase{"Rt21At1200", Model::RT21, 1200, nullptr},
+                                         WrongSpeedCase{"Rt37At57600", Model::RT37, 57600, nullptr},
+                                         WrongSpeedCase{"Rt37At9600", Model::RT37, 9600, nullptr},
+                                         WrongSpeedCase{"Mvt26At57600", Model::MVT26, 57600, nullptr},
+                                         WrongSpeedCase{"Mvt26At1200", Model::MVT26, 1200, nullptr},
+                                         WrongSpeedCase{"Kvd730At57600", Model::KVD730, 57600, nullptr},
+                                         WrongSpeedCase{"Kvd730At19200", Model::KVD730, 19200, nullptr},
+                                         WrongSpeedCase{"Kvd630WithoutTheProbeAt9600", Model::KVD630, 9600,
+                                                        NoProbe}),
+                         CaseName());
 
 struct StoredSpeedCase {
     std::string name;
@@ -158,7 +158,8 @@ bool Probe(Tserial& port, const Bytes& probe) {
 
 // ESC Z in a frame, then one poll for the block.
 Bytes IdentifyFramed(Tserial& port) {
-    if (!Write(port, {0x01, 0x02, 0x00, 0x02, 0x1B, 0x5A}) || Read(port, 4, 1000) != Bytes{0x81, 0x00, 0x00, 0x00})
+    if (!Write(port, {0x01, 0x02, 0x00, 0x02, 0x1B, 0x5A}) ||
+        Read(port, 4, 1000) != Bytes{0x81, 0x00, 0x00, 0x00})
         return {};
     const Bytes header = Write(port, {0x01, 0x03, 0x00, 0x00}) ? Read(port, 4, 1000) : Bytes{};
     if (header.size() != 4 || header[0] != 0x81)
@@ -275,7 +276,8 @@ void PrintTo(const ByHandCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class HandshakeByHandOnANoisyLine : public SimulatedPrinter, public testing::WithParamInterface<ByHandCase> {};
+class HandshakeByHandOnANoisyLine : public SimulatedPrinter,
+                                    public testing::WithParamInterface<ByHandCase> {};
 
 // A stale byte taken for a probe's answer or for the identification, or a first command sent
 // into a line that has not settled: the printer that answers is not the one identified.
@@ -326,8 +328,8 @@ TEST_F(DevicePrinter, AnRt21IsWokenAgainAtEveryConnection) {
     }
     const Bytes stream = PrinterStream();
     std::size_t handshakes = 0;
-    for (auto at = stream.begin(); (at = std::search(at, stream.end(), wakeAndIdentify.begin(),
-                                                     wakeAndIdentify.end())) != stream.end();
+    for (auto at = stream.begin();
+         (at = std::search(at, stream.end(), wakeAndIdentify.begin(), wakeAndIdentify.end())) != stream.end();
          ++at)
         ++handshakes;
     EXPECT_EQ(handshakes, 3u);
@@ -379,7 +381,8 @@ TEST_P(LostLogoFrame, IsSentAgainAndTheLogoStoredWhole) {
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         const Bytes content = Concat({48, 100}, bitmap);
-        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        out.write(reinterpret_cast<const char*>(content.data()),
+                  static_cast<std::streamsize>(content.size()));
     }
 
     EXPECT_TRUE(printer.LoadLogoFile(file.string()));
@@ -392,7 +395,8 @@ TEST_P(LostLogoFrame, IsSentAgainAndTheLogoStoredWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LostLogoFrame,
-                         testing::Values(LostLogoCase{"Rt37", Model::RT37}, LostLogoCase{"Kvd730", Model::KVD730}),
+                         testing::Values(LostLogoCase{"Rt37", Model::RT37},
+                                         LostLogoCase{"Kvd730", Model::KVD730}),
                          CaseName());
 
 struct LostRequestCase {

@@ -272,7 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Escapes, DleInTheData,
 // the open closes it first.
 TEST_F(GprsTest, OpenTcpClosesTheSocketAnEarlierSessionLeftOpen) {
     StartMultiplexed([](sim::ModemConfig& config) { config.socketOpenAtStart = true; });
-    const std::string create = "+WIPCREATE=2,1,\"" + std::string(ServerHost) + "\"," + std::to_string(server.Port());
+    const std::string create =
+        "+WIPCREATE=2,1,\"" + std::string(ServerHost) + "\"," + std::to_string(server.Port());
     EXPECT_FALSE(RunCommand(create, nullptr, AnswerMs));
     EXPECT_EQ(LastError(), sim::ModemCme::SocketInUse);
 

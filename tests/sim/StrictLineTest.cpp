@@ -153,15 +153,17 @@ TEST_P(SpeedChange, TakesEffectWhenTheHostOpensTheLineAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, SpeedChange,
     ::testing::Values(
-        SpeedChangeCase{"Rt37StoresItWithEscGreaterZero", Model::RT37,
-                        {0x1B, 'S', 0x03, 0x1B, '>', 0x00, 0x1B, 'T'}, 9600},
+        SpeedChangeCase{"Rt37StoresItWithEscGreaterZero",
+                        Model::RT37,
+                        {0x1B, 'S', 0x03, 0x1B, '>', 0x00, 0x1B, 'T'},
+                        9600},
         SpeedChangeCase{"Rt37CodeFourIs19200", Model::RT37, {0x1B, 'S', 0x04, 0x1B, '>', 0x00}, 19200},
         SpeedChangeCase{"Rt37WithoutTheStoreKeepsItsSpeed", Model::RT37, {0x1B, 'S', 0x03}, std::nullopt},
         SpeedChangeCase{"KvdStoresItAtOnce", Model::KVD730, {0x1B, 'S', 0x07}, 38400},
         SpeedChangeCase{"KvdCodeFiveIs57600", Model::KVD630, {0x1B, 'S', 0x05}, 57600},
         SpeedChangeCase{"KvdUnknownCodeChangesNothing", Model::SQT90, {0x1B, 'S', 0x09}, std::nullopt},
-        SpeedChangeCase{"Mvt26HasNoSpeedCommand", Model::MVT26, {0x1B, 'S', 0x03, 0x1B, '>', 0x00},
-                        std::nullopt}),
+        SpeedChangeCase{
+            "Mvt26HasNoSpeedCommand", Model::MVT26, {0x1B, 'S', 0x03, 0x1B, '>', 0x00}, std::nullopt}),
     CaseName());
 
 // --- RT-21 power saving ----------------------------------------------------------------------
@@ -195,14 +197,14 @@ TEST_P(Rt21Wake, AnswersOnlyAfterTheWakeUpPairAndAQuietLine) {
     EXPECT_EQ(bench.sim->State().asleep, !c.answers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Handshakes, Rt21Wake,
-                         ::testing::Values(WakeCase{"NoWakeUp", {}, 0, false},
-                                           WakeCase{"PairWithTheRequestBehindIt", {0x00, 0x00, 0x1B, 0x5A}, 0,
-                                                    false},
-                                           WakeCase{"OneZeroAndAPause", {0x00}, 80, false},
-                                           WakeCase{"PairBrokenByAnotherByte", {0x00, 0x01, 0x00}, 80, false},
-                                           WakeCase{"PairAndAPause", {0x00, 0x00}, 80, true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Handshakes, Rt21Wake,
+    ::testing::Values(WakeCase{"NoWakeUp", {}, 0, false},
+                      WakeCase{"PairWithTheRequestBehindIt", {0x00, 0x00, 0x1B, 0x5A}, 0, false},
+                      WakeCase{"OneZeroAndAPause", {0x00}, 80, false},
+                      WakeCase{"PairBrokenByAnotherByte", {0x00, 0x01, 0x00}, 80, false},
+                      WakeCase{"PairAndAPause", {0x00, 0x00}, 80, true}),
+    CaseName());
 
 // So a host that skips the wake-up fails even after an earlier one woke the printer.
 TEST(Rt21Sleep, FallsAsleepAgainWhenTheHostOpensTheLineAgain) {
@@ -269,7 +271,8 @@ TEST(LostDataFrames, AreNeitherTakenNorAcknowledgedWhileOtherFramesAre) {
     EXPECT_TRUE(bench.PollPacket(1).has_value()) << "polls are not data frames";
     EXPECT_EQ(bench.SendFramed(1, {0x1B, 'a', 0x02}), Ack(1)) << "sent again, it is taken";
 
-    EXPECT_EQ(PayloadOf(bench.sim->Transcript(), FrameKind::Data, 1), (Bytes{0x1B, 'a', 0x01, 0x1B, 'a', 0x02}));
+    EXPECT_EQ(PayloadOf(bench.sim->Transcript(), FrameKind::Data, 1),
+              (Bytes{0x1B, 'a', 0x01, 0x1B, 'a', 0x02}));
     EXPECT_TRUE(PayloadOf(bench.sim->Transcript(), FrameKind::Data, 16).empty());
     EXPECT_EQ(bench.sim->State().alignment, 2);
 }
