@@ -119,7 +119,7 @@ bool HostOpens::Watch(const std::string& path) {
 
 void HostOpens::Close() {
     CloseFd(fd_);
-    holders_ = 0;
+    held_ = false;
     events_.clear();
     taken_ = 0;
 }
@@ -141,20 +141,24 @@ bool HostOpens::ReadEvents() {
     }
 }
 
-// The kernel merges an event with an identical one still unread, so two opens in a row may
-// count as one: the count can only fall short, and so an open by a host that held nothing before
-// is never missed.
+// The kernel merges an event with an identical one still unread, so two closes in a row may
+// come as one and a count of the holders could stay up for ever. An open that follows a close is
+// a new connection instead; an open that follows an open is a second opener beside the first.
 HostOpens::Change HostOpens::Next() {
     for (;;) {
         if (taken_ == events_.size() && !ReadEvents())
             return Change::None;
         const std::uint32_t mask = events_[taken_++];
-        if ((mask & IN_OPEN) != 0 && ++holders_ == 1)
+        if ((mask & IN_OPEN) != 0 && !held_) {
+            held_ = true;
             return Change::Opened;
+        }
         if ((mask & IN_MODIFY) != 0)
             return Change::Wrote;
-        if ((mask & IN_CLOSE) != 0 && holders_ > 0 && --holders_ == 0)
+        if ((mask & IN_CLOSE) != 0 && held_) {
+            held_ = false;
             return Change::Closed;
+        }
     }
 }
 

@@ -59,17 +59,18 @@ public:
     void Close();
     int Handle() const { return fd_; }
 
-    // The next change in the host's hold on the line, in the order they happened: Opened when
-    // the first descriptor is opened, Closed when the last one is closed, Wrote for writes (one
-    // or several in a row); None when the events read so far are used up. A second opener beside
-    // the first changes nothing.
+    // The next change in the host's hold on the line, in the order they happened: Opened for an
+    // open after a close (or the first one), Closed for a close, Wrote for writes (one or several
+    // in a row); None when the events read so far are used up. An open right behind an open is a
+    // second opener beside the first (an exclusively held port lets only root in) and changes
+    // nothing.
     Change Next();
 
 private:
     bool ReadEvents();
 
     int fd_ = -1;
-    int holders_ = 0;
+    bool held_ = false; // the last open or close was an open
     std::vector<std::uint32_t> events_; // masks not yet taken, oldest first
     std::size_t taken_ = 0;
 };

@@ -58,6 +58,36 @@ TEST(WireSpeedTest, BetweenTwoSpeedsNoRequestOrIdentificationCrosses) {
     }
 }
 
+// --- Connections -------------------------------------------------------------------------------
+
+TEST(ConnectionTest, ASecondOpenerBesideTheFirstIsNoNewConnection) {
+    PrinterSimulator sim(Model::MVT26);
+    ASSERT_TRUE(sim.Start());
+    auto first = std::make_unique<HostPort>(sim.PortPath());
+    ASSERT_TRUE(sim.WaitForConnections(1, WaitMs));
+    auto second = std::make_unique<HostPort>(sim.PortPath());
+    second.reset();
+    first.reset();
+    const HostPort third(sim.PortPath());
+    ASSERT_TRUE(sim.WaitForConnections(2, WaitMs));
+    Pause(ShortWindowMs);
+    EXPECT_EQ(sim.Connections(), 2u);
+}
+
+// The command goes to the printer of the connection it was sent in, however soon the next one
+// follows: the RT-21 takes it awake, before the new connection puts it to sleep.
+TEST(ConnectionTest, BytesSentJustBeforeTheHostLetsGoBelongToItsConnection) {
+    Bench bench(Model::RT21);
+    ASSERT_TRUE(bench.host && bench.host->IsOpen());
+    ASSERT_TRUE(bench.host->Write(EscZ));
+    bench.host.reset();
+    bench.host = std::make_unique<HostPort>(bench.sim->PortPath());
+    ASSERT_TRUE(bench.sim->WaitForConnections(2, WaitMs));
+    EXPECT_EQ(bench.host->Read(32), IdentificationBlock(bench.sim->Config())) << "late, but answered";
+    EXPECT_EQ(CommandsNamed(*bench.sim, "ESC Z"), 1u);
+    EXPECT_TRUE(bench.sim->State().asleep);
+}
+
 // --- The printer's speed ---------------------------------------------------------------------
 
 struct SpeedCase {
