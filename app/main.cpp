@@ -31,7 +31,7 @@ std::unique_ptr<sim::PrinterSimulator> StartDemoPrinter(const QString& modelName
         exitCode = ExitUsage;
         return nullptr;
     }
-    auto simulator = std::make_unique<sim::PrinterSimulator>(*model);
+    auto simulator = std::make_unique<sim::PrinterSimulator>(sim::PrinterConfig::ForDemo(*model));
     if (!simulator->Start()) {
         std::fprintf(stderr, "quillset: the printer simulator could not get a pseudo-terminal\n");
         exitCode = EXIT_FAILURE;

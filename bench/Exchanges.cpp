@@ -23,7 +23,7 @@ namespace {
 
 std::unique_ptr<sim::PrinterSimulator> StartSimulator(sim::Model model, std::uint32_t bps) {
     sim::PrinterConfig config = sim::PrinterConfig::ForModel(model);
-    config.paceBps = bps;
+    config.speed = bps;
     auto simulator = std::make_unique<sim::PrinterSimulator>(config);
     if (!simulator->Start())
         return nullptr;

@@ -86,7 +86,7 @@ bool ResolveTarget(const Options& options, Target& target, std::string& error) {
         error = "unknown model " + options.simulate + " (try kvd730, rt37, rt21, mvt26, kvd630, rt48, zr4400, sqt90)";
         return false;
     }
-    sim::PrinterConfig config = sim::PrinterConfig::ForModel(*model);
+    sim::PrinterConfig config = sim::PrinterConfig::ForDemo(*model);
     if (options.noProbe)
         config.answersProbe = false;
     target.simulator = std::make_unique<sim::PrinterSimulator>(config);

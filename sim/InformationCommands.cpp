@@ -18,6 +18,23 @@ constexpr std::size_t SwitchCount = 10;
 constexpr std::size_t ClockFields = 6; // the host sets everything but the second
 constexpr std::uint8_t FieldIdentifierEnd = 0x20;
 
+// The speed each ESC S code selects. The RT-37 has no 38400: its code 4 is 19200.
+struct SpeedCodeRow {
+    std::uint8_t code;
+    std::uint32_t rt37;
+    std::uint32_t kvd;
+};
+constexpr auto SpeedCodes = std::to_array<SpeedCodeRow>({
+    {0, 1200, 1200},
+    {1, 2400, 2400},
+    {2, 4800, 4800},
+    {3, 9600, 9600},
+    {4, 19200, 19200},
+    {5, 57600, 57600},
+    {6, 115200, 115200},
+    {7, 0, 38400},
+});
+
 // Firmware from which the KVD family answers its settings blocks.
 constexpr int GeneralBlockFirmware = 141;
 constexpr int BluetoothBlockFirmware = 154;
@@ -53,6 +70,17 @@ std::optional<int> Decimal(std::string_view text) {
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+// The speed a code stands for on this printer; none for a code it does not know, or on a
+// family that has no speed command.
+std::optional<std::uint32_t> SpeedOfCode(const Printer& printer, std::uint8_t code) {
+    for (const SpeedCodeRow& row : SpeedCodes) {
+        const std::uint32_t speed = printer.Family() == 1 ? row.rt37 : printer.Family() == 3 ? row.kvd : 0;
+        if (row.code == code && speed != 0)
+            return speed;
+    }
+    return std::nullopt;
 }
 
 // --- Measures ------------------------------------------------------------------------------
@@ -263,15 +291,26 @@ std::optional<std::size_t> StoreOrReset(ByteView command) {
     return (command.size() >= 3 && command[2] == 0x00) ? 3 : 2;
 }
 void StoreOrResetPrinter(Printer& printer, ByteView command) {
+    PrinterState& state = printer.State();
     if (command.size() == 3) {
-        ++printer.State().settings.stores;
+        ++state.settings.stores;
+        if (state.settings.speedCode && printer.Family() == 1)
+            if (const std::optional<std::uint32_t> speed = SpeedOfCode(printer, *state.settings.speedCode))
+                state.nextSpeed = speed;
         return;
     }
     printer.Reset();
     ++printer.State().totalResets;
 }
+// The RT-37 keeps the new speed until ESC > 0 stores it; the KVD family writes it to its flash
+// at once (the host stores the other settings first and waits out the write after ESC S). Either
+// way the printer goes on at its speed until the host opens the line again.
 void SetSpeed(Printer& printer, ByteView command) {
-    printer.State().settings.speedCode = command[2];
+    PrinterState& state = printer.State();
+    state.settings.speedCode = command[2];
+    if (printer.Family() == 3)
+        if (const std::optional<std::uint32_t> speed = SpeedOfCode(printer, command[2]))
+            state.nextSpeed = speed;
 }
 
 void SetUserText(Printer& printer, ByteView command) {

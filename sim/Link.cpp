@@ -29,6 +29,10 @@ enum Request : std::uint8_t { Open = 0, Close = 1, Data = 2, Poll = 3, Status = 
 constexpr Millis LoneProbeIdleMs = 30;
 // An unfinished frame idle this long is noise: dropping it lets the next session be understood.
 constexpr Millis StaleFrameIdleMs = 500;
+// An RT-21 saving power listens again once it has seen the wake-up pair and then a line quiet
+// for this long, the time its clock takes to start; the driver waits 100 ms.
+constexpr std::size_t WakeUpZeros = 2;
+constexpr Millis WakeUpQuietMs = 50;
 
 FrameKind KindOf(std::uint8_t channel, std::uint8_t kind, std::size_t length) {
     if (channel == 0 && kind == Open && length == 0)
@@ -55,7 +59,31 @@ std::uint8_t Byte(std::size_t value) {
 
 } // namespace
 
+void Link::Connected(Millis now) {
+    PrinterState& state = record_.state;
+    // Between connections an RT-21 falls back into power saving, so every connection has to
+    // wake it.
+    if (FamilyOf(record_.config.model) == 0) {
+        state.asleep = true;
+        zerosRun_ = 0;
+        wakeAt_.reset();
+    }
+    const Faults& faults = record_.config.faults;
+    settledAt_ = now + faults.settleMs;
+    staleDue_.reset();
+    if (!faults.staleBytes.empty())
+        staleDue_ = now + faults.staleAfterMs;
+}
+
 void Link::Receive(ByteView chunk, Millis now) {
+    if (now < settledAt_)
+        return;
+    WakeIfDue(now);
+    if (Asleep()) {
+        Record(FrameKind::Raw, 0, Bytes(chunk.begin(), chunk.end()), now);
+        WatchForWakeUp(chunk, now);
+        return;
+    }
     pending_.insert(pending_.end(), chunk.begin(), chunk.end());
     lastInputMs_ = now;
     Process(now);
@@ -93,7 +121,29 @@ bool Link::TakeFrame(Millis now) {
     return true;
 }
 
+void Link::WatchForWakeUp(ByteView chunk, Millis now) {
+    for (const std::uint8_t byte : chunk)
+        zerosRun_ = byte == 0x00 ? zerosRun_ + 1 : 0;
+    wakeAt_.reset();
+    if (zerosRun_ >= WakeUpZeros)
+        wakeAt_ = now + WakeUpQuietMs;
+}
+
+bool Link::DataFrameLost(const Header& header) {
+    std::map<std::uint8_t, FrameLoss>& losses = record_.config.faults.lostDataFrames;
+    const auto loss = losses.find(header.channel);
+    if (header.kind != Data || loss == losses.end())
+        return false;
+    if (loss->second.after > 0) {
+        --loss->second.after;
+        return false;
+    }
+    return TakeFault(loss->second.count);
+}
+
 void Link::Answer(const Header& header, const Bytes& payload, Millis now) {
+    if (DataFrameLost(header))
+        return;
     const FrameKind kind = KindOf(header.channel, header.kind, header.length);
     Record(kind, header.channel, payload, now);
     if (TakeFault(record_.config.faults.droppedReplies))
@@ -222,13 +272,34 @@ std::optional<Millis> Link::FrameIdleDeadline() const {
 }
 
 std::optional<Millis> Link::IdleDeadline() const {
-    const std::optional<Millis> frame = FrameIdleDeadline();
-    if (timed_.empty() || hungUp_)
-        return frame;
-    return frame ? std::min(*frame, timed_.front().due) : timed_.front().due;
+    if (hungUp_)
+        return std::nullopt;
+    std::optional<Millis> earliest = FrameIdleDeadline();
+    const auto consider = [&earliest](std::optional<Millis> due) {
+        if (due && (!earliest || *due < *earliest))
+            earliest = due;
+    };
+    if (!timed_.empty())
+        consider(timed_.front().due);
+    consider(Asleep() ? wakeAt_ : std::nullopt);
+    consider(staleDue_);
+    return earliest;
+}
+
+void Link::WakeIfDue(Millis now) {
+    if (Asleep() && wakeAt_ && now >= *wakeAt_) {
+        record_.state.asleep = false;
+        wakeAt_.reset();
+    }
 }
 
 void Link::CheckIdle(Millis now) {
+    WakeIfDue(now);
+    if (staleDue_ && now >= *staleDue_ && !hungUp_) {
+        staleDue_.reset();
+        const Bytes& stale = record_.config.faults.staleBytes;
+        output_.insert(output_.end(), stale.begin(), stale.end());
+    }
     ReleaseTimedReplies(now);
     const std::optional<Millis> deadline = FrameIdleDeadline();
     if (!deadline || now < *deadline)

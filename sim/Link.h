@@ -16,6 +16,8 @@ class Link final : public PrinterLine {
 public:
     explicit Link(SimRecord& record) : record_(record), printer_(record, *this) {}
 
+    // The host has opened the line: a new connection begins, in step with the bytes around it.
+    void Connected(Millis now);
     // Bytes from the host as one read brought them, after their time on the wire.
     void Receive(ByteView chunk, Millis now);
 
@@ -41,6 +43,10 @@ private:
     };
 
     bool LinkMode() const { return record_.state.linkMode; }
+    bool Asleep() const { return record_.state.asleep; }
+    void WatchForWakeUp(ByteView chunk, Millis now);
+    void WakeIfDue(Millis now);
+    bool DataFrameLost(const Header& header);
     bool LoneProbePending() const;
     std::optional<Millis> FrameIdleDeadline() const;
     void ReleaseTimedReplies(Millis now);
@@ -67,6 +73,10 @@ private:
     std::vector<TimedReply> timed_; // in the order they fall due
     Bytes output_;
     bool hungUp_ = false;
+    Millis settledAt_ = 0;           // host bytes that arrive before this are lost
+    std::optional<Millis> staleDue_; // when the stale bytes of a connection reach the host
+    std::size_t zerosRun_ = 0;       // asleep: 00 bytes in a row at the end of what came
+    std::optional<Millis> wakeAt_;   // asleep: when the quiet after the wake-up pair wakes it
 };
 
 } // namespace quillset::sim

@@ -26,34 +26,38 @@ struct ModelRow {
     std::string_view name;
     std::string_view firmware;
     std::array<std::uint8_t, 4> features;
+    std::uint32_t factorySpeed;
 };
 
 // The names are the ones the utility's case-sensitive model tests look for. Firmware versions
 // are recent enough that every command gated on a version is allowed.
 constexpr auto Models = std::to_array<ModelRow>({
-    {Model::RT21, "rt21", 0, "Pocket Print RT21", "210", {MagStripe, Upgrade, 0, 0}},
+    {Model::RT21, "rt21", 0, "Pocket Print RT21", "210", {MagStripe, Upgrade, 0, 0}, 57600},
     {Model::RT37,
      "rt37",
      1,
      "RT37 Mobile",
      "130",
-     {IrDA | MagStripe | ThreeTrack, Upgrade | BarcodeReader, 0, 0}},
-    {Model::MVT26, "mvt26", 2, "MVT-26", "150", {MagStripe, Upgrade, 0, 0}},
-    {Model::KVD630, "kvd630", 3, "KVD-630", "215", {Bluetooth, Upgrade, SoundSwitch, 0}},
+     {IrDA | MagStripe | ThreeTrack, Upgrade | BarcodeReader, 0, 0},
+     115200},
+    {Model::MVT26, "mvt26", 2, "MVT-26", "150", {MagStripe, Upgrade, 0, 0}, 115200},
+    {Model::KVD630, "kvd630", 3, "KVD-630", "215", {Bluetooth, Upgrade, SoundSwitch, 0}, 115200},
     {Model::KVD730,
      "kvd730",
      3,
      "KVD-730",
      "215",
-     {MagStripe | ThreeTrack | Bluetooth, Upgrade | BarcodeReader, SoundSwitch, UsbSwitch}},
-    {Model::RT48, "rt48", 3, "RT-48", "215", {Bluetooth, Upgrade, SoundSwitch, 0}},
+     {MagStripe | ThreeTrack | Bluetooth, Upgrade | BarcodeReader, SoundSwitch, UsbSwitch},
+     115200},
+    {Model::RT48, "rt48", 3, "RT-48", "215", {Bluetooth, Upgrade, SoundSwitch, 0}, 115200},
     {Model::ZR4400,
      "zr4400",
      3,
      "ZR-4400",
      "215",
-     {MagStripe | Bluetooth, Upgrade | BlackMarks, SoundSwitch, 0}},
-    {Model::SQT90, "sqt90", 3, "SQT-90", "215", {0, Upgrade | UsbA, SoundSwitch, UsbSwitch}},
+     {MagStripe | Bluetooth, Upgrade | BlackMarks, SoundSwitch, 0},
+     115200},
+    {Model::SQT90, "sqt90", 3, "SQT-90", "215", {0, Upgrade | UsbA, SoundSwitch, UsbSwitch}, 115200},
 });
 
 const ModelRow& RowOf(Model model) {
@@ -188,7 +192,18 @@ PrinterConfig PrinterConfig::ForModel(Model model) {
     config.featureBytes = row.features;
     config.peripherals = DemoPeripherals(row);
     config.info = FactoryInformation(row);
+    config.speed = row.factorySpeed;
     return config;
+}
+
+PrinterConfig PrinterConfig::ForDemo(Model model) {
+    PrinterConfig config = ForModel(model);
+    config.followHostSpeed = true;
+    return config;
+}
+
+std::uint32_t FactorySpeed(Model model) {
+    return RowOf(model).factorySpeed;
 }
 
 Bytes IdentificationBlock(const PrinterConfig& config) {

@@ -183,7 +183,7 @@ void ModemDevice::IpStack(const AtCommand& command) {
     if (mode == "1") {
         ipStack_ = true;
     } else if (mode == "0") {
-        ipStack_ = bearerOpen_ = bearerUp_ = ftpOpen_ = dataMode_ = false;
+        ipStack_ = bearerOpen_ = bearerUp_ = ftpOpen_ = dataMode_ = heldSocket_ = false;
         relay_.Close();
     }
     Ok();
@@ -256,7 +256,7 @@ void ModemDevice::CreateTcp(const AtCommand& command) {
         Fail(ModemCme::NotAllowed);
         return;
     }
-    if (relay_.Open() || relay_.Connecting()) {
+    if (heldSocket_ || relay_.Open() || relay_.Connecting()) {
         Fail(ModemCme::SocketInUse);
         return;
     }
@@ -295,9 +295,9 @@ void ModemDevice::DataMode(const AtCommand& command) {
 
 void ModemDevice::CloseSocket(const AtCommand& command) {
     const std::string_view kind = Arg(command.args, 0);
-    if (kind == "2" && (relay_.Open() || relay_.Connecting())) {
+    if (kind == "2" && (heldSocket_ || relay_.Open() || relay_.Connecting())) {
         relay_.Close();
-        dataMode_ = false;
+        heldSocket_ = dataMode_ = false;
         Ok();
     } else if (kind == "4" && ftpOpen_) {
         ftpOpen_ = false;

@@ -59,7 +59,9 @@ ByteView ViewOf(std::string_view text) {
 ModemDevice::ModemDevice(ModemConfig& config, ModemRecord& record)
     : config_(config), record_(record), multiplexed_(config.multiplexedAtStart),
       echo_(!config.multiplexedAtStart), numericErrors_(config.multiplexedAtStart), sim_(config.sim),
-      pinAttemptsLeft_(config.pinAttempts) {}
+      pinAttemptsLeft_(config.pinAttempts), ipStack_(config.socketOpenAtStart),
+      bearerOpen_(config.socketOpenAtStart), bearerUp_(config.socketOpenAtStart),
+      heldSocket_(config.socketOpenAtStart) {}
 
 void ModemDevice::Receive(ByteView bytes) {
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -244,9 +246,9 @@ ModemStatus ModemDevice::Status() const {
     status.sim = sim_;
     status.pinAttemptsLeft = pinAttemptsLeft_;
     status.bearerUp = bearerUp_;
-    status.tcp = relay_.Open()         ? TcpState::Open
-                 : relay_.Connecting() ? TcpState::Connecting
-                                       : TcpState::Closed;
+    status.tcp = relay_.Open() || heldSocket_ ? TcpState::Open
+                 : relay_.Connecting()        ? TcpState::Connecting
+                                              : TcpState::Closed;
     status.dataMode = dataMode_;
     status.ftpOpen = ftpOpen_;
     return status;

@@ -100,6 +100,7 @@ private:
     std::string userName_;
     std::string password_;
     ModemRelay relay_;
+    bool heldSocket_ = false; // the socket an earlier session left open, connected to nothing here
     bool dataMode_ = false;
     bool ftpOpen_ = false;
     bool hungUp_ = false;

@@ -33,6 +33,9 @@ constexpr int FtpFileNotFound = 881;
 struct ModemConfig {
     // An earlier session left the modem in multiplexing mode with echo off.
     bool multiplexedAtStart = false;
+    // An earlier session left the bearer up and socket 1 open: creating the socket again is
+    // refused ("+CME ERROR: 840") until it is closed or the IP stack stops.
+    bool socketOpenAtStart = false;
     SimCard sim = SimCard::Ready;
     std::string pin = "1234";
     std::string puk = "12345678";

@@ -124,6 +124,8 @@ void Printer::Reset() {
     record_.state = PrinterState{};
     record_.state.linkMode = kept.linkMode;
     record_.state.poweredOff = kept.poweredOff;
+    record_.state.asleep = kept.asleep;
+    record_.state.nextSpeed = kept.nextSpeed;
     record_.state.resets = kept.resets + 1;
     record_.state.totalResets = kept.totalResets;
     record_.state.fedDotLines = kept.fedDotLines;

@@ -1,5 +1,6 @@
 #include "sim/PrinterSimulator.h"
 
+#include "sim/LineSpeed.h"
 #include "sim/Link.h"
 #include "sim/PtyThread.h"
 #include "sim/WireClock.h"
@@ -27,6 +28,12 @@ constexpr auto RequestGrace = std::chrono::milliseconds(2000);
 Time TimeOfMs(Millis ms) {
     const Millis now = NowMs();
     return Clock::now() + std::chrono::milliseconds(ms > now ? ms - now : 0);
+}
+
+// NowMs runs on the same clock.
+Millis MsOf(Time time) {
+    return static_cast<Millis>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
 // The earliest of the moments the thread must wake up at.
@@ -76,9 +83,11 @@ private:
 } // namespace
 
 struct PrinterSimulator::Impl {
+    // Bytes on their way to the printer, or the host's opening of the line between them.
     struct Inbound {
         Bytes bytes;
         Time due;
+        bool connects = false;
     };
 
     explicit Impl(PrinterConfig config) { record.config = std::move(config); }
@@ -93,10 +102,12 @@ struct PrinterSimulator::Impl {
     Bytes unasked;
     std::uint64_t unaskedAsked = 0; // tickets handed to SendUnasked callers
     std::uint64_t unaskedSent = 0;  // tickets whose bytes have left
+    std::size_t connections = 0;
 
     // The thread's own while it runs; the owner's before Start and after Stop.
     PtyThread pty{mutex};
     PtyLine& line = pty.line;
+    HostOpens opens;
     std::deque<Inbound> inbox;
     Bytes outbox;
     std::uint64_t outboxTicket = 0;
@@ -105,13 +116,19 @@ struct PrinterSimulator::Impl {
     ByteGap byteGap;
     Millis masterQuietUntil = 0;
     std::optional<Millis> idleDeadline; // the link's, as of the last delivery
+    // The line's speeds as of the last look, for what the printer sends.
+    std::uint32_t printerSpeed = 0;
+    std::uint32_t hostSpeed = 0;
+    bool followHost = false;
 
     void Prepare();
     void Run();
     bool TakeRequests();
     void TakePacing();
+    std::uint32_t PrinterSpeed(std::uint32_t host) const { return followHost ? host : printerSpeed; }
     void WaitForEvents();
-    void ReadLine();
+    void TakeOpens();
+    std::size_t ReadLine();
     void Deliver();
     void WriteLine();
     // How many of the waiting bytes may go now; when none may, the time to look again.
@@ -134,8 +151,14 @@ void PrinterSimulator::Impl::Run() {
 // Called with the mutex held, before the thread starts.
 void PrinterSimulator::Impl::Prepare() {
     record.state.linkMode = StartsInLinkMode(record.config);
+    record.state.asleep = FamilyOf(record.config.model) == 0;
     link.emplace(record);
     path = line.Path();
+    opens.Watch(path);
+    connections = 0;
+    // A line nobody has set up yet runs at the printer's speed, so bytes the printer sends before
+    // a host comes reach it as they were sent.
+    line.SetSpeed(record.config.speed);
     hangUpAsked = false;
     inbox.clear();
     outbox.clear();
@@ -160,8 +183,11 @@ bool PrinterSimulator::Impl::TakeRequests() {
 
 // Called with the mutex held.
 void PrinterSimulator::Impl::TakePacing() {
-    rxWire.SetRate(record.config.paceBps);
-    txWire.SetRate(record.config.paceBps);
+    hostSpeed = line.HostSpeed();
+    printerSpeed = record.config.speed;
+    followHost = record.config.followHostSpeed;
+    rxWire.SetRate(PrinterSpeed(hostSpeed));
+    txWire.SetRate(PrinterSpeed(hostSpeed));
     byteGap.SetGap(record.config.faults.replyByteGapMs);
 }
 
@@ -182,30 +208,61 @@ void PrinterSimulator::Impl::WaitForEvents() {
     if (line.IsOpen() && !PollMaster())
         wakeup.At(TimeOfMs(masterQuietUntil));
 
-    pollfd fds[2] = {{pty.wake.ReadEnd(), POLLIN, 0}, {PollMaster() ? line.Master() : -1, events, 0}};
+    pollfd fds[3] = {{pty.wake.ReadEnd(), POLLIN, 0},
+                     {PollMaster() ? line.Master() : -1, events, 0},
+                     {opens.Handle(), POLLIN, 0}};
     const std::optional<timespec> timeout = wakeup.PollTimeout();
-    if (ppoll(fds, 2, timeout ? &*timeout : nullptr, nullptr) <= 0)
+    if (ppoll(fds, 3, timeout ? &*timeout : nullptr, nullptr) <= 0)
         return;
     if (fds[0].revents != 0)
         pty.wake.Drain();
+    if ((fds[2].revents & POLLIN) != 0)
+        TakeOpens();
     if ((fds[1].revents & POLLIN) != 0)
         ReadLine();
     else if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         masterQuietUntil = NowMs() + HangUpBackOffMs;
 }
 
-void PrinterSimulator::Impl::ReadLine() {
-    Bytes chunk(ReadChunkBytes);
-    const long got = line.Read(chunk.data(), chunk.size());
+// A connection's speed is the one the printer has when the host opens the line, so a speed
+// stored in the last one is taken up here, before the bytes of the new one are read. What the
+// new connection does to the printer waits in the inbox behind the last one's bytes.
+void PrinterSimulator::Impl::TakeOpens() {
+    for (HostOpens::Change change = opens.Next(); change != HostOpens::Change::None; change = opens.Next()) {
+        // What the host wrote is read as the write is reported, so that it is in the inbox
+        // before a later close and open: the bytes belong to the connection they were sent in.
+        if (change == HostOpens::Change::Wrote) {
+            while (ReadLine() > 0) {
+            }
+            continue;
+        }
+        if (change == HostOpens::Change::Closed)
+            continue;
+        const std::lock_guard lock(mutex);
+        if (record.state.nextSpeed)
+            record.config.speed = *std::exchange(record.state.nextSpeed, std::nullopt);
+        TakePacing();
+        inbox.push_back({{}, rxWire.Arrival(0, Clock::now()), true});
+    }
+}
+
+std::size_t PrinterSimulator::Impl::ReadLine() {
+    Bytes sent(ReadChunkBytes);
+    const long got = line.Read(sent.data(), sent.size());
     if (got < 0) {
         masterQuietUntil = NowMs() + HangUpBackOffMs;
-        return;
+        return 0;
     }
+    // The host's speed now, not as of the last look: it may have opened the line afresh.
+    const std::uint32_t host = line.HostSpeed();
+    const std::uint32_t speed = PrinterSpeed(host);
+    rxWire.SetRate(speed);
+    const Bytes chunk = AtReceiverSpeed(ByteView(sent).first(static_cast<std::size_t>(got)), host, speed);
     // What the pty holds at once crossed the wire byte after byte, so it reaches the printer in
     // batches as they arrive: a long frame keeps the printer's line busy all along, instead of
     // turning up whole when its last byte is in, after a silence its idle timers would take for
     // an abandoned frame.
-    const auto size = static_cast<std::size_t>(got);
+    const std::size_t size = chunk.size();
     const std::size_t batch = rxWire.BatchBytes();
     const Time now = Clock::now();
     for (std::size_t at = 0; at < size; at += batch) {
@@ -213,15 +270,23 @@ void PrinterSimulator::Impl::ReadLine() {
         inbox.push_back({Bytes(chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(at + count)),
                          rxWire.Arrival(count, now)});
     }
+    return static_cast<std::size_t>(got);
 }
 
 void PrinterSimulator::Impl::Deliver() {
     const std::lock_guard lock(mutex);
     const std::size_t before = record.transcript.size();
+    const std::size_t connectionsBefore = connections;
     // A change of pace made just before the bytes that ask for a reply applies to that reply.
     TakePacing();
     while (!inbox.empty() && inbox.front().due <= Clock::now()) {
-        link->Receive(inbox.front().bytes, NowMs());
+        const Inbound& next = inbox.front();
+        if (next.connects) {
+            link->Connected(MsOf(next.due));
+            ++connections;
+        } else {
+            link->Receive(next.bytes, MsOf(next.due));
+        }
         inbox.pop_front();
     }
     link->CheckIdle(NowMs());
@@ -229,7 +294,7 @@ void PrinterSimulator::Impl::Deliver() {
     AppendOutput(link->TakeOutput());
     if (link->HungUp() && line.IsOpen())
         CloseLine();
-    if (record.transcript.size() != before)
+    if (record.transcript.size() != before || connections != connectionsBefore)
         changed.notify_all();
 }
 
@@ -269,14 +334,18 @@ void PrinterSimulator::Impl::OutputSent(std::size_t n) {
         txWire.Sent(n);
 }
 
+// What leaves the printer is what the host's port makes of it at the host's speed.
 void PrinterSimulator::Impl::AppendOutput(const Bytes& bytes) {
     if (bytes.empty() || !line.IsOpen())
+        return;
+    const Bytes received = AtReceiverSpeed(bytes, PrinterSpeed(hostSpeed), hostSpeed);
+    if (received.empty())
         return;
     if (outbox.empty()) {
         txWire.StartSending(Clock::now());
         byteGap.StartSending(Clock::now());
     }
-    outbox.insert(outbox.end(), bytes.begin(), bytes.end());
+    outbox.insert(outbox.end(), received.begin(), received.end());
 }
 
 // Called with the mutex held. Whatever was on its way is lost with the line.
@@ -302,6 +371,7 @@ void PrinterSimulator::Stop() {
     Impl& impl = *impl_;
     impl.pty.Stop([&impl] {
         impl.CloseLine();
+        impl.opens.Close();
         impl.changed.notify_all();
     });
 }
@@ -314,6 +384,17 @@ std::string PrinterSimulator::PortName() const {
     const std::string path = PortPath();
     constexpr std::string_view dev = "/dev/";
     return path.starts_with(dev) ? path.substr(dev.size()) : path;
+}
+
+std::size_t PrinterSimulator::Connections() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->connections;
+}
+
+bool PrinterSimulator::WaitForConnections(std::size_t count, std::uint32_t timeoutMs) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return impl_->connections >= count; });
 }
 
 std::string PrinterSimulator::PortPath() const {
@@ -375,7 +456,7 @@ void PrinterSimulator::SendUnasked(const std::vector<std::uint8_t>& bytes) {
     impl.unasked.insert(impl.unasked.end(), bytes.begin(), bytes.end());
     const std::uint64_t ticket = ++impl.unaskedAsked;
     const auto deadline =
-        Clock::now() + RequestGrace + WireTime(impl.unasked.size(), impl.record.config.paceBps);
+        Clock::now() + RequestGrace + WireTime(impl.unasked.size(), impl.record.config.speed);
     impl.pty.wake.Signal();
     impl.changed.wait_until(lock, deadline, [&] { return impl.unaskedSent >= ticket || !impl.pty.Running(); });
 }

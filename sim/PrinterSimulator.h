@@ -26,6 +26,13 @@ std::vector<Model> AllModels();
 // The printer family the utility selects for this model: 0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD family.
 int FamilyOf(Model model);
 
+// Data frames on one channel that the line loses: after `after` of them have passed, the next
+// `count` (-1: every one) are neither taken nor acknowledged, as if they had never been sent.
+struct FrameLoss {
+    int after = 0;
+    int count = 0;
+};
+
 // Fault switches. Counts are "the next N"; -1 means always.
 struct Faults {
     int busyReplies = 0;       // data frames answered [ch, 0x02, 0, 0]
@@ -38,8 +45,16 @@ struct Faults {
     std::string hangUpOnCommand;       // close the line when this command (by its decoded name) arrives
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
     // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,
-    // this many ms after the one before, in place of paceBps for what it sends.
+    // this many ms after the one before, in place of the line speed for what it sends.
     std::uint32_t replyByteGapMs = 0;
+    // The line as the host opens it, at every connection while set: the host's bytes that reach
+    // the printer within settleMs of the open are lost in the noise of a line coming up, and
+    // staleBytes (a late reply of an earlier session, noise at power-on) reach the host
+    // staleAfterMs after the open.
+    std::uint32_t settleMs = 0;
+    std::vector<std::uint8_t> staleBytes;
+    std::uint32_t staleAfterMs = 60;
+    std::map<std::uint8_t, FrameLoss> lostDataFrames; // by channel
 };
 
 // The payload of the link status reply on channel 1.
@@ -165,14 +180,23 @@ struct PrinterConfig {
     std::array<std::uint8_t, 4> featureBytes{}; // identification bytes 27, 28, 30, 31
     bool answersProbe = true;         // family 3: answers the four-byte probe and runs the link protocol
     bool startInLinkMode = false;     // RT-37: already switched on by an earlier session
-    std::uint32_t paceBps = 0;        // 0: bytes as fast as the pty takes them; else 10 bits per byte at this speed
+    // The serial speed the printer runs at, bit/s: it understands, and is understood by, a host
+    // at this speed only, and its bytes take 10 bits' time each on the wire, both ways.
+    std::uint32_t speed = 115200;
+    bool followHostSpeed = false;     // demonstrations: runs at whatever speed the host chose
     LinkStatus linkStatus;
     Faults faults;
     PeripheralConfig peripherals;
     InformationConfig info;
 
+    // As the model leaves the factory, at its factory speed.
     static PrinterConfig ForModel(Model model);
+    // For a demonstration: as the factory's, but it follows the speed the operator chooses.
+    static PrinterConfig ForDemo(Model model);
 };
+
+// The speed the model leaves the factory with, bit/s.
+std::uint32_t FactorySpeed(Model model);
 
 enum class FrameKind { Raw, Open, Close, Data, Poll, Status, Probe, Other };
 
@@ -230,6 +254,10 @@ struct PaperLine {
 struct PrinterState {
     bool linkMode = false;
     bool poweredOff = false;
+    // An RT-21 saving power: it ignores what it gets until the wake-up pair and a quiet line.
+    bool asleep = false;
+    // A speed the host stored, which the printer takes up when the host next opens the line.
+    std::optional<std::uint32_t> nextSpeed;
     int resets = 0;                    // ESC @ and total reset count
     int totalResets = 0;               // ESC > alone
     std::uint8_t printMode = 0;        // ESC !
@@ -279,6 +307,11 @@ public:
 
     std::string PortName() const;   // relative to /dev, such as "pts/7"
     std::string PortPath() const;   // "/dev/pts/7"
+    // How many times the host has opened the line so far (a second opener beside the first
+    // is no new connection).
+    std::size_t Connections() const;
+    // Waits until the printer has seen that many connections, or the timeout passes.
+    bool WaitForConnections(std::size_t count, std::uint32_t timeoutMs) const;
     // The processor time the simulated printer has used so far, so that a measurement of the
     // host's cost can leave out the printer's.
     double CpuSeconds() const;

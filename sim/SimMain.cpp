@@ -1,6 +1,7 @@
-// quillset-sim MODEL [--no-probe] [--pace BPS]: a simulated printer on a pseudo-terminal, for
+// quillset-sim MODEL [--no-probe] [--speed BPS]: a simulated printer on a pseudo-terminal, for
 // trying the utility without a printer. Runs until SIGINT or SIGTERM.
 
+#include "sim/LineSpeed.h"
 #include "sim/PrinterSimulator.h"
 
 #include <charconv>
@@ -19,10 +20,12 @@ int Usage() {
     for (const Model model : AllModels())
         models += std::string(models.empty() ? "" : ", ") + std::string(ModelKey(model));
     std::fprintf(stderr,
-                 "usage: quillset-sim MODEL [--no-probe] [--pace BPS]\n"
-                 "  MODEL       one of %s\n"
-                 "  --no-probe  a KVD-family printer that ignores the probe and stays raw\n"
-                 "  --pace BPS  send and take bytes at this serial speed\n",
+                 "usage: quillset-sim MODEL [--no-probe] [--speed BPS]\n"
+                 "  MODEL        one of %s\n"
+                 "  --no-probe   a KVD-family printer that ignores the probe and stays raw\n"
+                 "  --speed BPS  the printer's serial speed, 1200 ... 115200 (default: the model's\n"
+                 "               factory speed, 57600 for the rt21, 115200 for the others); a host\n"
+                 "               at another speed gets garbage, and bytes take their wire time\n",
                  models.c_str());
     return 2;
 }
@@ -30,7 +33,7 @@ int Usage() {
 std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
     std::uint32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0)
+    if (error != std::errc() || end != text.data() + text.size() || !IsLineSpeed(value))
         return std::nullopt;
     return value;
 }
@@ -46,11 +49,11 @@ std::optional<PrinterConfig> ParseArguments(int argc, char** argv) {
         const std::string_view option = argv[i];
         if (option == "--no-probe") {
             config.answersProbe = false;
-        } else if (option == "--pace" && i + 1 < argc) {
+        } else if (option == "--speed" && i + 1 < argc) {
             const std::optional<std::uint32_t> speed = ParseSpeed(argv[++i]);
             if (!speed)
                 return std::nullopt;
-            config.paceBps = *speed;
+            config.speed = *speed;
         } else {
             return std::nullopt;
         }
@@ -78,9 +81,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillset-sim: no pseudo-terminal available\n");
         return 1;
     }
-    std::printf("%s (%s) on port %s (%s)\n", config->name.c_str(),
-                std::string(ModelKey(config->model)).c_str(), simulator.PortName().c_str(),
-                simulator.PortPath().c_str());
+    std::printf("%s (%s) at %u bit/s on port %s (%s)\n", config->name.c_str(),
+                std::string(ModelKey(config->model)).c_str(), static_cast<unsigned>(config->speed),
+                simulator.PortName().c_str(), simulator.PortPath().c_str());
     std::printf("Press Ctrl+C to stop.\n");
     std::fflush(stdout);
 

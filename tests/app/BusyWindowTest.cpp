@@ -50,7 +50,7 @@ private:
 
 // A printer that answers at the pace of a slow line, so an exchange takes a while.
 void SlowLine(PrinterConfig& config) {
-    config.paceBps = 9600;
+    config.speed = 9600;
 }
 
 } // namespace
@@ -102,6 +102,7 @@ private slots:
         QVERIFY(simulator.Start());
         auto* window = new quillset::TMainF({QString::fromStdString(simulator.PortName()), 2});
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->findChild<QComboBox*>(QStringLiteral("Speed"))->setCurrentText(QStringLiteral("9600 Bps"));
         const QPointer<quillset::TMainF> alive(window);
         window->show();
         bool openAfterTheRequest = false;

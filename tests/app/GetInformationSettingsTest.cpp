@@ -45,6 +45,7 @@ private slots:
         SimulatedWindow demo(Model::RT37, [](PrinterConfig& config) {
             config.info.registers = {{0, 0b00101}, {1, 5},  {2, 0},  {3, 1},   {4, 0},  {5, 17},  {6, 1},
                                      {16, 0x85},   {17, 3}, {30, 1}, {31, 44}, {32, 0}, {33, 30}, {99, 4}};
+            config.speed = 57600;
         });
         Window& window = *demo.window;
         window.List("Speed")->setCurrentIndex(6);
@@ -157,6 +158,7 @@ private slots:
         SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) {
             config.featureBytes[2] = 0x05; // SW1, SW3
             config.featureBytes[3] = 0x41; // SW4, SW10
+            config.speed = 38400;
         });
         Window& window = *demo.window;
         window.List("Speed")->setCurrentIndex(5);

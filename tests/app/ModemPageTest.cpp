@@ -180,11 +180,12 @@ private slots:
     void receiveTimerWaitsForAPrinterExchange() {
         ModemBench bench;
         sim::PrinterConfig config = sim::PrinterConfig::ForModel(sim::Model::RT37);
-        config.paceBps = 9600;
+        config.speed = 9600;
         sim::PrinterSimulator printer(config);
         QVERIFY(printer.Start());
         const ModemWindow window(
             {QString::fromStdString(printer.PortName()), sim::FamilyOf(sim::Model::RT37)});
+        window.List("Speed")->setCurrentText(QStringLiteral("9600 Bps"));
         window.Click("GPRSTest");
         QVERIFY(window.Connected());
         bench.server.SetEcho(false);

@@ -257,7 +257,9 @@ private slots:
         QFETCH(int, connectedSpeed);
         QFETCH(int, newSpeed);
         QFETCH(bool, changed);
-        SimulatedWindow demo(Model::RT37);
+        SimulatedWindow demo(Model::RT37, [connectedSpeed](PrinterConfig& config) {
+            config.speed = connectedSpeed == Speed38400 ? 38400 : 115200;
+        });
         Window& window = *demo.window;
         const PauseRecorder pauses;
         window.List("Speed")->setCurrentIndex(connectedSpeed);

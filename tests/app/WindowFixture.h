@@ -140,6 +140,8 @@ public:
             qFatal("no pseudo-terminal for the printer simulator");
         window = std::make_unique<Window>(quillset::TStartOptions{
             QString::fromStdString(simulator->PortName()), quillset::sim::FamilyOf(model)});
+        // The operator knows the printer's speed.
+        window->List("Speed")->setCurrentText(QStringLiteral("%1 Bps").arg(config.speed));
     }
 
     // Commands the printer decoded whose name is the given one ("ESC Z", "GS )", ...).

@@ -48,7 +48,7 @@ TEST_F(SimulatedPrinter, ALargeBlockGoesOutInAcknowledgedFramesOf1024Bytes) {
 }
 
 TEST_F(SimulatedPrinter, AFullFrameAt9600IsAcknowledgedOnceItHasCrossedTheWire) {
-    Start(Model::KVD730, [](sim::PrinterConfig& c) { c.paceBps = 9600; });
+    Start(Model::KVD730, [](sim::PrinterConfig& c) { c.speed = 9600; });
     ASSERT_TRUE(Connect(9600));
     simulator->ClearTranscript();
     const Bytes block = Pattern(2200);

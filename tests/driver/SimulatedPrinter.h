@@ -23,7 +23,9 @@ protected:
         ASSERT_TRUE(simulator->Start());
     }
 
-    bool Connect(std::uint32_t speed = 115200) { return printer.Connect(family, simulator->PortName(), speed); }
+    // At the printer's own speed, as an operator who knows the printer connects.
+    bool Connect() { return Connect(simulator->Config().speed); }
+    bool Connect(std::uint32_t speed) { return printer.Connect(family, simulator->PortName(), speed); }
 
     void StartConnected(quillset::sim::Model model,
                         const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {

@@ -98,7 +98,7 @@ TEST_F(LogoCli, LoadStoresTheImageWithTheConnectedPrintersLimits) {
     ASSERT_TRUE(simulator.Start());
     TDPrinter printer;
     ASSERT_TRUE(printer.Connect(static_cast<std::uint8_t>(sim::FamilyOf(sim::Model::RT21)),
-                                simulator.PortName(), 115200));
+                                simulator.PortName(), sim::FactorySpeed(sim::Model::RT21)));
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(cli::LogoLoadCommand(printer, {Picture("load.png", 800, 100)}, out, err), cli::ExitOk)

@@ -235,6 +235,59 @@ TEST_F(GprsTest, EtxInTheDataIsEscapedBothWays) {
     EXPECT_TRUE(SocketOpen());
 }
 
+struct DleCase {
+    std::string name;
+    Bytes data;
+    Bytes payload; // as the DATA frame carries it
+};
+
+void PrintTo(const DleCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DleInTheData : public ModemBench, public testing::WithParamInterface<DleCase> {};
+
+// DLE escapes only an ETX: alone, doubled or last, it is data and goes as it stands.
+TEST_P(DleInTheData, CrossesAsDataBothWays) {
+    const DleCase& row = GetParam();
+    StartMultiplexed();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_EQ(SendTcp(row.data), static_cast<int>(row.data.size()));
+    EXPECT_EQ(RunReceiveTimer(row.data.size()).bytes, row.data) << "the server's echo";
+    EXPECT_EQ(DataPayloads(Frames()), std::vector<Bytes>{row.payload});
+    EXPECT_EQ(modem->Record().socketData, row.data);
+    EXPECT_EQ(server.Received(), row.data);
+    EXPECT_TRUE(SocketOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Escapes, DleInTheData,
+                         testing::Values(DleCase{"Alone", {'A', 0x10, 'B'}, {'A', 0x10, 'B'}},
+                                         DleCase{"Last", {'A', 0x10}, {'A', 0x10}},
+                                         DleCase{"Doubled", {0x10, 0x10, 'C'}, {0x10, 0x10, 'C'}},
+                                         DleCase{"BeforeAnEtx", {0x10, 0x03}, {0x10, 0x10, 0x03}},
+                                         DleCase{"AfterAnEtx", {0x03, 0x10}, {0x10, 0x03, 0x10}}),
+                         CaseName());
+
+// The earlier session's socket is still open in the modem, which refuses to create it again:
+// the open closes it first.
+TEST_F(GprsTest, OpenTcpClosesTheSocketAnEarlierSessionLeftOpen) {
+    StartMultiplexed([](sim::ModemConfig& config) { config.socketOpenAtStart = true; });
+    const std::string create =
+        "+WIPCREATE=2,1,\"" + std::string(ServerHost) + "\"," + std::to_string(server.Port());
+    EXPECT_FALSE(RunCommand(create, nullptr, AnswerMs));
+    EXPECT_EQ(LastError(), sim::ModemCme::SocketInUse);
+
+    ASSERT_TRUE(OpenTcp(ServerHost, server.Port(), AnswerMs)) << LastError();
+    ASSERT_TRUE(server.WaitForClient(AnswerMs));
+    const Lines commands = Commands();
+    const auto close = std::find(commands.begin(), commands.end(), "AT+WIPCLOSE=2,1");
+    ASSERT_NE(close, commands.end());
+    EXPECT_EQ(std::count(close, commands.end(), "AT" + create), 1) << "created once, after the close";
+    const Bytes text = BytesOf("again");
+    EXPECT_EQ(SendTcp(text), static_cast<int>(text.size()));
+    EXPECT_EQ(RunReceiveTimer(text.size()).bytes, text);
+}
+
 TEST_F(GprsTest, LongSendsGoAsSeveralFramesWithoutSplittingAnEscape) {
     StartMultiplexed();
     ASSERT_NO_FATAL_FAILURE(Connect());

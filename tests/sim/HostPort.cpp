@@ -11,17 +11,50 @@
 
 namespace quillset::sim::test {
 
-HostPort::HostPort(const std::string& path) {
+namespace {
+
+speed_t SpeedConstant(std::uint32_t bps) {
+    switch (bps) {
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    default:
+        return B115200;
+    }
+}
+
+} // namespace
+
+HostPort::HostPort(const std::string& path, std::uint32_t speed) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     termios settings{};
     if (fd_ >= 0 && tcgetattr(fd_, &settings) == 0) {
         cfmakeraw(&settings);
+        if (speed != 0)
+            cfsetspeed(&settings, SpeedConstant(speed));
         tcsetattr(fd_, TCSANOW, &settings);
     }
 }
 
 HostPort::~HostPort() {
     Close();
+}
+
+bool HostPort::SetSpeed(std::uint32_t bps) {
+    termios settings{};
+    return fd_ >= 0 && tcgetattr(fd_, &settings) == 0 && cfsetspeed(&settings, SpeedConstant(bps)) == 0 &&
+           tcsetattr(fd_, TCSANOW, &settings) == 0;
 }
 
 void HostPort::Close() {
@@ -100,9 +133,23 @@ Bytes Concat(const Bytes& first, const Bytes& second) {
     return bytes;
 }
 
-Bench::Bench(const PrinterConfig& config) : sim(std::make_unique<PrinterSimulator>(config)) {
-    if (sim->Start())
-        host = std::make_unique<HostPort>(sim->PortPath());
+Bench::Bench(const PrinterConfig& config, Sleeper sleeper) : sim(std::make_unique<PrinterSimulator>(config)) {
+    if (!sim->Start())
+        return;
+    host = std::make_unique<HostPort>(sim->PortPath());
+    if (sleeper == Sleeper::Woken && FamilyOf(config.model) == 0) {
+        EXPECT_TRUE(WakeUp());
+        sim->ClearTranscript();
+    }
+}
+
+bool Bench::WakeUp() {
+    if (!host->Write({0x00, 0x00}))
+        return false;
+    const Millis deadline = NowMs() + WaitMs;
+    while (sim->State().asleep && MsLeft(deadline) > 0)
+        poll(nullptr, 0, 5);
+    return !sim->State().asleep;
 }
 
 Bytes Bench::SendFramed(std::uint8_t channel, const Bytes& data) {

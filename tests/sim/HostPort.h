@@ -16,7 +16,9 @@ using Bytes = std::vector<std::uint8_t>;
 // on the slave path, raw termios, reads bounded by poll and a deadline.
 class HostPort {
 public:
-    explicit HostPort(const std::string& path);
+    // speed: the host's speed in bit/s; 0 keeps the line's, which is the printer's until a host
+    // sets another.
+    explicit HostPort(const std::string& path, std::uint32_t speed = 0);
     ~HostPort();
     HostPort(const HostPort&) = delete;
     HostPort& operator=(const HostPort&) = delete;
@@ -24,6 +26,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     void Close();
+    // Changes the host's speed on the open line, as a new connection would not.
+    bool SetSpeed(std::uint32_t bps);
 
     bool Write(const Bytes& bytes);
     // Reads until count bytes are in or the deadline passes.
@@ -43,11 +47,18 @@ Bytes PollFrame(std::uint8_t channel);
 Bytes Ack(std::uint8_t channel);
 Bytes Concat(const Bytes& first, const Bytes& second);
 
-// A simulator with the host's port already open on it.
-struct Bench {
-    explicit Bench(const PrinterConfig& config);
-    explicit Bench(Model model) : Bench(PrinterConfig::ForModel(model)) {}
+// What the bench does with an RT-21, which sleeps until it is woken at every connection.
+enum class Sleeper { Woken, LeftAsleep };
 
+// A simulator with the host's port already open on it, an RT-21 woken and its wake-up pair
+// cleared from the transcript.
+struct Bench {
+    explicit Bench(const PrinterConfig& config, Sleeper sleeper = Sleeper::Woken);
+    explicit Bench(Model model, Sleeper sleeper = Sleeper::Woken)
+        : Bench(PrinterConfig::ForModel(model), sleeper) {}
+
+    // Sends the wake-up pair and waits until the printer is awake.
+    bool WakeUp();
     // Sends one data frame and returns the 4-byte reply (short when none came).
     Bytes SendFramed(std::uint8_t channel, const Bytes& data);
     // Polls once; returns the packet (empty when the reply says nothing waits), or nullopt when

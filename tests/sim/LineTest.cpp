@@ -37,6 +37,7 @@ TEST(LineTest, HangUpReachesTheHostAsHangUpAndEio) {
 TEST(LineTest, HostClosingAndReopeningKeepsTheLineAndItsSettings) {
     Bench bench(Model::MVT26);
     ASSERT_TRUE(bench.host && bench.host->IsOpen());
+    bench.sim->Update([](PrinterConfig& config) { config.speed = 9600; });
     termios settings{};
     ASSERT_EQ(tcgetattr(bench.host->Fd(), &settings), 0);
     cfsetspeed(&settings, B9600);
@@ -131,7 +132,7 @@ TEST(LineTest, StopAndRestartServeANewLine) {
 
 PrinterConfig Paced(Model model, std::uint32_t bps) {
     PrinterConfig config = PrinterConfig::ForModel(model);
-    config.paceBps = bps;
+    config.speed = bps;
     return config;
 }
 
