@@ -5,6 +5,7 @@
 // it says "(not read)". One test function per misbehaviour, so that ctest runs them side by side.
 #include "WindowFixture.h"
 #include "link/Clock.h"
+#include "support/FixedWallClock.h"
 #include "support/HostilePeer.h"
 
 #include <QImage>
@@ -57,14 +58,15 @@ struct PeerWindow {
         return peer->ReplyBytes();
     }
 
-    // Bytes sent without an acknowledgement may still be on their way when a click returns.
+    // Bytes sent without an acknowledgement may still be on their way when a click returns: the
+    // record counts once it has stood still for a while, however loaded the machine.
     QStringList Commands() const {
         std::size_t before = simulator.Commands().size();
-        for (int look = 0; look < 20; ++look) {
+        for (int look = 0, still = 0; look < 50 && still < 3; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (simulator.Commands().size() == before)
-                break;
-            before = simulator.Commands().size();
+            const std::size_t now = simulator.Commands().size();
+            still = now == before ? still + 1 : 0;
+            before = now;
         }
         QStringList names;
         for (const auto& command : simulator.Commands())
@@ -156,6 +158,8 @@ class HostileWindowTest : public QObject {
         QFETCH(bool, readFirst);
         if (hostility == Hostility::Busy && (model == Model::MVT26 || model == Model::RT21))
             QSKIP("no link protocol, no busy frames");
+        // Both runs set the printer's clock to the same minute.
+        const FixedWallClock wallClock({2024, 6, 16, 12, 30, 0});
 
         PeerWindow clean(model, logoPath);
         const Result expected = Press(clean, button, readFirst, {});
@@ -171,6 +175,9 @@ class HostileWindowTest : public QObject {
         QVERIFY2(result.colour != Navy, "every operation ends on a final status text");
         if (result.status == expected.status) {
             QCOMPARE(result.colour, expected.colour);
+            if (result.commands != expected.commands)
+                std::printf("clean:   %s\nhostile: %s\n", qPrintable(expected.commands.join(' ')),
+                            qPrintable(result.commands.join(' ')));
             QCOMPARE(result.commands, expected.commands);
             QCOMPARE(result.fields, expected.fields);
             return;

@@ -103,11 +103,10 @@ struct Session {
     // they belong to the run before.
     void Settle() const {
         std::size_t before = simulator.Commands().size();
-        for (int look = 0; look < 20; ++look) {
+        for (int look = 0, still = 0; look < 50 && still < 3; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             const std::size_t now = simulator.Commands().size();
-            if (now == before)
-                return;
+            still = now == before ? still + 1 : 0;
             before = now;
         }
     }

@@ -52,6 +52,7 @@ struct HostilePeer::Impl {
 
     std::string printerPath;
     sim::PtyLine front;
+    sim::HostOpens hostOpens;
     sim::WakePipe wake;
     int back = -1;
     std::thread thread;
@@ -77,6 +78,9 @@ struct HostilePeer::Impl {
     void Misbehave(const Bytes& bytes, const Behaviour& now);
     void ReleaseTrickle(std::uint32_t gapMs);
     void FollowHostSpeed();
+    void FollowHostOpens();
+    bool OpenBack();
+    void CloseBack();
     bool Armed() const { return replyBytes >= behaviour.afterReplyBytes; }
 };
 
@@ -91,13 +95,16 @@ void HostilePeer::Impl::Run() {
             now = behaviour;
         }
         const int frontFd = hungUp ? -1 : front.Master();
-        pollfd fds[3] = {{wake.ReadEnd(), POLLIN, 0},
+        pollfd fds[4] = {{wake.ReadEnd(), POLLIN, 0},
                          {frontFd, static_cast<short>(POLLIN | (toHost.empty() ? 0 : POLLOUT)), 0},
-                         {back, static_cast<short>(POLLIN | (toPrinter.empty() ? 0 : POLLOUT)), 0}};
-        if (poll(fds, 3, PollTimeoutMs()) < 0)
+                         {back, static_cast<short>(POLLIN | (toPrinter.empty() ? 0 : POLLOUT)), 0},
+                         {hostOpens.Handle(), POLLIN, 0}};
+        if (poll(fds, 4, PollTimeoutMs()) < 0)
             continue;
         if (fds[0].revents)
             wake.Drain();
+        if (fds[3].revents & POLLIN)
+            FollowHostOpens();
         if (fds[1].revents & POLLIN) {
             const long got = front.Read(chunk.data(), chunk.size());
             if (got > 0) {
@@ -128,13 +135,59 @@ int HostilePeer::Impl::PollTimeoutMs() const {
 void HostilePeer::Impl::FollowHostSpeed() {
     termios host{};
     termios printer{};
-    if (tcgetattr(front.Master(), &host) != 0 || tcgetattr(back, &printer) != 0)
+    if (back < 0 || tcgetattr(front.Master(), &host) != 0 || tcgetattr(back, &printer) != 0)
         return;
     if (cfgetospeed(&host) == cfgetospeed(&printer))
         return;
     cfsetispeed(&printer, cfgetispeed(&host));
     cfsetospeed(&printer, cfgetospeed(&host));
     tcsetattr(back, TCSANOW, &printer);
+}
+
+// The printer sees a connection where the host makes one: the peer holds the printer's port
+// exactly while the host holds its own, so the printer's own idea of a connection (its wake-up,
+// its settling line, a speed that changes at the next one) meets the host's.
+void HostilePeer::Impl::FollowHostOpens() {
+    for (;;) {
+        switch (hostOpens.Next()) {
+        case sim::HostOpens::Change::None:
+            return;
+        case sim::HostOpens::Change::Opened:
+            OpenBack();
+            break;
+        case sim::HostOpens::Change::Wrote:
+            break;
+        case sim::HostOpens::Change::Closed: {
+            // What the host sent before it let go still reaches the printer.
+            std::array<std::uint8_t, ChunkBytes> chunk{};
+            for (long got; !hungUp && (got = front.Read(chunk.data(), chunk.size())) > 0;) {
+                const std::lock_guard lock(mutex);
+                FromHost(Bytes(chunk.begin(), chunk.begin() + got), behaviour.hostility == Hostility::Busy && Armed());
+            }
+            CloseBack();
+            break;
+        }
+        }
+    }
+}
+
+bool HostilePeer::Impl::OpenBack() {
+    if (back >= 0)
+        return true;
+    back = ::open(printerPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return back >= 0 && MakeRaw(back);
+}
+
+void HostilePeer::Impl::CloseBack() {
+    for (int attempt = 0; attempt < 100 && back >= 0 && !toPrinter.empty(); ++attempt) {
+        Flush(back, toPrinter);
+        if (!toPrinter.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    toPrinter.clear();
+    if (back >= 0)
+        ::close(back);
+    back = -1;
 }
 
 // Called with the mutex held.
@@ -172,6 +225,10 @@ void HostilePeer::Impl::FromPrinter(const Bytes& chunk) {
         now = behaviour;
         if (replyBytes < now.afterReplyBytes)
             honest = std::min(chunk.size(), now.afterReplyBytes - replyBytes);
+        // A burst is sent twice whole or not at all: half a reply twice would be a line that
+        // loses bytes, another misbehaviour than this one.
+        if (now.hostility == Hostility::Twice && honest > 0)
+            honest = chunk.size();
         replyBytes += chunk.size();
     }
     if (hungUp)
@@ -225,10 +282,7 @@ bool HostilePeer::Start() {
     Impl& impl = *impl_;
     if (impl.thread.joinable())
         return true;
-    if (!impl.wake.Open() || !impl.front.Open())
-        return false;
-    impl.back = ::open(impl.printerPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (impl.back < 0 || !MakeRaw(impl.back))
+    if (!impl.wake.Open() || !impl.front.Open() || !impl.hostOpens.Watch(impl.front.Path()))
         return false;
     impl.stopping = false;
     impl.thread = std::thread([&impl] { impl.Run(); });
@@ -245,9 +299,8 @@ void HostilePeer::Stop() {
         impl.wake.Signal();
         impl.thread.join();
     }
-    if (impl.back >= 0)
-        ::close(impl.back);
-    impl.back = -1;
+    impl.CloseBack();
+    impl.hostOpens.Close();
     impl.front.Close();
 }
 
