@@ -142,7 +142,7 @@ std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, L
 }
 
 void TMainF::ReportLogo(LogoMessage message) {
-    ShowStatus(tr(LogoMessageText(message)), LogoMessageIsError(message) ? StatusError : StatusSuccess);
+    ShowStatus(LogoMessageText(message), LogoMessageIsError(message) ? StatusError : StatusSuccess);
 }
 
 void TMainF::LogoPreviewClick() {
