@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -132,9 +134,19 @@ void SampleRow(int y, std::vector<std::uint8_t>& row) {
 }
 
 // The picture's colours as far as any corner reaches, then one row over and over, which is quick
-// to write.
+// to make and to write.
+constexpr int CornerRows = 300;
+
+QImage CornerThenPlainPicture(int width, int height) {
+    const QImage corner = test::SamplePicture(width, std::min(height, CornerRows + 1), QImage::Format_RGB888);
+    QImage picture(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(y), corner.constScanLine(std::min(y, CornerRows)),
+                    static_cast<std::size_t>(picture.bytesPerLine()));
+    return picture;
+}
+
 test::PngRowSource CornerThenPlainRows() {
-    constexpr int CornerRows = 300;
     return [plain = std::vector<std::uint8_t>()](int y, std::vector<std::uint8_t>& row) mutable {
         if (y < CornerRows)
             return SampleRow(y, row);
@@ -182,16 +194,15 @@ TEST_P(LogoCliLarge, ConvertsAnyPictureAsItsCornerAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, LogoCliLarge,
-    testing::Values(
-        LargeCase{".jpg",
-                  [](const QString& path, int width, int height) {
-                      return test::SamplePicture(width, height, QImage::Format_RGB888).save(path, "JPEG");
-                  }},
-        LargeCase{".png",
-                  [](const QString& path, int width, int height) {
-                      return test::WritePng(path, test::PngLayout(width, height, 2, 8),
-                                            CornerThenPlainRows());
-                  }}),
+    testing::Values(LargeCase{".jpg",
+                              [](const QString& path, int width, int height) {
+                                  return CornerThenPlainPicture(width, height).save(path, "JPEG");
+                              }},
+                    LargeCase{".png",
+                              [](const QString& path, int width, int height) {
+                                  return test::WritePng(path, test::PngLayout(width, height, 2, 8),
+                                                        CornerThenPlainRows());
+                              }}),
     [](const testing::TestParamInfo<LargeCase>& row) { return std::string(row.param.extension + 1); });
 
 TEST_F(LogoCli, ConvertNamesThePictureTooLargeToRead) {

@@ -133,8 +133,13 @@ bool WriteRows(const PngLayout& layout, const PngRowSource& rows, DataWriter& da
     std::vector<std::uint8_t> filtered;
     for (int y = 0; y < layout.height; ++y) {
         rows(y, row);
-        // A row like the one above goes as zeros, as an encoder would write it.
-        Filter(y > 0 && row == above ? 2 : y % 5, row, above, bytesPerPixel, filtered);
+        // A row like the one above goes as zeros (the up filter), as an encoder would write it.
+        if (y > 0 && row == above) {
+            filtered.assign(row.size() + 1, 0);
+            filtered[0] = 2;
+        } else {
+            Filter(y % 5, row, above, bytesPerPixel, filtered);
+        }
         if (!data.Write(filtered))
             return false;
         std::swap(row, above);
