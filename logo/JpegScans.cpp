@@ -37,13 +37,16 @@ std::optional<std::uint8_t> ReadByte(QIODevice& file) {
 }
 
 // The next marker's code, past any bytes before it and the fill bytes of its start, as a decoder
-// finds it.
+// finds it: a marker start followed by 0 is a stuffed data byte, and no marker.
 std::optional<std::uint8_t> NextMarker(QIODevice& file) {
-    std::optional<std::uint8_t> byte = ReadByte(file);
-    while (byte && *byte != MarkerStart)
+    std::optional<std::uint8_t> byte;
+    do {
         byte = ReadByte(file);
-    while (byte && *byte == MarkerStart)
-        byte = ReadByte(file);
+        while (byte && *byte != MarkerStart)
+            byte = ReadByte(file);
+        while (byte && *byte == MarkerStart)
+            byte = ReadByte(file);
+    } while (byte && *byte == 0);
     return byte;
 }
 

@@ -28,8 +28,8 @@ std::uint64_t DecodedBytes(QSize size, QImage::Format format) {
     return rowBytes * static_cast<std::uint64_t>(size.height());
 }
 
-// A file of several scans whose header we cannot follow is counted as the worst that the format
-// allows: four components, none subsampled.
+// A header we cannot follow counts as the worst that the format allows: several scans of four
+// components, none subsampled.
 std::uint64_t JpegDecoderBytes(const QString& path, QSize size) {
     QFile file(path);
     const std::optional<std::uint64_t> bytes =
