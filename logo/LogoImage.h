@@ -16,8 +16,9 @@ namespace quillset {
 // What loading and converting a logo image tells the operator.
 struct LogoMessage {
     enum class Kind { Loaded, LoadFailed, TooBig, TooLarge };
-    using enum Kind;
+    using enum Kind; // LogoMessage::Loaded, as when the messages were a plain list
 
+    // Not explicit: a message without a size is its kind alone.
     LogoMessage(Kind what, QSize size = {}) : kind(what), picture(size) {}
     bool operator==(const LogoMessage&) const = default;
 
