@@ -144,7 +144,7 @@ std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, L
 }
 
 void TMainF::ReportLogo(LogoMessage message) {
-    ShowStatus(tr(LogoMessageText(message)), LogoMessageIsError(message) ? StatusError : StatusSuccess);
+    ShowStatus(LogoMessageText(message), LogoMessageIsError(message) ? StatusError : StatusSuccess);
 }
 
 // The conversion's message ("Image loaded", or why not) stays on the status line when the

@@ -17,12 +17,16 @@ using namespace quillset::bench;
 constexpr std::array<std::uint32_t, 2> Speeds{115200, 9600};
 constexpr double FloorGoal = 1.10;
 constexpr double CpuGoalPercent = 2.0;
+// A 100-megapixel photo, as a whole run of quillset-cli.
+constexpr double LargeGoalMs = 1000;
+constexpr double LargeGoalMb = 300;
 
 // The verdicts of the goals, filled in as the rows are printed.
 struct Goals {
     bool withinFloor = true;
     bool cpu = true;
     bool faster = true;
+    bool hundredMegapixels = true;
 };
 
 // The program's own share: the simulated printer's thread stands for the printer's processor.
@@ -125,13 +129,46 @@ void PrintConversions(Goals& goals) {
     }
 }
 
+void PrintLargeConversions(Goals& goals) {
+    std::printf("\n## Large pictures, whole programs (best of 3 runs, largest peak)\n\n"
+                "| picture | quillset-cli ms | peak MB | convert ms | peak MB | convert / ours ms "
+                "| convert / ours MB | done |\n|---|---:|---:|---:|---:|---:|---:|---|\n");
+    const QTemporaryDir folder;
+    struct Picture {
+        int width;
+        int height;
+        const char* format;
+    };
+    for (const Picture& picture : {Picture{8000, 8000, "jpg"}, Picture{8000, 8000, "png"},
+                                   Picture{10000, 10000, "jpg"}, Picture{10000, 10000, "png"}}) {
+        std::fprintf(stderr, "Whole programs %d x %d %s\n", picture.width, picture.height, picture.format);
+        const ProgramsResult result =
+            RunPrograms(folder.path(), picture.width, picture.height, picture.format);
+        if (picture.width * picture.height >= 100'000'000)
+            goals.hundredMegapixels = goals.hundredMegapixels && result.done &&
+                                      result.ours.wallMs <= LargeGoalMs && result.ours.peakMb <= LargeGoalMb;
+        std::printf("| %s | %.0f | %.0f ", qPrintable(result.picture), result.ours.wallMs,
+                    result.ours.peakMb);
+        if (result.magick && result.magick->done)
+            std::printf("| %.0f | %.0f | %.1f | %.1f ", result.magick->wallMs, result.magick->peakMb,
+                        result.magick->wallMs / result.ours.wallMs,
+                        result.magick->peakMb / result.ours.peakMb);
+        else
+            std::printf("| - | - | - | - ");
+        std::printf("| %s |\n", Mark(result.done));
+        std::fflush(stdout);
+    }
+}
+
 void PrintGoals(const Goals& goals) {
     std::printf("\n## Goals\n\n"
                 "| goal | met |\n|---|---|\n"
                 "| Get Information and the logo upload within %.2f x their floor | %s |\n"
                 "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
-                "| logo conversion faster than ImageMagick | %s |\n",
-                FloorGoal, Mark(goals.withinFloor), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster));
+                "| logo conversion faster than ImageMagick | %s |\n"
+                "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n",
+                FloorGoal, Mark(goals.withinFloor), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster),
+                LargeGoalMs, LargeGoalMb, Mark(goals.hundredMegapixels));
 }
 
 } // namespace
@@ -145,6 +182,7 @@ int main(int argc, char** argv) {
     PrintGetInformation(goals);
     PrintLogoUploads(goals);
     PrintConversions(goals);
+    PrintLargeConversions(goals);
     PrintGoals(goals);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "logo/LogoImage.h"
 #include "sim/PrinterSimulator.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <algorithm>
@@ -51,6 +52,43 @@ double BestMs(const std::function<bool()>& run, bool& done) {
     return best;
 }
 
+// convert's way of the logo's conversion: cut, grey, Floyd-Steinberg, 1 bit.
+QStringList MagickArguments(const QString& path, int width, int rows, const QString& output) {
+    return {path,
+            QStringLiteral("-crop"),
+            QStringLiteral("%1x%2+0+0").arg(width).arg(rows),
+            QStringLiteral("+repage"),
+            QStringLiteral("-colorspace"),
+            QStringLiteral("Gray"),
+            QStringLiteral("-dither"),
+            QStringLiteral("FloydSteinberg"),
+            QStringLiteral("-monochrome"),
+            output};
+}
+
+QString PictureName(int width, int height, const char* format) {
+    return QStringLiteral("%1 x %2 %3").arg(width).arg(height).arg(QString::fromLatin1(format).toUpper());
+}
+
+// The picture written to the folder; empty when it could not be.
+QString WritePicture(const QString& folder, int width, int height, const char* format) {
+    const QString path = QStringLiteral("%1/picture-%2x%3.%4").arg(folder).arg(width).arg(height).arg(format);
+    return MakePicture(width, height).save(path) ? path : QString();
+}
+
+// Best wall time and largest peak memory of the runs.
+ProcessRun Measured(const QString& program, const QStringList& arguments) {
+    ProcessRun measured;
+    measured.done = true;
+    for (int attempt = 0; attempt < Runs; ++attempt) {
+        const ProcessRun run = RunProcess(program, arguments, ConvertTimeoutMs);
+        measured.done = measured.done && run.done;
+        measured.wallMs = attempt == 0 ? run.wallMs : std::min(measured.wallMs, run.wallMs);
+        measured.peakMb = std::max(measured.peakMb, run.peakMb);
+    }
+    return measured;
+}
+
 bool RunMagick(const QStringList& arguments) {
     QProcess convert;
     convert.start(ConvertProgram(), arguments);
@@ -77,10 +115,9 @@ QString ImageMagickVersion() {
 
 ConversionResult RunConversion(const QString& folder, int width, int height, const char* format) {
     ConversionResult result;
-    result.picture =
-        QStringLiteral("%1 x %2 %3").arg(width).arg(height).arg(QString::fromLatin1(format).toUpper());
-    const QString path = QStringLiteral("%1/picture-%2x%3.%4").arg(folder).arg(width).arg(height).arg(format);
-    if (!MakePicture(width, height).save(path))
+    result.picture = PictureName(width, height, format);
+    const QString path = WritePicture(folder, width, height, format);
+    if (path.isEmpty())
         return result;
 
     // Cut to the most rows of the model's width that its logo memory holds, as a stored logo is.
@@ -95,20 +132,31 @@ ConversionResult RunConversion(const QString& folder, int width, int height, con
         result.done);
     if (ImageMagickVersion().isEmpty())
         return result;
-    const QStringList arguments{path,
-                                QStringLiteral("-crop"),
-                                QStringLiteral("%1x%2+0+0").arg(limits.widthDots).arg(rows),
-                                QStringLiteral("+repage"),
-                                QStringLiteral("-colorspace"),
-                                QStringLiteral("Gray"),
-                                QStringLiteral("-dither"),
-                                QStringLiteral("FloydSteinberg"),
-                                QStringLiteral("-monochrome"),
-                                folder + QStringLiteral("/magick.pbm")};
+    const QStringList arguments =
+        MagickArguments(path, limits.widthDots, rows, folder + QStringLiteral("/magick.pbm"));
     bool magickDone = false;
     const double magickMs = BestMs([&] { return RunMagick(arguments); }, magickDone);
     if (magickDone)
         result.magickMs = magickMs;
+    return result;
+}
+
+ProgramsResult RunPrograms(const QString& folder, int width, int height, const char* format) {
+    ProgramsResult result;
+    result.picture = PictureName(width, height, format);
+    const QString path = WritePicture(folder, width, height, format);
+    if (path.isEmpty())
+        return result;
+    const LogoLimits limits = LogoLimitsFor(sim::PrinterConfig::ForModel(sim::Model::KVD630).name);
+    result.ours =
+        Measured(QStringLiteral(QUILLSET_CLI_PATH),
+                 {QStringLiteral("logo-convert"), path, QStringLiteral("--model"), QStringLiteral("KVD-630"),
+                  QStringLiteral("--out"), folder + QStringLiteral("/ours.pbm")});
+    result.done = result.ours.done;
+    if (!ImageMagickVersion().isEmpty())
+        result.magick = Measured(ConvertProgram(), MagickArguments(path, limits.widthDots, limits.rows,
+                                                                   folder + QStringLiteral("/magick.pbm")));
+    QFile::remove(path);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/Processes.h"
+
 #include <QString>
 #include <optional>
 
@@ -15,6 +17,18 @@ struct ConversionResult {
 // A picture of that size written to the folder and converted for a KVD-730 by ConvertLogoImage and
 // by ImageMagick's convert: crop to the logo limits, grey, Floyd-Steinberg, 1 bit.
 ConversionResult RunConversion(const QString& folder, int width, int height, const char* format);
+
+// The whole programs on one large picture, each started afresh as the operator would:
+// quillset-cli logo-convert for a KVD-630 (384 x 240 dots, which its logo memory holds; a
+// KVD-730's 576 x 248 is more than its memory takes, and refused) and convert doing the same.
+// Best wall time and largest peak memory of the runs.
+struct ProgramsResult {
+    QString picture;
+    ProcessRun ours;
+    std::optional<ProcessRun> magick; // none without ImageMagick
+    bool done = false;
+};
+ProgramsResult RunPrograms(const QString& folder, int width, int height, const char* format);
 
 // The convert program to run, "convert" from the PATH unless told otherwise.
 void UseConvert(const QString& program);

@@ -18,9 +18,9 @@ namespace {
 LogoReport PrintTo(std::ostream& out, std::ostream& err) {
     return [&out, &err](LogoMessage message) {
         if (LogoMessageIsError(message))
-            err << "quillset-cli: " << LogoMessageText(message) << "\n";
+            err << "quillset-cli: " << LogoMessageText(message).toStdString() << "\n";
         else
-            out << LogoMessageText(message) << "\n";
+            out << LogoMessageText(message).toStdString() << "\n";
     };
 }
 

@@ -2,21 +2,27 @@
 #include "logo/LogoImage.h"
 
 #include "logo/GreyDither.h"
+#include "logo/TopLeftRead.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace quillset {
 
 namespace {
 
-constexpr std::array<const char*, 3> LogoMessageTexts{
+// The window's context, where its own texts are translated.
+constexpr const char* MessageContext = "quillset::TMainF";
+constexpr std::array<const char*, 4> LogoMessageTexts{
     QT_TRANSLATE_NOOP("quillset::TMainF", "Image loaded"),
     QT_TRANSLATE_NOOP("quillset::TMainF", "Image load failed!"),
     QT_TRANSLATE_NOOP("quillset::TMainF", "Image too big!!"),
+    QT_TRANSLATE_NOOP("quillset::TMainF", "the picture is too large to read: %1 x %2"),
 };
 
 constexpr std::array<std::string_view, 2> WideModels{"KVD-730", "SQT-90"};
@@ -64,16 +70,31 @@ QByteArray FormatOfExtension(const QString& path) {
     return {};
 }
 
-QImage DecodeAs(const QString& path, const QByteArray& format) {
+TopLeftRead DecodeAs(const QString& path, const QByteArray& format, QSize keep) {
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    return ReadTopLeft(reader, keep);
 }
 
-QImage DecodeByContent(const QString& path) {
+TopLeftRead DecodeByContent(const QString& path, QSize keep) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    return reader.read();
+    return ReadTopLeft(reader, keep);
+}
+
+// By the extension's format first, then by content. A file too large as the format its name gives
+// may still read as another; when it does not, the size is what the operator needs to hear.
+TopLeftRead Decode(const QString& path, QSize keep) {
+    TopLeftRead read;
+    const QByteArray format = FormatOfExtension(path);
+    if (!format.isEmpty())
+        read = DecodeAs(path, format, keep);
+    if (read.picture.isNull()) {
+        TopLeftRead byContent = DecodeByContent(path, keep);
+        if (!byContent.picture.isNull() || byContent.tooLarge || !read.tooLarge)
+            read = std::move(byContent);
+    }
+    return read;
 }
 
 // The picture's grey values; a transparent part counts as the white of the paper.
@@ -132,12 +153,16 @@ ConvertedLogo Pack(const GreyPicture& dots, std::size_t bytesPerRow, LogoBitOrde
 
 } // namespace
 
-const char* LogoMessageText(LogoMessage message) {
-    return LogoMessageTexts[static_cast<std::size_t>(message)];
+QString LogoMessageText(LogoMessage message) {
+    const QString text =
+        QCoreApplication::translate(MessageContext, LogoMessageTexts[static_cast<std::size_t>(message.kind)]);
+    if (message.kind == LogoMessage::TooLarge)
+        return text.arg(message.picture.width()).arg(message.picture.height());
+    return text;
 }
 
 bool LogoMessageIsError(LogoMessage message) {
-    return message != LogoMessage::Loaded;
+    return message.kind != LogoMessage::Loaded;
 }
 
 LogoLimits LogoLimitsFor(std::string_view printerName) {
@@ -148,22 +173,21 @@ LogoLimits LogoLimitsFor(std::string_view printerName) {
     return OtherLimits;
 }
 
-std::optional<QImage> LoadLogoImage(const QString& path, const LogoReport& report) {
-    QImage picture;
+std::optional<QImage> LoadLogoImage(const QString& path, QSize keep, const LogoReport& report) {
+    TopLeftRead read;
     // A missing file would only have the decoder complain twice on the console.
-    if (path.contains(QLatin1Char('.')) && QFileInfo(path).isFile()) {
-        const QByteArray format = FormatOfExtension(path);
-        if (!format.isEmpty())
-            picture = DecodeAs(path, format);
-        if (picture.isNull())
-            picture = DecodeByContent(path);
+    if (path.contains(QLatin1Char('.')) && QFileInfo(path).isFile())
+        read = Decode(path, keep.expandedTo(QSize(1, 1)));
+    if (read.tooLarge) {
+        report({LogoMessage::TooLarge, *read.tooLarge});
+        return std::nullopt;
     }
-    if (picture.isNull()) {
+    if (read.picture.isNull()) {
         report(LogoMessage::LoadFailed);
         return std::nullopt;
     }
     report(LogoMessage::Loaded);
-    return picture;
+    return read.picture;
 }
 
 std::optional<ConvertedLogo> ConvertLogoPicture(const QImage& picture, int widthLimit, int rowLimit,
@@ -181,7 +205,7 @@ std::optional<ConvertedLogo> ConvertLogoPicture(const QImage& picture, int width
 
 std::optional<ConvertedLogo> ConvertLogoImage(const QString& path, int widthLimit, int rowLimit,
                                               LogoBitOrder order, const LogoReport& report) {
-    const std::optional<QImage> picture = LoadLogoImage(path, report);
+    const std::optional<QImage> picture = LoadLogoImage(path, QSize(widthLimit, rowLimit), report);
     if (!picture)
         return std::nullopt;
     return ConvertLogoPicture(*picture, widthLimit, rowLimit, order, report);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,19 @@
 namespace quillset {
 
 // What loading and converting a logo image tells the operator.
-enum class LogoMessage { Loaded, LoadFailed, TooBig };
-// The English text, marked for translation in the window's context.
-const char* LogoMessageText(LogoMessage message);
+struct LogoMessage {
+    enum class Kind { Loaded, LoadFailed, TooBig, TooLarge };
+    using enum Kind; // LogoMessage::Loaded, as when the messages were a plain list
+
+    // Not explicit: a message without a size is its kind alone.
+    LogoMessage(Kind what, QSize size = {}) : kind(what), picture(size) {}
+    bool operator==(const LogoMessage&) const = default;
+
+    Kind kind;
+    QSize picture; // with TooLarge, the size the file gives
+};
+// The text in the window's context: English unless a translation is installed.
+QString LogoMessageText(LogoMessage message);
 bool LogoMessageIsError(LogoMessage message);
 using LogoReport = std::function<void(LogoMessage message)>;
 
@@ -50,8 +61,9 @@ struct ConvertedLogo {
     std::span<const std::uint8_t> Bitmap() const { return {bits.data(), bytesPerRow * rows}; }
 };
 
-// Decodes the file: the format its extension names, else whatever its content shows.
-std::optional<QImage> LoadLogoImage(const QString& path, const LogoReport& report);
+// Decodes the file (the format its extension names, else whatever its content shows) as far as
+// its top-left part of at most keep, which is all a logo cut to that size takes.
+std::optional<QImage> LoadLogoImage(const QString& path, QSize keep, const LogoReport& report);
 
 // Loads, cuts to the top-left part that fits the limits, reduces to black and white and packs.
 std::optional<ConvertedLogo> ConvertLogoImage(const QString& path, int widthLimit, int rowLimit,

@@ -3,11 +3,15 @@
 #include "cli/Options.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
+#include "logo/TestPictures.h"
 #include "sim/PrinterSimulator.h"
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -115,4 +119,99 @@ TEST_F(LogoCli, LoadStoresTheImageWithTheConnectedPrintersLimits) {
     // Least significant bit leftmost on an RT-21.
     EXPECT_EQ(stored().bitmap[0], 0x01);
     EXPECT_NE(out.str().find("Operation complete!"), std::string::npos);
+}
+
+namespace {
+
+// The picture's colours row by row, for a PNG that is never held whole.
+void SampleRow(int y, std::vector<std::uint8_t>& row) {
+    for (std::size_t x = 0; x < row.size() / 3; ++x) {
+        const QRgb colour = test::SampleColour(static_cast<int>(x), y);
+        row[3 * x] = static_cast<std::uint8_t>(qRed(colour));
+        row[3 * x + 1] = static_cast<std::uint8_t>(qGreen(colour));
+        row[3 * x + 2] = static_cast<std::uint8_t>(qBlue(colour));
+    }
+}
+
+// The picture's colours as far as any corner reaches, then one row over and over, which is quick
+// to make and to write.
+constexpr int CornerRows = 300;
+
+QImage CornerThenPlainPicture(int width, int height) {
+    const QImage corner = test::SamplePicture(width, std::min(height, CornerRows + 1), QImage::Format_RGB888);
+    QImage picture(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(y), corner.constScanLine(std::min(y, CornerRows)),
+                    static_cast<std::size_t>(picture.bytesPerLine()));
+    return picture;
+}
+
+test::PngRowSource CornerThenPlainRows() {
+    return [plain = std::vector<std::uint8_t>()](int y, std::vector<std::uint8_t>& row) mutable {
+        if (y < CornerRows)
+            return SampleRow(y, row);
+        if (plain.size() != row.size()) {
+            plain.resize(row.size());
+            SampleRow(CornerRows, plain);
+        }
+        row = plain;
+    };
+}
+
+struct LargeCase {
+    const char* extension;
+    std::function<bool(const QString& path, int width, int height)> write;
+};
+
+} // namespace
+
+class LogoCliLarge : public LogoCli, public testing::WithParamInterface<LargeCase> {
+protected:
+    // The PBM that logo-convert makes of the file.
+    QByteArray Converted(const std::string& image) {
+        const std::string output = image + ".pbm";
+        const CliRun run = RunCli({"logo-convert", image, "--model", "KVD-630", "--out", output});
+        EXPECT_EQ(run.status, cli::ExitOk) << run.err;
+        EXPECT_NE(run.out.find("Image loaded"), std::string::npos);
+        EXPECT_NE(run.out.find("384 x 240 dots"), std::string::npos) << run.out;
+        QFile file(QString::fromStdString(output));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// 8000 x 8000 is 256 MB at 4 bytes a pixel, twice what the decoder once refused. Its corner
+// written as a file of its own must give the same dots; the corner is a little larger than the
+// logo, on whole blocks of 16, so that a JPEG codes those pixels alike in both files.
+TEST_P(LogoCliLarge, ConvertsAnyPictureAsItsCornerAlone) {
+    const std::string large = PathOf("large") + GetParam().extension;
+    const std::string corner = PathOf("corner") + GetParam().extension;
+    ASSERT_TRUE(GetParam().write(QString::fromStdString(large), 8000, 8000));
+    ASSERT_TRUE(GetParam().write(QString::fromStdString(corner), 592, 272));
+    const QByteArray fromLarge = Converted(large);
+    ASSERT_FALSE(fromLarge.isEmpty());
+    EXPECT_EQ(fromLarge, Converted(corner));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LogoCliLarge,
+    testing::Values(LargeCase{".jpg",
+                              [](const QString& path, int width, int height) {
+                                  return CornerThenPlainPicture(width, height).save(path, "JPEG");
+                              }},
+                    LargeCase{".png",
+                              [](const QString& path, int width, int height) {
+                                  return test::WritePng(path, test::PngLayout(width, height, 2, 8),
+                                                        CornerThenPlainRows());
+                              }}),
+    [](const testing::TestParamInfo<LargeCase>& row) { return std::string(row.param.extension + 1); });
+
+TEST_F(LogoCli, ConvertNamesThePictureTooLargeToRead) {
+    const std::string image = PathOf("huge.ppm");
+    QFile file(QString::fromStdString(image));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("P6\n30000 20000\n255\n");
+    file.close();
+    const CliRun run = RunCli({"logo-convert", image, "--model", "KVD-630", "--out", PathOf("out.pbm")});
+    EXPECT_EQ(run.status, cli::ExitFailed);
+    EXPECT_EQ(run.err, "quillset-cli: the picture is too large to read: 30000 x 20000\n");
 }

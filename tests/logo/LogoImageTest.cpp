@@ -2,11 +2,17 @@
 #include "logo/LogoImage.h"
 
 #include "logo/GreyDither.h"
+#include "logo/TestPictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 #include <vector>
 
 using namespace quillset;
@@ -98,7 +104,7 @@ TEST(LogoSize, TheLogoMemoryTakes16384BytesAtMost) {
         EXPECT_FALSE(ConvertFor(Filled(576, rows, qRgb(0, 0, 0)), "KVD-730", refused));
         EXPECT_EQ(refused.seen, std::vector<LogoMessage>{LogoMessage::TooBig});
     }
-    EXPECT_STREQ(LogoMessageText(LogoMessage::TooBig), "Image too big!!");
+    EXPECT_EQ(LogoMessageText(LogoMessage::TooBig).toStdString(), "Image too big!!");
     EXPECT_TRUE(LogoMessageIsError(LogoMessage::TooBig));
 }
 
@@ -232,11 +238,11 @@ TEST_F(LogoFiles, DecodesByExtensionOrByContent) {
     };
     for (const QString& path : paths) {
         messages.seen.clear();
-        const std::optional<QImage> loaded = LoadLogoImage(path, messages.Report());
+        const std::optional<QImage> loaded = LoadLogoImage(path, QSize(384, 240), messages.Report());
         EXPECT_TRUE(loaded) << path.toStdString();
         EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded}) << path.toStdString();
     }
-    EXPECT_STREQ(LogoMessageText(LogoMessage::Loaded), "Image loaded");
+    EXPECT_EQ(LogoMessageText(LogoMessage::Loaded).toStdString(), "Image loaded");
     EXPECT_FALSE(LogoMessageIsError(LogoMessage::Loaded));
 }
 
@@ -250,12 +256,12 @@ TEST_F(LogoFiles, FailsWithoutADotWhenMissingAndWhenCorrupt) {
     };
     for (const QString& path : paths) {
         messages.seen.clear();
-        EXPECT_FALSE(LoadLogoImage(path, messages.Report())) << path.toStdString();
+        EXPECT_FALSE(LoadLogoImage(path, QSize(384, 240), messages.Report())) << path.toStdString();
         EXPECT_FALSE(ConvertLogoImage(path, 384, 240, LogoBitOrder::LsbLeft, messages.Report()));
         EXPECT_EQ(messages.seen, (std::vector<LogoMessage>{LogoMessage::LoadFailed, LogoMessage::LoadFailed}))
             << path.toStdString();
     }
-    EXPECT_STREQ(LogoMessageText(LogoMessage::LoadFailed), "Image load failed!");
+    EXPECT_EQ(LogoMessageText(LogoMessage::LoadFailed).toStdString(), "Image load failed!");
 }
 
 TEST_F(LogoFiles, ConvertsAFileWithTheLimitsGiven) {
@@ -267,3 +273,295 @@ TEST_F(LogoFiles, ConvertsAFileWithTheLimitsGiven) {
     EXPECT_EQ(logo->rows, 100U);
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
 }
+
+// Pictures larger than the logo: only the part it keeps is decoded, and that part must be exactly
+// what the whole decode, cut, would have given.
+namespace {
+
+constexpr QSize Keep(384, 240);
+
+// What ConvertLogoImage always did: decode the whole picture, then cut.
+QImage WholeDecodeCut(const QString& path, QSize keep) {
+    QImageReader reader(path);
+    const QImage whole = reader.read();
+    return whole.copy(QRect(QPoint(0, 0), whole.size().boundedTo(keep)));
+}
+
+// Bytes of every value, varied along and across the rows.
+test::PngRowSource MixedBytes() {
+    return [](int y, std::vector<std::uint8_t>& row) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>(i * 31 + static_cast<std::size_t>(y) * 17 + ((i * y) >> 4));
+    };
+}
+
+QByteArray Palette(int entries) {
+    QByteArray palette;
+    for (int i = 0; i < entries; ++i)
+        palette.append(static_cast<char>(i * 37))
+            .append(static_cast<char>(255 - i))
+            .append(static_cast<char>(i * 11));
+    return palette;
+}
+
+struct PngCase {
+    const char* name;
+    std::function<bool(const QString& path)> write;
+};
+
+PngCase QtWritten(const char* name, QImage::Format format, QSize size = {500, 300}) {
+    return {name, [format, size](const QString& path) {
+                return test::SamplePicture(size.width(), size.height(), format).save(path, "PNG");
+            }};
+}
+
+PngCase HandWritten(const char* name, int colourType, int depth,
+                    const std::function<void(test::PngLayout&)>& adjust = {}) {
+    test::PngLayout layout(500, 300, colourType, depth);
+    if (adjust)
+        adjust(layout);
+    return {name, [layout](const QString& path) { return test::WritePng(path, layout, MixedBytes()); }};
+}
+
+} // namespace
+
+class LogoPngPart : public LogoFiles, public testing::WithParamInterface<PngCase> {};
+
+TEST_P(LogoPngPart, GivesThePixelsOfTheWholeDecode) {
+    const QString path = folder.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(GetParam().write(path));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->format(), expected.format());
+    EXPECT_EQ(part->size(), expected.size());
+    EXPECT_TRUE(*part == expected);
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoPngPart,
+    testing::Values(
+        QtWritten("Rgb", QImage::Format_RGB32), QtWritten("RgbTaller", QImage::Format_RGB32, {300, 400}),
+        QtWritten("RgbWider", QImage::Format_RGB32, {900, 100}), QtWritten("Argb", QImage::Format_ARGB32),
+        QtWritten("Grey", QImage::Format_Grayscale8), QtWritten("Grey16", QImage::Format_Grayscale16),
+        QtWritten("Rgba64", QImage::Format_RGBA64), QtWritten("Indexed", QImage::Format_Indexed8),
+        QtWritten("Mono", QImage::Format_Mono), HandWritten("Grey1", 0, 1), HandWritten("Grey2", 0, 2),
+        HandWritten("Grey4", 0, 4), HandWritten("Grey16Full", 0, 16),
+        HandWritten("GreyKeyed", 0, 8,
+                    [](test::PngLayout& png) { png.transparency = QByteArray("\x00\x40", 2); }),
+        HandWritten("Grey16Keyed", 0, 16,
+                    [](test::PngLayout& png) { png.transparency = QByteArray("\x12\x34", 2); }),
+        HandWritten("GreyAlpha", 4, 8), HandWritten("GreyAlpha16", 4, 16), HandWritten("Rgb16", 2, 16),
+        HandWritten("RgbKeyed", 2, 8,
+                    [](test::PngLayout& png) {
+                        png.transparency = QByteArray("\x00\x1f\x00\x3e\x00\x5d", 6);
+                    }),
+        HandWritten("Rgba16", 6, 16),
+        HandWritten("Palette2", 3, 2,
+                    [](test::PngLayout& png) {
+                        png.palette = Palette(4);
+                        png.transparency = QByteArray("\x80", 1);
+                    }),
+        HandWritten("Palette4", 3, 4, [](test::PngLayout& png) { png.palette = Palette(16); }),
+        HandWritten("Palette8Short", 3, 8,
+                    [](test::PngLayout& png) {
+                        png.palette = Palette(200);
+                        png.transparency = QByteArray("\x00\x10\x20", 3);
+                    }),
+        HandWritten("SmallChunksAndText", 2, 8,
+                    [](test::PngLayout& png) {
+                        png.ancillary = true;
+                        png.chunkBytes = 1000;
+                    }),
+        HandWritten("Interlaced", 6, 8, [](test::PngLayout& png) { png.interlaced = true; })),
+    [](const testing::TestParamInfo<PngCase>& row) { return std::string(row.param.name); });
+
+struct JpegCase {
+    const char* name;
+    QImage::Format format;
+    bool progressive;
+};
+
+class LogoJpegPart : public LogoFiles, public testing::WithParamInterface<JpegCase> {};
+
+TEST_P(LogoJpegPart, ClippedDecodeGivesThePixelsOfTheWholeDecode) {
+    const QString path = folder.filePath(QStringLiteral("picture.jpg"));
+    QImageWriter writer(path, "jpeg");
+    writer.setProgressiveScanWrite(GetParam().progressive);
+    ASSERT_TRUE(writer.write(test::SamplePicture(500, 300, GetParam().format)));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->size(), Keep);
+    EXPECT_TRUE(*part == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LogoJpegPart,
+                         testing::Values(JpegCase{"Colour", QImage::Format_RGB32, false},
+                                         JpegCase{"ColourProgressive", QImage::Format_RGB32, true},
+                                         JpegCase{"Grey", QImage::Format_Grayscale8, false},
+                                         JpegCase{"GreyProgressive", QImage::Format_Grayscale8, true}),
+                         [](const testing::TestParamInfo<JpegCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// A PNG damaged in the part the logo keeps fails as it did; one damaged only further on is never
+// read there, and gives its part.
+TEST_F(LogoFiles, PngDamagedWhereTheLogoReadsFails) {
+    test::PngLayout layout(500, 2000, 2, 8);
+    layout.chunkBytes = 4096;
+    const QString path = folder.filePath(QStringLiteral("whole.png"));
+    ASSERT_TRUE(test::WritePng(path, layout, MixedBytes()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qsizetype firstData = whole.indexOf("IDAT") + 4;
+
+    QByteArray flipped = whole;
+    flipped[firstData + 100] = static_cast<char>(flipped[firstData + 100] ^ 0x01);
+    QByteArray cutInTheRows = whole.left(firstData + 2000);
+    QByteArray cutFarBelow = whole.left(whole.size() * 3 / 4);
+    for (const auto& [name, bytes, loads] :
+         {std::tuple{"flipped.png", flipped, false}, std::tuple{"cut-in-rows.png", cutInTheRows, false},
+          std::tuple{"cut-far-below.png", cutFarBelow, true}}) {
+        messages.seen.clear();
+        const QString damaged = WriteBytes(QLatin1String(name), bytes);
+        EXPECT_EQ(LoadLogoImage(damaged, Keep, messages.Report()).has_value(), loads) << name;
+        EXPECT_EQ(messages.seen,
+                  std::vector<LogoMessage>{loads ? LogoMessage::Loaded : LogoMessage::LoadFailed})
+            << name;
+    }
+}
+
+namespace {
+
+// An 8-bit BMP in runs of one colour index, each run's from its first pixel: a picture of any size
+// in a small file, which the decoder must still decode whole.
+QByteArray RunLengthBmp(int width, int height, int run, const std::function<int(int x, int y)>& index) {
+    QByteArray runs;
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; x += run)
+            runs.append(static_cast<char>(std::min(run, width - x))).append(static_cast<char>(index(x, y)));
+        runs.append('\0').append('\0');
+    }
+    runs.append('\0').append('\1');
+    QByteArray file;
+    const auto put = [&file](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const std::uint32_t dataStart = 14 + 40 + 256 * 4;
+    file.append("BM");
+    put(dataStart + static_cast<std::uint32_t>(runs.size()), 4);
+    put(0, 4);
+    put(dataStart, 4);
+    for (const auto& [value, bytes] : {std::pair{40u, 4},
+                                       {static_cast<std::uint32_t>(width), 4},
+                                       {static_cast<std::uint32_t>(height), 4},
+                                       {1u, 2},
+                                       {8u, 2},
+                                       {1u, 4},
+                                       {static_cast<std::uint32_t>(runs.size()), 4},
+                                       {2835u, 4},
+                                       {2835u, 4},
+                                       {256u, 4},
+                                       {0u, 4}})
+        put(value, bytes);
+    for (int i = 0; i < 256; ++i)
+        put(qRgb(i, 255 - i, (i * 7) & 0xFF), 4);
+    return file + runs;
+}
+
+} // namespace
+
+// 12000 x 12000 at one byte a pixel is 144 MB, past the 128 MB that the decoder refuses by itself.
+TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
+    const auto index = [](int x, int y) { return (x / 200 + y / 8) % 256; };
+    const QString path = WriteBytes(QStringLiteral("large.bmp"), RunLengthBmp(12000, 12000, 200, index));
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->size(), Keep);
+    for (int y = 0; y < Keep.height(); ++y)
+        for (int x = 0; x < Keep.width(); ++x)
+            ASSERT_EQ(part->pixel(x, y), qRgb(index(x, y), 255 - index(x, y), (index(x, y) * 7) & 0xFF))
+                << x << ", " << y;
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}
+
+namespace {
+
+// A small progressive JPEG whose frame header claims the size given.
+QByteArray ProgressiveJpegClaiming(int width, int height) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(test::SamplePicture(64, 64, QImage::Format_RGB32));
+    QByteArray bytes = buffer.data();
+    const qsizetype frame = bytes.indexOf("\xFF\xC2");
+    for (const auto& [offset, value] : {std::pair{5, height >> 8}, {6, height}, {7, width >> 8}, {8, width}})
+        bytes[frame + offset] = static_cast<char>(value & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+struct TooLargeCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    QSize picture;
+};
+
+class LogoTooLarge : public LogoFiles, public testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(LogoTooLarge, IsRefusedWithItsSizeBeforeAnyDecoding) {
+    const TooLargeCase& c = GetParam();
+    const QString path = WriteBytes(QLatin1String(c.name), c.bytes());
+    EXPECT_FALSE(ConvertLogoImage(path, 384, 240, LogoBitOrder::LsbLeft, messages.Report()));
+    ASSERT_EQ(messages.seen, std::vector<LogoMessage>({{LogoMessage::TooLarge, c.picture}}));
+    EXPECT_TRUE(LogoMessageIsError(messages.seen[0]));
+    EXPECT_EQ(LogoMessageText(messages.seen[0]).toStdString(),
+              QStringLiteral("the picture is too large to read: %1 x %2")
+                  .arg(c.picture.width())
+                  .arg(c.picture.height())
+                  .toStdString());
+}
+
+namespace {
+
+QByteArray PngHeaderOnly(const test::PngLayout& layout) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("header.png"));
+    if (!test::WritePngHeader(path, layout))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LogoTooLarge,
+    testing::Values(
+        // Decoded whole: 3.6 GB at 4 bytes a pixel.
+        TooLargeCase{"huge.ppm", [] { return QByteArray("P6\n30000 30000\n255\n"); }, {30000, 30000}},
+        TooLargeCase{"interlaced.png",
+                     [] {
+                         test::PngLayout interlaced(30000, 30000, 6, 8);
+                         interlaced.interlaced = true;
+                         return PngHeaderOnly(interlaced);
+                     },
+                     {30000, 30000}},
+        // Its rows alone, at 8 MB each, pass the ceiling long before the logo's 240.
+        TooLargeCase{
+            "wide.png", [] { return PngHeaderOnly(test::PngLayout(1000000, 1000, 6, 16)); }, {1000000, 1000}},
+        // Progressive: the decoder gathers every block of the picture before its first row.
+        TooLargeCase{
+            "progressive.jpg", [] { return ProgressiveJpegClaiming(60000, 60000); }, {60000, 60000}}),
+    [](const testing::TestParamInfo<TooLargeCase>& row) {
+        std::string name = row.param.name;
+        name.erase(name.find('.'));
+        return name;
+    });

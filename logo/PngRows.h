@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QSize>
+#include <cstdint>
+
+namespace quillset {
+
+// The top-left part of a PNG file, as a small PNG of its own for the picture decoder. A PNG keeps
+// its rows top first and filters each one against the row above and the bytes to its left only,
+// so the rows a logo keeps can be inflated and unfiltered without the rest of the file, and the
+// columns past the part are never needed. The part is written back unfiltered with the file's own
+// header fields, palette, transparency and colour space, so that the decoder gives exactly the
+// pixels it would have given at those places in the whole picture.
+struct PngPart {
+    enum class Outcome {
+        Cut,      // png holds the part
+        TooLarge, // the rows to inflate for it pass the ceiling
+        Unsuited, // not a PNG this reader takes (interlaced, damaged, unknown critical chunks):
+                  // the decoder reads the whole file and gives its own verdict
+    };
+    Outcome outcome = Outcome::Unsuited;
+    QByteArray png;
+};
+
+// Reads from the file's start. part is at most the picture's size, as its header gives it; the
+// ceiling bounds the bytes inflated (the rows of the part, at the picture's full width).
+PngPart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes);
+
+} // namespace quillset

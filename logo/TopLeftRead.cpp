@@ -1,0 +1,109 @@
+// Reading only the part of a picture that the logo keeps: PNG rows cut from the file, a clip
+// rectangle where the decoder takes one, else the whole picture under a raised allocation limit.
+#include "logo/TopLeftRead.h"
+
+#include "logo/JpegScans.h"
+#include "logo/PngRows.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace quillset {
+
+namespace {
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+// The bytes of a decoded picture in that format as Qt's own limit counts them: rows padded to
+// 4 bytes, and never less than 4 bytes a pixel, so that the decoder may still convert the picture
+// to 32 bits. A format the reader cannot tell before decoding counts as those 4 bytes, the most
+// that such decoders give.
+std::uint64_t DecodedBytes(QSize size, QImage::Format format) {
+    constexpr std::uint64_t LeastDepth = 32;
+    const std::uint64_t depth =
+        format == QImage::Format_Invalid
+            ? LeastDepth
+            : std::max<std::uint64_t>(LeastDepth, QImage::toPixelFormat(format).bitsPerPixel());
+    const std::uint64_t rowBytes = (static_cast<std::uint64_t>(size.width()) * depth + 31) / 32 * 4;
+    return rowBytes * static_cast<std::uint64_t>(size.height());
+}
+
+// A header we cannot follow counts as the worst that the format allows: several scans of four
+// components, none subsampled.
+std::uint64_t JpegDecoderBytes(const QString& path, QSize size) {
+    QFile file(path);
+    const std::optional<std::uint64_t> bytes =
+        file.open(QIODevice::ReadOnly) ? JpegWholePictureBytes(file) : std::nullopt;
+    const auto wholeBlocks = [](int samples) { return (static_cast<std::uint64_t>(samples) + 7) / 8 * 8; };
+    return bytes.value_or(4 * 2 * wholeBlocks(size.width()) * wholeBlocks(size.height()));
+}
+
+// Qt's limit on one decoded picture, raised for one read and put back after it.
+class RaisedAllocationLimit {
+public:
+    explicit RaisedAllocationLimit(std::uint64_t bytes) : saved_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(std::max(saved_, static_cast<int>((bytes + MiB - 1) / MiB)));
+    }
+    ~RaisedAllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+    RaisedAllocationLimit(const RaisedAllocationLimit&) = delete;
+    RaisedAllocationLimit& operator=(const RaisedAllocationLimit&) = delete;
+
+private:
+    int saved_;
+};
+
+QRect TopLeft(QSize part) {
+    return {QPoint(0, 0), part};
+}
+
+std::optional<TopLeftRead> ReadPngRows(const QString& path, QSize size, QSize part) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    PngPart cut = CutPngTopLeft(file, part, ReadCeilingBytes);
+    if (cut.outcome == PngPart::Outcome::TooLarge)
+        return TopLeftRead{QImage(), size};
+    if (cut.outcome != PngPart::Outcome::Cut)
+        return std::nullopt;
+    QBuffer buffer(&cut.png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    return TopLeftRead{reader.read(), std::nullopt};
+}
+
+TopLeftRead ReadClipped(QImageReader& reader, QSize size, QSize part) {
+    std::uint64_t bytes = DecodedBytes(part, reader.imageFormat());
+    if (reader.format() == "jpeg")
+        bytes += JpegDecoderBytes(reader.fileName(), size);
+    if (bytes > ReadCeilingBytes)
+        return {QImage(), size};
+    reader.setClipRect(TopLeft(part));
+    return {reader.read(), std::nullopt};
+}
+
+TopLeftRead ReadWholeThenCut(QImageReader& reader, QSize size, QSize part) {
+    const std::uint64_t bytes = DecodedBytes(size, reader.imageFormat());
+    if (bytes > ReadCeilingBytes)
+        return {QImage(), size};
+    const RaisedAllocationLimit limit(bytes);
+    return {reader.read().copy(TopLeft(part)), std::nullopt};
+}
+
+} // namespace
+
+TopLeftRead ReadTopLeft(QImageReader& reader, QSize keep) {
+    const QSize size = reader.size();
+    // Without a size from the header there is nothing to plan by, and Qt's own limit stands.
+    if (!size.isValid() || (size.width() <= keep.width() && size.height() <= keep.height()))
+        return {reader.read(), std::nullopt};
+    const QSize part = size.boundedTo(keep);
+    if (reader.format() == "png")
+        if (std::optional<TopLeftRead> rows = ReadPngRows(reader.fileName(), size, part))
+            return *rows;
+    if (reader.supportsOption(QImageIOHandler::ClipRect))
+        return ReadClipped(reader, size, part);
+    return ReadWholeThenCut(reader, size, part);
+}
+
+} // namespace quillset

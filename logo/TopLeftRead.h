@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QImageReader>
+#include <QSize>
+#include <cstdint>
+#include <optional>
+
+namespace quillset {
+
+// The most that reading one picture may take: the memory the decoder holds for it, or for the
+// rows of a PNG the bytes inflated. 1 GiB is what any computer the program runs on can give for a
+// moment without harm, and far more than a photo needs: a 100-megapixel JPEG or PNG is read in a
+// few megabytes, as only the part the logo keeps is decoded; a picture that must be decoded whole
+// (BMP, TIFF, WebP, GIF, an interlaced PNG, ...) passes it from about 268 megapixels at 4 bytes a
+// pixel.
+constexpr std::uint64_t ReadCeilingBytes = std::uint64_t{1} << 30;
+
+struct TopLeftRead {
+    QImage picture;                // null when the file could not be read
+    std::optional<QSize> tooLarge; // the picture's size, when reading it would pass the ceiling
+};
+
+// The top-left part of at most keep of the picture that the reader is set up for, decoding no
+// more of it than the format allows. A picture that fits in keep is read whole, as it always was.
+TopLeftRead ReadTopLeft(QImageReader& reader, QSize keep);
+
+} // namespace quillset

@@ -1,0 +1,247 @@
+#include "logo/TestPictures.h"
+
+#include <QFile>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <zlib.h>
+
+namespace quillset::test {
+
+namespace {
+
+void AppendBigEndian32(QByteArray& out, std::uint32_t value) {
+    for (const int shift : {24, 16, 8, 0})
+        out.append(static_cast<char>((value >> shift) & 0xFF));
+}
+
+bool WriteChunk(QFile& file, const char* type, const QByteArray& data) {
+    QByteArray chunk;
+    AppendBigEndian32(chunk, static_cast<std::uint32_t>(data.size()));
+    chunk.append(type, 4);
+    chunk.append(data);
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(chunk.constData()) + 4, static_cast<uInt>(chunk.size() - 4));
+    AppendBigEndian32(chunk, static_cast<std::uint32_t>(crc));
+    return file.write(chunk) == chunk.size();
+}
+
+int BitsPerPixel(const PngLayout& layout) {
+    static constexpr std::array<int, 7> Channels{1, 0, 3, 1, 2, 0, 4};
+    return Channels[static_cast<std::size_t>(layout.colourType)] * layout.depth;
+}
+
+int Paeth(int left, int up, int upLeft) {
+    const int estimate = left + up - upLeft;
+    const int toLeft = std::abs(estimate - left);
+    const int toUp = std::abs(estimate - up);
+    const int toUpLeft = std::abs(estimate - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft)
+        return left;
+    return toUp <= toUpLeft ? up : upLeft;
+}
+
+// The filter type byte and the row filtered against the one above.
+void Filter(int type, const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& above,
+            std::size_t bytesPerPixel, std::vector<std::uint8_t>& out) {
+    out.assign(row.size() + 1, 0);
+    out[0] = static_cast<std::uint8_t>(type);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
+        const int upLeft = i >= bytesPerPixel ? above[i - bytesPerPixel] : 0;
+        int predicted = 0;
+        switch (type) {
+        case 1:
+            predicted = left;
+            break;
+        case 2:
+            predicted = above[i];
+            break;
+        case 3:
+            predicted = (left + above[i]) / 2;
+            break;
+        case 4:
+            predicted = Paeth(left, above[i], upLeft);
+            break;
+        default:
+            break;
+        }
+        out[i + 1] = static_cast<std::uint8_t>(row[i] - predicted);
+    }
+}
+
+// Deflates the filtered rows into data chunks of the layout's size.
+class DataWriter {
+public:
+    DataWriter(QFile& file, int chunkBytes) : file_(file), chunk_(static_cast<std::size_t>(chunkBytes)) {
+        ready_ = deflateInit(&stream_, Z_BEST_SPEED) == Z_OK;
+    }
+    ~DataWriter() { deflateEnd(&stream_); }
+    DataWriter(const DataWriter&) = delete;
+    DataWriter& operator=(const DataWriter&) = delete;
+
+    bool Write(const std::vector<std::uint8_t>& bytes) {
+        return Deflate(bytes.data(), bytes.size(), Z_NO_FLUSH);
+    }
+    bool Finish() { return Deflate(nullptr, 0, Z_FINISH); }
+
+private:
+    bool Deflate(const std::uint8_t* data, std::size_t size, int flush) {
+        if (!ready_)
+            return false;
+        stream_.next_in = const_cast<Bytef*>(data);
+        stream_.avail_in = static_cast<uInt>(size);
+        int status = Z_OK;
+        do {
+            stream_.next_out = chunk_.data() + used_;
+            stream_.avail_out = static_cast<uInt>(chunk_.size() - used_);
+            status = deflate(&stream_, flush);
+            used_ = chunk_.size() - stream_.avail_out;
+            if ((used_ == chunk_.size() || (flush == Z_FINISH && status == Z_STREAM_END)) && !Flush())
+                return false;
+        } while (stream_.avail_in > 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        return status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR;
+    }
+    bool Flush() {
+        const bool written = used_ == 0 || WriteChunk(file_, "IDAT",
+                                                      QByteArray(reinterpret_cast<const char*>(chunk_.data()),
+                                                                 static_cast<qsizetype>(used_)));
+        used_ = 0;
+        return written;
+    }
+
+    QFile& file_;
+    std::vector<std::uint8_t> chunk_;
+    std::size_t used_ = 0;
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+struct Pass {
+    int x;
+    int y;
+    int dx;
+    int dy;
+};
+constexpr std::array<Pass, 7> Adam7{
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+
+bool WriteRows(const PngLayout& layout, const PngRowSource& rows, DataWriter& data) {
+    const std::size_t bytesPerPixel = std::max(1, BitsPerPixel(layout) / 8);
+    std::vector<std::uint8_t> row(PngRowBytes(layout));
+    std::vector<std::uint8_t> above(row.size(), 0);
+    std::vector<std::uint8_t> filtered;
+    for (int y = 0; y < layout.height; ++y) {
+        rows(y, row);
+        // A row like the one above goes as zeros (the up filter), as an encoder would write it.
+        if (y > 0 && row == above) {
+            filtered.assign(row.size() + 1, 0);
+            filtered[0] = 2;
+        } else {
+            Filter(y % 5, row, above, bytesPerPixel, filtered);
+        }
+        if (!data.Write(filtered))
+            return false;
+        std::swap(row, above);
+    }
+    return true;
+}
+
+// Each pass a picture of its own, filtered from its own top row.
+bool WriteInterlacedRows(const PngLayout& layout, const PngRowSource& rows, DataWriter& data) {
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(BitsPerPixel(layout) / 8);
+    std::vector<std::uint8_t> whole(PngRowBytes(layout));
+    std::vector<std::uint8_t> filtered;
+    for (const Pass& pass : Adam7) {
+        if (pass.x >= layout.width || pass.y >= layout.height)
+            continue;
+        const int across = (layout.width - pass.x + pass.dx - 1) / pass.dx;
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(across) * bytesPerPixel);
+        std::vector<std::uint8_t> above(row.size(), 0);
+        for (int y = pass.y, index = 0; y < layout.height; y += pass.dy, ++index) {
+            rows(y, whole);
+            for (int i = 0; i < across; ++i)
+                std::copy_n(whole.begin() +
+                                static_cast<std::ptrdiff_t>((pass.x + i * pass.dx) * bytesPerPixel),
+                            bytesPerPixel, row.begin() + static_cast<std::ptrdiff_t>(i * bytesPerPixel));
+            Filter(index % 5, row, above, bytesPerPixel, filtered);
+            if (!data.Write(filtered))
+                return false;
+            std::swap(row, above);
+        }
+    }
+    return true;
+}
+
+QByteArray Header(const PngLayout& layout) {
+    QByteArray fields;
+    AppendBigEndian32(fields, static_cast<std::uint32_t>(layout.width));
+    AppendBigEndian32(fields, static_cast<std::uint32_t>(layout.height));
+    for (const int field : {layout.depth, layout.colourType, 0, 0, layout.interlaced ? 1 : 0})
+        fields.append(static_cast<char>(field));
+    return fields;
+}
+
+} // namespace
+
+std::size_t PngRowBytes(const PngLayout& layout) {
+    return (static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(BitsPerPixel(layout)) + 7) / 8;
+}
+
+bool WritePng(const QString& path, const PngLayout& layout, const PngRowSource& rows) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("\x89PNG\r\n\x1a\n", 8) != 8 ||
+        !WriteChunk(file, "IHDR", Header(layout)))
+        return false;
+    const QByteArray text("Comment\0made for the test", 25);
+    if (layout.ancillary &&
+        (!WriteChunk(file, "tEXt", text) || !WriteChunk(file, "gAMA", QByteArray("\x00\x00\xb1\x8f", 4))))
+        return false;
+    if ((!layout.palette.isEmpty() && !WriteChunk(file, "PLTE", layout.palette)) ||
+        (!layout.transparency.isEmpty() && !WriteChunk(file, "tRNS", layout.transparency)))
+        return false;
+    DataWriter data(file, layout.chunkBytes);
+    const bool written =
+        layout.interlaced ? WriteInterlacedRows(layout, rows, data) : WriteRows(layout, rows, data);
+    return written && data.Finish() && (!layout.ancillary || WriteChunk(file, "tEXt", text)) &&
+           WriteChunk(file, "IEND", {});
+}
+
+bool WritePngHeader(const QString& path, const PngLayout& layout) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("\x89PNG\r\n\x1a\n", 8) == 8 &&
+           WriteChunk(file, "IHDR", Header(layout)) && WriteChunk(file, "IDAT", {}) &&
+           WriteChunk(file, "IEND", {});
+}
+
+QRgb SampleColour(int x, int y) {
+    const int red = (x + 3 * y) ^ ((x * y) >> 5);
+    const int green = 2 * x - y + ((x >> 3) ^ (y >> 2));
+    const int blue = ((x / 9) * (y / 7)) ^ (x << 2);
+    return qRgb(red & 0xFF, green & 0xFF, blue & 0xFF);
+}
+
+QImage SamplePicture(int width, int height, QImage::Format format) {
+    const bool alpha = QImage::toPixelFormat(format).alphaUsage() == QPixelFormat::UsesAlpha;
+    const QImage::Format drawn =
+        format == QImage::Format_RGB888 ? format : (alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage picture(width, height, drawn);
+    for (int y = 0; y < height; ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = SampleColour(x, y);
+            if (drawn == QImage::Format_RGB888) {
+                line[3 * x] = static_cast<uchar>(qRed(colour));
+                line[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+                line[3 * x + 2] = static_cast<uchar>(qBlue(colour));
+            } else {
+                reinterpret_cast<QRgb*>(line)[x] =
+                    alpha ? qRgba(qRed(colour), qGreen(colour), qBlue(colour), (5 * x + 3 * y) & 0xFF)
+                          : colour;
+            }
+        }
+    }
+    return drawn == format ? picture : picture.convertToFormat(format);
+}
+
+} // namespace quillset::test
