@@ -174,11 +174,11 @@ std::optional<ConvertedLogo> TMainF::ConvertForPrinter(const TDPrinter& printer,
     const LogoLimits limits = LogoLimitsFor(printer.PrinterName());
     std::optional<ConvertedLogo> logo = ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
                                                          [&said](LogoMessage message) { said = message; });
-    const std::string text = said ? LogoMessageText(*said) : LogoMessageText(LogoMessage::LoadFailed);
+    const std::string text = LogoMessageText(said.value_or(LogoMessage::LoadFailed)).toStdString();
     if (logo)
-        outcome.Succeed(tr(text.c_str()).toStdString());
+        outcome.Succeed(text);
     else
-        outcome.Fail(tr(text.c_str()).toStdString());
+        outcome.Fail(text);
     return logo;
 }
 

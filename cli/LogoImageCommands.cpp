@@ -90,7 +90,8 @@ int CheckLogoLoad(std::string_view, const Arguments& arguments, std::ostream& er
     // Whether the picture fits is known only once the printer is identified; whether it is a
     // picture at all is known now.
     if (!QImageReader(QString::fromStdString(arguments[0])).canRead()) {
-        err << "quillset-cli: " << LogoMessageText(LogoMessage::LoadFailed) << " (" << arguments[0] << ")\n";
+        err << "quillset-cli: " << LogoMessageText(LogoMessage::LoadFailed).toStdString() << " (" << arguments[0]
+            << ")\n";
         return ExitFailed;
     }
     return ExitOk;
