@@ -1,5 +1,7 @@
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -152,3 +154,110 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockMoment{"LeapDay", quillset::sim::Model::SQT90, {2024, 2, 29, 8, 5, 30},
                                 "24 02 29 04 08 05", "2024/02/29 08:05:00"}),
     [](const testing::TestParamInfo<ClockMoment>& row) { return row.param.name; });
+
+namespace {
+
+// A printer on a port of the test's own, for the command line to reach with --family and --port.
+struct PrinterOnPort {
+    explicit PrinterOnPort(quillset::sim::Model model,
+                           const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
+        quillset::sim::PrinterConfig config = quillset::sim::PrinterConfig::ForModel(model);
+        if (change)
+            change(config);
+        simulator = std::make_unique<quillset::sim::PrinterSimulator>(config);
+        started = simulator->Start();
+    }
+    std::string Port(int family, std::uint32_t speed) const {
+        return "--family " + std::to_string(family) + " --port " + simulator->PortName() + " --speed " +
+               std::to_string(speed) + " ";
+    }
+    std::unique_ptr<quillset::sim::PrinterSimulator> simulator;
+    bool started = false;
+};
+
+} // namespace
+
+// A mistake on the command line costs no handshake: nothing reaches the printer, and an RT-37's
+// link protocol is not switched on and off for it.
+TEST(Cli, ArgumentsAreCheckedBeforeThePortIsOpened) {
+    PrinterOnPort printer(quillset::sim::Model::RT37);
+    ASSERT_TRUE(printer.started);
+    for (const char* command : {"logo-print 4", "feed 0", "info extra", "swipe x", "print-barcode EAN-13",
+                                "print-barcode qr \"\"", "smartcard-reset --main", "logo-file"}) {
+        const CliRun run = RunCli(printer.Port(1, 115200) + command);
+        EXPECT_EQ(run.status, 2) << command << "\n" << run.output;
+        EXPECT_TRUE(printer.simulator->Transcript().empty()) << command;
+    }
+}
+
+struct ConnectMessage {
+    std::string name;
+    quillset::sim::Model model;
+    int family;
+    std::uint32_t speed;
+    bool silent;
+    std::string reason;
+};
+
+void PrintTo(const ConnectMessage& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliConnectMessages : public testing::TestWithParam<ConnectMessage> {};
+
+// A failed connection says what it looked like, not what it did not look like.
+TEST_P(CliConnectMessages, NameWhatTheLineGaveBack) {
+    const ConnectMessage& c = GetParam();
+    PrinterOnPort printer(c.model, [&](quillset::sim::PrinterConfig& config) {
+        if (c.silent)
+            config.faults.silentCommands = -1;
+    });
+    ASSERT_TRUE(printer.started);
+    const CliRun run = RunCli(printer.Port(c.family, c.speed) + "identify");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliConnectMessages,
+    testing::Values(
+        ConnectMessage{"SilentRt37", quillset::sim::Model::RT37, 1, 115200, true, "no answer from the printer"},
+        ConnectMessage{"Rt21AsRt37", quillset::sim::Model::RT21, 1, 57600, false,
+                       "the answer looks like another family's, or the speed is wrong"},
+        // What the host sends at the wrong speed reaches the printer as noise it does not answer.
+        ConnectMessage{"Kvd730AtAnotherSpeed", quillset::sim::Model::KVD730, 3, 57600, false,
+                       "no answer from the printer (check the family, the speed"}),
+    [](const testing::TestParamInfo<ConnectMessage>& row) { return row.param.name; });
+
+// No made-up charge: the voltage alone where no table tells one, "below 10%" under a table.
+TEST(Cli, TheBatteryShowsNoChargeItCannotTell) {
+    CliRun run = RunCli("--simulate kvd730 info");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Battery: 7.8V\n"), std::string::npos) << run.output;
+    PrinterOnPort rt37(quillset::sim::Model::RT37, [](quillset::sim::PrinterConfig& config) { config.info.voltage = 60; });
+    ASSERT_TRUE(rt37.started);
+    run = RunCli(rt37.Port(1, 115200) + "info");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Battery: 6.0V, below 10% remains\n"), std::string::npos) << run.output;
+}
+
+// A script tells "no card" from "read": exit 3, with what the reader said.
+TEST(Cli, MifareWithoutACardInTheFieldExitsThree) {
+    PrinterOnPort printer(quillset::sim::Model::KVD730, [](quillset::sim::PrinterConfig& config) {
+        config.peripherals.universalReader.cardInField = false;
+    });
+    ASSERT_TRUE(printer.started);
+    const CliRun run = RunCli(printer.Port(3, 115200) + "mifare");
+    EXPECT_EQ(run.status, 3) << run.output;
+    EXPECT_NE(run.output.find("No card in the field"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Card Status: 01"), std::string::npos) << run.output;
+}
+
+// A printer without a scanner is told so at once, not after the scanner's waits.
+TEST(Cli, ScanWithoutABarcodeReaderSaysSoAtOnce) {
+    const quillset::Millis start = quillset::NowMs();
+    const CliRun run = RunCli("--simulate kvd630 scan");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("no barcode reader"), std::string::npos) << run.output;
+    EXPECT_LT(quillset::NowMs() - start, 2000u);
+}
