@@ -221,6 +221,19 @@ private slots:
     void saysNothingInSettings() { Run(Hostility::Silent); }
     void saysNothingInDevices_data() { Buttons(Half::Devices); }
     void saysNothingInDevices() { Run(Hostility::Silent); }
+
+    // A feed the printer did not take leaves the button as it was: its next press must still do
+    // what the paper has not done.
+    void aFeedThePrinterDidNotTakeKeepsItsDirection() {
+        PeerWindow session(Model::KVD730, logoPath);
+        quillset::test::Behaviour busy;
+        busy.hostility = Hostility::Busy;
+        const Result result = Press(session, "FeedPaper", false, busy);
+        QCOMPARE(result.status, QStringLiteral("Status: The printer did not take the forward feed: the printer stayed busy"));
+        QCOMPARE(result.colour, Red);
+        QCOMPARE(session.window->Control<QAbstractButton>("FeedPaper")->text(), QStringLiteral("Feed Forward"));
+        QVERIFY(session.window->Shown("FeedLines"));
+    }
 };
 
 QTEST_MAIN(HostileWindowTest)
