@@ -41,12 +41,12 @@ void RunLinkCommand(TDPrinter& printer, std::uint8_t command, std::uint8_t argum
     switch (command) {
     case PrintLineCommand:
         // Alignment, text and line end: three frames, or two for an empty line.
-        printer.PrintLine(std::string(argument % 8, 'Q'));
+        static_cast<void>(printer.PrintLine(std::string(argument % 8, 'Q')));
         break;
     case LongSendCommand: {
         // A full frame and one of `argument` bytes behind it.
         const std::vector<std::uint8_t> bytes(quillset::MaxFrameData + argument, ' ');
-        printer.Send(bytes.data(), bytes.size());
+        static_cast<void>(printer.Send(bytes.data(), bytes.size()));
         break;
     }
     case TwoReadsCommand: {
@@ -57,7 +57,7 @@ void RunLinkCommand(TDPrinter& printer, std::uint8_t command, std::uint8_t argum
     }
     case ReaderChannelCommand:
         printer.SmartCardOpen();
-        printer.SmartCardClose();
+        static_cast<void>(printer.SmartCardClose());
         break;
     case MifareCommand: {
         std::uint8_t status = 0;

@@ -81,7 +81,7 @@ void RunOp(TDPrinter& printer, std::uint8_t op, std::uint8_t argument) {
         quillset::fuzz::RunReplyCommand(printer, quillset::fuzz::MagCardCommand, argument);
         break;
     default:
-        printer.WriteRegister(argument % 100, argument);
+        static_cast<void>(printer.WriteRegister(argument % 100, argument));
         break;
     }
     quillset::fuzz::Require(printer.LeftoverCount() <= quillset::LeftoverCapacity);

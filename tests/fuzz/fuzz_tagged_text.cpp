@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const auto connection = std::make_unique<Connection>();
     const std::uint32_t options = data[0] | (std::uint32_t{data[1]} << 8);
     const std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
-    connection->printer.PrintTaggedText(text, options);
+    static_cast<void>(connection->printer.PrintTaggedText(text, options));
     return 0;
 }
