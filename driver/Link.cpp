@@ -18,6 +18,9 @@ constexpr std::uint32_t DrainReadMs = 50;
 // Polls that clear what a late reply left in the printer; a printer that keeps sending is not
 // waited out.
 constexpr int LateReplyPollsMax = 8;
+// A packet announced by a poll reply is read to its end even past the caller's deadline: its
+// bytes are on their way, and left unread they would be taken for the next header.
+constexpr std::uint32_t PacketMarginMs = 100;
 
 bool Contains(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
     return count > 0 && std::memchr(bytes, value, count) != nullptr;
@@ -40,8 +43,10 @@ StepFailure ReplyFailure(std::uint8_t channel, const ChannelHeader& reply) {
 
 } // namespace
 
+// The port's own waits cover the bytes they move: the caller's time is for the printer, the wire
+// time for the line.
 bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
-    const int written = port_.Write(data, length, timeoutMs);
+    const int written = port_.Write(data, length, timeoutMs + Wire(length));
     if (written >= 0 && static_cast<std::size_t>(written) == length)
         return true;
     // A port that takes no more bytes has a printer behind it that takes none.
@@ -65,14 +70,14 @@ bool TDPrinter::Received(int got, std::size_t wanted) {
 }
 
 int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
-    return port_.Read(data, length, timeoutMs);
+    return port_.Read(data, length, timeoutMs + Wire(length));
 }
 
 int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
                                  std::uint8_t terminator) {
     if (buffer == nullptr || maxLength == 0)
         return port_.Read(buffer, maxLength, timeoutMs);
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis deadline = NowMs() + timeoutMs + Wire(maxLength);
     std::size_t received = 0;
     // A full buffer ends the wait too: asking the port for 0 more bytes would only spin.
     while (NowMs() <= deadline && received < maxLength && !port_.IsGone()) {
@@ -87,15 +92,24 @@ int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, st
     return static_cast<int>(received);
 }
 
-// The acknowledgement can only come once the frame has crossed the wire. A port that takes the
-// whole frame into a buffer it does not report (a pseudo-terminal, some USB adapters) returns from
-// the write at once, and a full frame at 9600 bit/s needs more than a second: without its wire
-// time the wait would end early and the frame would be sent, and stored, twice.
+// The acknowledgement can only come once the frame has crossed the wire and the acknowledgement
+// has crossed back. A port that takes the whole frame into a buffer it does not report (a
+// pseudo-terminal, some USB adapters) returns from the write at once, and a full frame at 9600
+// bit/s needs more than a second: without its wire time the wait would end early and the frame
+// would be sent, and stored, twice.
 std::uint32_t TDPrinter::AcknowledgementTimeoutMs(std::size_t chunk) const {
-    const std::uint32_t speed = port_.PortSpeed();
-    const std::uint64_t wireMs = speed ? (HeaderSize + chunk) * 10'000u / speed + 1 : 0;
-    return FrameTimeoutMs + static_cast<std::uint32_t>(wireMs);
+    return FrameTimeoutMs + Wire(HeaderSize + chunk + HeaderSize);
 }
+
+namespace {
+
+// Every frame of a send crosses the wire with its header and comes back as a header.
+std::size_t FramedBytes(std::size_t length) {
+    const std::size_t frames = std::max<std::size_t>(1, (length + MaxFrameData - 1) / MaxFrameData);
+    return length + frames * 2 * HeaderSize;
+}
+
+} // namespace
 
 bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
     const bool headerWritten = WritePort(header.data(), header.size(), FrameTimeoutMs);
@@ -113,6 +127,8 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     if (data == nullptr || !linkProtocolOn_)
         return WritePort(data, length, timeoutMs);
 
+    // The caller's time is for the printer; the frames' own time on the wire comes on top.
+    timeoutMs += Wire(FramedBytes(length));
     Millis deadline = NowMs() + timeoutMs;
     std::size_t sent = 0;
     bool busyExtended = false;
@@ -194,6 +210,10 @@ bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminato
 
 // The leftover buffer is empty here: a call returns before polling whenever the leftover alone
 // satisfies it.
+Millis TDPrinter::PacketDeadline(std::size_t packetLength, Millis deadline) const {
+    return std::max(deadline, NowMs() + Wire(packetLength) + PacketMarginMs);
+}
+
 bool TDPrinter::ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline) {
     // A packet larger than the leftover buffer keeps what fits; the rest is read and dropped so
     // that the next header is read from the right place.
@@ -218,14 +238,14 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
     std::size_t delivered = TakeLeftover(buffer, length);
     if (delivered == length)
         return static_cast<int>(delivered);
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis deadline = NowMs() + timeoutMs + Wire(length + 2 * HeaderSize);
     while (NowMs() < deadline && !port_.IsGone()) {
         std::size_t packetLength = 0;
         if (!PollChannel(channel, packetLength) || packetLength == 0) {
             SleepMs(RefusedPauseMs);
             continue;
         }
-        const bool whole = ReadPacketIntoLeftover(packetLength, deadline);
+        const bool whole = ReadPacketIntoLeftover(packetLength, PacketDeadline(packetLength, deadline));
         delivered += TakeLeftover(buffer + delivered, length - delivered);
         if (!whole) {
             // What came of a packet cut short is this reply's; none of it, nor the rest of the
@@ -264,7 +284,7 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
         return ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
 
     std::size_t received = 0;
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis deadline = NowMs() + timeoutMs + Wire(maxLength + 2 * HeaderSize);
     // A reply may come in several packets: keep reading until the terminator, a full buffer or
     // the deadline, so no packet is lost and the count is the true one.
     while (NowMs() < deadline && !port_.IsGone()) {
@@ -275,8 +295,8 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
         }
         std::size_t kept = 0;
         bool terminatorSeen = false;
-        const bool whole = ReadPacketInto(buffer + received, maxLength - received, packetLength, deadline, kept,
-                                          terminatorSeen, terminator);
+        const bool whole = ReadPacketInto(buffer + received, maxLength - received, packetLength,
+                                          PacketDeadline(packetLength, deadline), kept, terminatorSeen, terminator);
         received += kept;
         if (!whole) {
             // The rest of a packet cut short would be read as the next header.
@@ -331,7 +351,7 @@ void TDPrinter::DropLateReplies() {
     for (int poll = 0; poll < LateReplyPollsMax; ++poll) {
         std::size_t packetLength = 0;
         if (!PollChannel(ChannelPrinter, packetLength) || packetLength == 0 ||
-            !DiscardBytes(packetLength, NowMs() + FrameTimeoutMs, nullptr, 0))
+            !DiscardBytes(packetLength, NowMs() + FrameTimeoutMs + Wire(packetLength), nullptr, 0))
             return;
     }
 }

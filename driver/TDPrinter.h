@@ -356,12 +356,16 @@ private:
     // True when got is what was wanted; otherwise notes nothing or part of it having come.
     bool Received(int got, std::size_t wanted);
 
+    // The wire time of bytes at this connection's speed, which every wait for them adds.
+    std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
     bool PollChannel(std::uint8_t channel, std::size_t& packetLength);
     int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
+    // The caller's deadline, or later where an announced packet needs longer on the wire.
+    Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
     bool ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline);
     bool ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength, Millis deadline,
                         std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator);
