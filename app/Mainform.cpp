@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
 #include "app/MessageBox.h"
+#include "app/OperationProgress.h"
 #include "driver/InformationTables.h"
 #include "link/Enumerate.h"
 #include "ui_Mainform.h"
@@ -261,6 +262,8 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
         return false;
     Outcome outcome(printer_, operation.toStdString());
     outcome.Succeed(tr("Operation complete!").toStdString());
+    TOperationProgress progress(this, operation);
+    outcome.SetWatch(progress.Watch());
     commands(printer_, outcome);
     DisconnectPrinter(false);
     ShowOutcome(outcome, failureKind);
@@ -279,7 +282,8 @@ void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
         ShowStatus(message, StatusWarning);
         break;
     case Verdict::Failed:
-        ShowStatus(message, failureKind);
+        // Stopped by the operator: a warning, not the printer's failure.
+        ShowStatus(message, outcome.Cancelled() ? StatusWarning : failureKind);
         // The whole text, for a status line too narrow for it.
         statusPanel_->setToolTip(outcome.LineLost()
                                      ? tr("%1: %2").arg(SelectedPort(), QString::fromStdString(PortErrorText(PortError::Gone)))
