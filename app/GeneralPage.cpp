@@ -128,7 +128,7 @@ void TMainF::ResetPagesBeforeReading() {
         field->clear();
     m_ui->SCSlot->setCurrentIndex(0);
     // Draw the cleared pages before the printer holds the window.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 void TMainF::ShowFeatures() {

@@ -2,6 +2,7 @@
 
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
+#include "app/InputBlocker.h"
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "driver/InformationTables.h"
@@ -37,9 +38,10 @@ const QString LogoFilter =
     QStringLiteral("Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
                    "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
 
-// While the printer works the window keeps painting and the clock keeps running, but the
-// operator's input waits until the operation is over.
-constexpr QEventLoop::ProcessEventsFlags WaitEvents = QEventLoop::ExcludeUserInputEvents;
+// While the printer works the window keeps painting and the clock keeps running. The operator's
+// input is taken as it comes and dropped by the input blocker: held back, it would run once the
+// operation is over, a second write of the settings for a double click.
+constexpr QEventLoop::ProcessEventsFlags WaitEvents = QEventLoop::AllEvents;
 
 void PaintWhileSleeping(std::uint32_t ms) {
     const Millis deadline = NowMs() + ms;
@@ -54,17 +56,22 @@ void PaintWhileSleeping(std::uint32_t ms) {
 } // namespace
 
 TMainF::BusyScope::BusyScope(TMainF& window) : window_(window) {
-    ++window_.busyDepth_;
+    if (window_.busyDepth_++ == 0)
+        window_.inputBlocker_->Start();
 }
 
 TMainF::BusyScope::~BusyScope() {
-    if (--window_.busyDepth_ == 0 && std::exchange(window_.closeRequested_, false))
+    if (--window_.busyDepth_ > 0)
+        return;
+    window_.inputBlocker_->Stop();
+    if (std::exchange(window_.closeRequested_, false))
         QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
 }
 
 TMainF::TMainF(const TStartOptions& options, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainF>()) {
     m_ui->setupUi(this);
+    inputBlocker_ = new TInputBlocker(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientSize);
@@ -190,6 +197,7 @@ void TMainF::closeEvent(QCloseEvent* event) {
     if (Busy()) {
         closeRequested_ = true;
         event->ignore();
+        ShowStatus(tr("Closing when the printer has finished..."), StatusWorking);
         return;
     }
     FormClose();

@@ -34,6 +34,7 @@ namespace quillset {
 
 struct PrinterInformation;
 struct SettingStep;
+class TInputBlocker;
 class TMyHint;
 class TModemPreferences;
 
@@ -283,6 +284,7 @@ private:
     bool keepPreferences_ = false;
     int busyDepth_ = 0;
     bool closeRequested_ = false;
+    TInputBlocker* inputBlocker_ = nullptr;
     SleepHook previousSleepHook_;
     IdleHook previousIdleHook_;
     // Declared last so that it goes first: its destructor ends an open connection while the
