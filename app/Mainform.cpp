@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
 #include "app/InputBlocker.h"
+#include "app/PortList.h"
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "driver/InformationTables.h"
@@ -177,12 +178,18 @@ void TMainF::SetTabShown(QWidget* page, bool shown) {
 }
 
 void TMainF::FillPortList(const TStartOptions& options) {
-    m_ui->Com->clear();
-    if (!options.demoPort.isEmpty())
-        m_ui->Com->addItem(options.demoPort);
-    for (const std::string& port : ListSerialPorts())
-        m_ui->Com->addItem(QString::fromStdString(port));
+    portList_ = new TPortList(m_ui->Com, options.demoPort);
     m_ui->Com->setCurrentIndex(-1);
+    portList_->Refresh();
+    FollowPortChoice();
+}
+
+// Get Information needs a port: without one chosen it is not offered. The other buttons keep
+// their place in the form and say "No serial port is selected." when pressed.
+void TMainF::FollowPortChoice() {
+    const auto follow = [this] { m_ui->GetSettings->setEnabled(m_ui->Com->currentIndex() >= 0); };
+    connect(m_ui->Com, &QComboBox::currentIndexChanged, this, follow);
+    follow();
 }
 
 void TMainF::SelectDemoPrinter(const TStartOptions& options) {
