@@ -208,26 +208,45 @@ bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminato
     return true;
 }
 
-// The leftover buffer is empty here: a call returns before polling whenever the leftover alone
-// satisfies it.
 Millis TDPrinter::PacketDeadline(std::size_t packetLength, Millis deadline) const {
     return std::max(deadline, NowMs() + Wire(packetLength) + PacketMarginMs);
 }
 
-bool TDPrinter::ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline) {
-    // A packet larger than the leftover buffer keeps what fits; the rest is read and dropped so
-    // that the next header is read from the right place.
-    const std::size_t keep = std::min(packetLength, LeftoverCapacity);
-    while (leftoverCount_ < keep) {
-        const int got = ReadPort(receiveLeftover_.data() + leftoverCount_, keep - leftoverCount_, FrameTimeoutMs);
-        if (got > 0)
-            leftoverCount_ = static_cast<std::uint16_t>(leftoverCount_ + got);
-        if (leftoverCount_ < keep && (NowMs() >= deadline || port_.IsGone()))
-            return false;
+// The one pump behind both receives: polls until the printer announces a packet, pausing after
+// a refused or an empty poll, and gives its length; nothing once the deadline has passed.
+std::optional<std::size_t> TDPrinter::NextPacket(std::uint8_t channel, Millis deadline) {
+    while (NowMs() < deadline && !port_.IsGone()) {
+        std::size_t packetLength = 0;
+        if (PollChannel(channel, packetLength) && packetLength > 0)
+            return packetLength;
+        SleepMs(RefusedPauseMs);
     }
-    return DiscardBytes(packetLength - keep, deadline, nullptr, 0);
+    return std::nullopt;
 }
 
+// What fits the room goes to the destination; the rest is read and dropped, so that the next
+// header is read from the right place (a terminator among the dropped bytes still counts). The
+// rest of a packet cut short is drained, or it would be read as the next header.
+TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room,
+                                            Millis deadline, std::uint8_t terminator) {
+    PacketRead read;
+    const std::size_t keep = std::min(packetLength, room);
+    while (read.kept < keep) {
+        const int got = ReadPort(destination + read.kept, keep - read.kept, FrameTimeoutMs);
+        if (got > 0)
+            read.kept += static_cast<std::size_t>(got);
+        if (read.kept < keep && (NowMs() >= deadline || port_.IsGone()))
+            break;
+    }
+    read.terminatorSeen = Contains(destination, read.kept, terminator);
+    read.whole = read.kept == keep && DiscardBytes(packetLength - keep, deadline, &read.terminatorSeen, terminator);
+    if (!read.whole)
+        DrainInput();
+    return read;
+}
+
+// The leftover buffer is empty when a packet is read into it: a call returns before polling
+// whenever the leftover alone satisfies it.
 int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
                                 std::uint32_t timeoutMs) {
     if (buffer == nullptr)
@@ -236,48 +255,26 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
         return ReadPort(buffer, length, timeoutMs);
 
     std::size_t delivered = TakeLeftover(buffer, length);
-    if (delivered == length)
-        return static_cast<int>(delivered);
     const Millis deadline = NowMs() + timeoutMs + Wire(length + 2 * HeaderSize);
-    while (NowMs() < deadline && !port_.IsGone()) {
-        std::size_t packetLength = 0;
-        if (!PollChannel(channel, packetLength) || packetLength == 0) {
-            SleepMs(RefusedPauseMs);
-            continue;
-        }
-        const bool whole = ReadPacketIntoLeftover(packetLength, PacketDeadline(packetLength, deadline));
+    while (delivered < length) {
+        const std::optional<std::size_t> packet = NextPacket(channel, deadline);
+        if (!packet)
+            break;
+        const PacketRead read = ReadPacket(*packet, receiveLeftover_.data(), LeftoverCapacity,
+                                           PacketDeadline(*packet, deadline), 0x00);
+        leftoverCount_ = static_cast<std::uint16_t>(read.kept);
         delivered += TakeLeftover(buffer + delivered, length - delivered);
-        if (!whole) {
-            // What came of a packet cut short is this reply's; none of it, nor the rest of the
-            // packet still on its way, may become the next reply.
+        // What came of a packet cut short is this reply's; none of it may become the next reply.
+        if (!read.whole) {
             leftoverCount_ = 0;
-            DrainInput();
             break;
         }
-        if (delivered >= length)
-            break;
     }
     return static_cast<int>(delivered);
 }
 
-bool TDPrinter::ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength,
-                               Millis deadline, std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator) {
-    // What does not fit the caller's buffer is read and dropped, so the link stays in step.
-    const std::size_t keep = std::min(packetLength, room);
-    kept = 0;
-    while (kept < keep) {
-        const int got = ReadPort(buffer + kept, keep - kept, FrameTimeoutMs);
-        if (got > 0)
-            kept += static_cast<std::size_t>(got);
-        if (kept < keep && (NowMs() >= deadline || port_.IsGone()))
-            break;
-    }
-    terminatorSeen = Contains(buffer, kept, terminator);
-    if (kept < keep)
-        return false;
-    return DiscardBytes(packetLength - keep, deadline, &terminatorSeen, terminator);
-}
-
+// A reply may come in several packets: the call reads on to the terminator, a full buffer or the
+// deadline, so that no packet is lost and the count is the true one.
 int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                                 std::uint32_t timeoutMs, std::uint8_t terminator) {
     if (buffer == nullptr || !linkProtocolOn_)
@@ -285,25 +282,14 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
 
     std::size_t received = 0;
     const Millis deadline = NowMs() + timeoutMs + Wire(maxLength + 2 * HeaderSize);
-    // A reply may come in several packets: keep reading until the terminator, a full buffer or
-    // the deadline, so no packet is lost and the count is the true one.
-    while (NowMs() < deadline && !port_.IsGone()) {
-        std::size_t packetLength = 0;
-        if (!PollChannel(channel, packetLength) || packetLength == 0) {
-            SleepMs(RefusedPauseMs);
-            continue;
-        }
-        std::size_t kept = 0;
-        bool terminatorSeen = false;
-        const bool whole = ReadPacketInto(buffer + received, maxLength - received, packetLength,
-                                          PacketDeadline(packetLength, deadline), kept, terminatorSeen, terminator);
-        received += kept;
-        if (!whole) {
-            // The rest of a packet cut short would be read as the next header.
-            DrainInput();
+    while (received < maxLength) {
+        const std::optional<std::size_t> packet = NextPacket(channel, deadline);
+        if (!packet)
             break;
-        }
-        if (terminatorSeen || received >= maxLength)
+        const PacketRead read = ReadPacket(*packet, buffer + received, maxLength - received,
+                                           PacketDeadline(*packet, deadline), terminator);
+        received += read.kept;
+        if (!read.whole || read.terminatorSeen)
             break;
     }
     return static_cast<int>(received);

@@ -376,9 +376,14 @@ private:
     int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
     // The caller's deadline, or later where an announced packet needs longer on the wire.
     Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
-    bool ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline);
-    bool ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength, Millis deadline,
-                        std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator);
+    std::optional<std::size_t> NextPacket(std::uint8_t channel, Millis deadline);
+    struct PacketRead {
+        std::size_t kept = 0;
+        bool whole = false;
+        bool terminatorSeen = false;
+    };
+    PacketRead ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room, Millis deadline,
+                          std::uint8_t terminator);
     std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
     bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
 
