@@ -4,6 +4,7 @@
 #include "app/Mainform.h"
 #include "app/RT37Options.h"
 #include "driver/InformationTables.h"
+#include "driver/OptionLists.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
 #include "driver/SettingsBlocks.h"
@@ -24,31 +25,6 @@
 namespace quillset {
 
 namespace {
-
-// Rows of the Support list.
-enum SupportRow : int {
-    SupportScannerDetected = 13,
-    SupportScannerInited = 14,
-    SupportBitImage = 15,
-    SupportFont = 16,
-};
-
-// The feature bit behind each row of the Support list that the identification decides.
-constexpr std::array<std::pair<int, Feature>, 12> SupportFeatures{{
-    {0, Feature::MagStripeReader},
-    {1, Feature::MagStripe3Track},
-    {2, Feature::BarcodeReader},
-    {3, Feature::FirmwareUpgrade},
-    {4, Feature::IrDA},
-    {5, Feature::Bluetooth},
-    {6, Feature::UsbA},
-    {7, Feature::UsbB},
-    {8, Feature::Katakana},
-    // Row 9, "Kanji Symbols Support", has no feature bit and keeps whatever it showed.
-    {10, Feature::Korean},
-    {11, Feature::Fahrenheit},
-    {12, Feature::BlackMarks},
-}};
 
 constexpr int KvdSwitchCount = 10;
 
@@ -85,6 +61,13 @@ void Apply(QSpinBox& field, const std::optional<int>& value) {
 void Apply(QComboBox& list, const std::optional<int>& index) {
     if (index)
         SelectItem(list, *index);
+}
+
+// Rows of a register that was not read keep their checks.
+void ShowRegisterRows(QListWidget& list, std::span<const OptionRow> rows, const PrinterInformation& info) {
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (const std::optional<int> value = info.Register(rows[row].registerNumber))
+            SetItemChecked(list, static_cast<int>(row), ChecksRow(rows[row], *value));
 }
 
 } // namespace
@@ -142,8 +125,9 @@ void TMainF::ResetPagesBeforeReading() {
 }
 
 void TMainF::ShowFeatures() {
-    for (const auto& [row, feature] : SupportFeatures)
-        SetItemChecked(*m_ui->Support, row, printer_.HasFeature(feature));
+    for (std::size_t row = 0; row < SupportRows.size(); ++row)
+        if (const std::optional<Feature> feature = SupportRows[row].feature)
+            SetItemChecked(*m_ui->Support, static_cast<int>(row), printer_.HasFeature(*feature));
 }
 
 void TMainF::ShowClock(const PrinterInformation& info) {
@@ -174,31 +158,10 @@ void TMainF::ShowRT37Settings(const PrinterInformation& info) {
     m_ui->RT37SerialSpeed->setCurrentIndex(m_ui->Speed->currentIndex());
 }
 
-// A register that was not read leaves its items as they were.
 void TMainF::ShowRT37Registers(const PrinterInformation& info) {
-    QListWidget& support = *m_ui->Support;
-    QListWidget& options = *m_ui->RT37Setup;
+    ShowRegisterRows(*m_ui->Support, SupportRows, info);
+    ShowRegisterRows(*m_ui->RT37Setup, RT37OptionRows, info);
     const bool scannerFirmware = printer_.FirmwareVersion() >= RT37ScannerFirmware;
-    const auto bit = [](int value, int number) { return ((value >> number) & 1) != 0; };
-
-    if (const std::optional<int> scanner = info.Register(RegisterScanner)) {
-        SetItemChecked(support, SupportScannerDetected, bit(*scanner, 0));
-        SetItemChecked(support, SupportScannerInited, bit(*scanner, 1));
-    }
-    if (const std::optional<int> sound = info.Register(RegisterSound)) {
-        SetItemChecked(options, OptionSound, bit(*sound, 0));
-        for (int beep = OptionFirstBeep; beep <= OptionLastBeep; ++beep)
-            SetItemChecked(options, beep, !bit(*sound, beep));
-    }
-    if (const std::optional<int> image = info.Register(RegisterBitImage))
-        SetItemChecked(support, SupportBitImage, *image != 0);
-    if (const std::optional<int> font = info.Register(RegisterFont))
-        SetItemChecked(support, SupportFont, *font != 0);
-    if (const std::optional<int> raw = info.Register(RegisterRawAutoactive))
-        SetItemChecked(options, OptionRawAutoactive, *raw != 0);
-    if (const std::optional<int> protocol = info.Register(RegisterProtocolAutoactive))
-        SetItemChecked(options, OptionProtocolAutoactive, *protocol != 0);
-
     m_ui->RT37BarcodeType->setEnabled(scannerFirmware);
     if (const std::optional<int> engine = info.Register(RegisterBarcodeEngine)) {
         const auto* known =
@@ -207,15 +170,6 @@ void TMainF::ShowRT37Registers(const PrinterInformation& info) {
         if (known != BarcodeEngines.end())
             m_ui->RT37BarcodeType->setCurrentIndex(static_cast<int>(known - BarcodeEngines.begin()));
     }
-
-    if (const std::optional<int> usbA = info.Register(RegisterUsbA)) {
-        for (int number = 0; number < 4; ++number)
-            SetItemChecked(options, OptionUsbA + number, bit(*usbA, number));
-        SetItemChecked(options, OptionUsbALast, bit(*usbA, 7));
-    }
-    if (const std::optional<int> usbB = info.Register(RegisterUsbB))
-        for (int number = 0; number < 4; ++number)
-            SetItemChecked(options, OptionUsbB + number, bit(*usbB, number));
 
     if (const std::optional<int> profile = info.Register(RegisterProfile);
         profile && *profile < m_ui->RT37Predefined->count())

@@ -4,6 +4,7 @@
 #include "app/Mainform.h"
 #include "app/RT37Options.h"
 #include "driver/InformationTables.h"
+#include "driver/OptionLists.h"
 #include "driver/SettingsCommands.h"
 #include "ui_Mainform.h"
 
@@ -32,10 +33,6 @@ constexpr std::uint32_t FlashWriteMs = 1500;
 
 constexpr std::uint16_t RT37UserTextFirmware = 135;
 
-constexpr int BeepRowCount = OptionLastBeep - OptionFirstBeep + 1;
-constexpr int UsbModeRowCount = 4;
-constexpr int VbusOffBit = 7;
-
 // The rows a profile decides, and for each profile its marks on them ('x' checked) and its speed.
 constexpr std::array<int, 12> ProfileRows{1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 struct RT37Profile {
@@ -62,24 +59,6 @@ constexpr int RT37DefaultAutoOffSeconds = 30;
 constexpr int RT37DefaultUsbAutoOffSeconds = 300;
 constexpr int KvdDefaultAutoOffMinutes = 10;
 constexpr int KvdDefaultCodePage = 0; // English (437)
-
-int Bit(bool on, int number) {
-    return on ? 1 << number : 0;
-}
-
-// Bits from consecutive rows of a check list, the first row in bit 0.
-int RowBits(const QListWidget& list, int firstRow, int count) {
-    int bits = 0;
-    for (int i = 0; i < count; ++i)
-        bits |= Bit(ItemChecked(list, firstRow + i), i);
-    return bits;
-}
-
-// The sound register: bit 0 switches sound on, bits 1 to 4 switch each beep off.
-int SoundRegister(const QListWidget& options) {
-    const int beepsOff = RowBits(options, OptionSound + 1, BeepRowCount) ^ ((1 << BeepRowCount) - 1);
-    return Bit(ItemChecked(options, OptionSound), 0) | beepsOff << 1;
-}
 
 std::array<bool, SwitchCount> KvdSwitches(const QListWidget& list) {
     std::array<bool, SwitchCount> switches{};
@@ -179,15 +158,19 @@ void TMainF::AddRT37Registers(TDPrinter& printer, std::vector<SettingStep>& step
         steps.push_back({"register " + std::to_string(number),
                          [&printer, number, value] { return printer.WriteRegister(number, value); }});
     };
-    write(RegisterSound, SoundRegister(options));
-    write(RegisterRawAutoactive, ItemChecked(options, OptionRawAutoactive) ? 1 : 0);
-    write(RegisterProtocolAutoactive, ItemChecked(options, OptionProtocolAutoactive) ? 1 : 0);
+    // A disabled row keeps its check, and its check is written all the same.
+    const auto fromRows = [&options](int number) {
+        return RegisterValueOf(RT37OptionRows, number,
+                               [&options](std::size_t row) { return ItemChecked(options, static_cast<int>(row)); });
+    };
+    write(RegisterSound, fromRows(RegisterSound));
+    write(RegisterRawAutoactive, fromRows(RegisterRawAutoactive));
+    write(RegisterProtocolAutoactive, fromRows(RegisterProtocolAutoactive));
     if (const int engine = m_ui->RT37BarcodeType->currentIndex();
         engine >= 0 && engine < static_cast<int>(BarcodeEngines.size()))
         write(RegisterBarcodeEngine, BarcodeEngines[static_cast<std::size_t>(engine)].code);
-    write(RegisterUsbA,
-          RowBits(options, OptionUsbA, UsbModeRowCount) | Bit(ItemChecked(options, OptionUsbAVbusOff), VbusOffBit));
-    write(RegisterUsbB, RowBits(options, OptionUsbB, UsbModeRowCount));
+    write(RegisterUsbA, fromRows(RegisterUsbA));
+    write(RegisterUsbB, fromRows(RegisterUsbB));
     if (printer.FirmwareVersion() >= RT37AutoOffFirmware) {
         const int autoOff = m_ui->RT37AutoOffTime->value();
         const int usbAutoOff = m_ui->RT37AutoOffUSB->value();

@@ -1,9 +1,9 @@
 // info: everything Get Information reads from the printer; set-clock: the printer's clock from
 // this computer's.
 #include "cli/Commands.h"
-#include "cli/InfoTables.h"
 #include "driver/FeatureNames.h"
 #include "driver/InformationTables.h"
+#include "driver/OptionLists.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
@@ -67,23 +67,24 @@ void ShowClock(const TDPrinter& printer, const PrinterInformation& info, std::os
         out << "Real-time clock: " << Shown(info.clock, ClockText) << "\n";
 }
 
-void ShowRegisterItems(const PrinterInformation& info, std::span<const RegisterItem> items, std::ostream& out) {
-    for (const RegisterItem& item : items) {
-        const std::optional<int> value = info.Register(item.number);
-        const bool any = value && (*value & item.mask) != 0;
-        if (value)
-            out << "  " << Check(any != item.inverted) << " " << item.text << "\n";
-        else
-            out << "  [?] " << item.text << " " << NotReadText << "\n";
+// A row of a list: from a feature bit, or from a register, which may not have been read.
+void ShowRow(const TDPrinter& printer, const PrinterInformation& info, const OptionRow& row, std::ostream& out) {
+    if (row.registerNumber < 0) {
+        out << "  " << Check(row.feature && printer.HasFeature(*row.feature)) << " " << row.text << "\n";
+        return;
     }
+    if (const std::optional<int> value = info.Register(row.registerNumber))
+        out << "  " << Check(ChecksRow(row, *value)) << " " << row.text << "\n";
+    else
+        out << "  [?] " << row.text << " " << NotReadText << "\n";
 }
 
+// The register rows of the Support list belong to the RT-37.
 void ShowSupport(const TDPrinter& printer, const PrinterInformation& info, bool rt37, std::ostream& out) {
     out << "Support:\n";
-    for (const SupportItem& item : SupportItems)
-        out << "  " << Check(item.feature && printer.HasFeature(*item.feature)) << " " << item.text << "\n";
-    if (rt37)
-        ShowRegisterItems(info, RT37SupportItems, out);
+    for (const OptionRow& row : SupportRows)
+        if (row.registerNumber < 0 || rt37)
+            ShowRow(printer, info, row, out);
 }
 
 std::string Seconds(const PrinterInformation& info, int high, int low) {
@@ -94,7 +95,8 @@ std::string Seconds(const PrinterInformation& info, int high, int low) {
 
 void ShowRT37Setup(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
     out << "RT-37 setup:\n";
-    ShowRegisterItems(info, RT37SetupItems, out);
+    for (const OptionRow& row : RT37OptionRows)
+        ShowRow(printer, info, row, out);
     if (printer.FirmwareVersion() >= RT37ScannerFirmware) {
         const std::optional<int> engine = info.Register(RegisterBarcodeEngine);
         std::string name = engine ? "code " + std::to_string(*engine) : std::string(NotReadText);
