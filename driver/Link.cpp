@@ -111,12 +111,16 @@ std::size_t FramedBytes(std::size_t length) {
 
 } // namespace
 
+// In the link protocol the printer speaks only when a header asks it to: bytes waiting before a
+// header goes out are the late or doubled rest of an earlier reply and would be read as its answer.
 bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
+    port_.DiscardInput();
     const bool headerWritten = WritePort(header.data(), header.size(), FrameTimeoutMs);
     return WritePort(data, length, FrameTimeoutMs) && headerWritten;
 }
 
 bool TDPrinter::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply) {
+    port_.DiscardInput();
     if (!WritePort(header.data(), header.size(), FrameTimeoutMs))
         return false;
     return ReadPort(reply.data(), reply.size(), FrameTimeoutMs) == static_cast<int>(reply.size());
