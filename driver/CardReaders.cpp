@@ -28,22 +28,33 @@ std::uint32_t Remaining(Millis deadline, std::uint32_t cap) {
     return static_cast<std::uint32_t>(std::min<Millis>(MsLeft(deadline), cap));
 }
 
-// The characters behind the track's marker, up to another track's marker, a NUL or 300 of them.
-void ExtractTrack(const std::uint8_t* reply, std::size_t count, std::size_t track,
+// A reader decodes a stripe into printable characters; any other byte in a track came from a line
+// that damaged the reply, such as a link header read as data.
+bool IsTrackCharacter(std::uint8_t byte) {
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+// The characters behind the track's marker, up to another track's marker, a NUL or 300 of them;
+// false for a track that holds a byte no reader sends.
+bool ExtractTrack(const std::uint8_t* reply, std::size_t count, std::size_t track,
                   TDPrinter::TrackBuffer& buffer) {
     buffer.fill('\0');
     const std::uint8_t* end = reply + count;
     const std::uint8_t* marker = std::find(reply, end, TrackMarkers[track]);
     if (marker == end)
-        return;
+        return true;
     const auto endsTrack = [track](std::uint8_t byte) {
         return byte == 0x00 ||
                (byte != TrackMarkers[track] &&
                 std::find(TrackMarkers.begin(), TrackMarkers.end(), byte) != TrackMarkers.end());
     };
     std::size_t length = 0;
-    for (const std::uint8_t* p = marker + 1; p < end && length < TDPrinter::TrackChars && !endsTrack(*p); ++p)
+    for (const std::uint8_t* p = marker + 1; p < end && length < TDPrinter::TrackChars && !endsTrack(*p); ++p) {
+        if (!IsTrackCharacter(*p))
+            return false;
         buffer[length++] = static_cast<char>(*p);
+    }
+    return true;
 }
 
 } // namespace
@@ -89,8 +100,12 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
     if (!released)
         return false;
     for (std::size_t track = 0; track < tracks.size(); ++track)
-        if (tracks[track])
-            ExtractTrack(WorkBuffer.data(), received, track, *tracks[track]);
+        if (tracks[track] && !ExtractTrack(WorkBuffer.data(), received, track, *tracks[track])) {
+            for (TrackBuffer* wanted : tracks)
+                if (wanted)
+                    wanted->fill('\0');
+            return Note(StepFailure::Garbled);
+        }
     return true;
 }
 

@@ -94,8 +94,10 @@ TEST_P(MagCardTracks, EachTrackRunsFromItsMarkerToTheNextOrThe300CharacterCut) {
     track1.back() = '\0';
 
     ASSERT_EQ(printer.MagCardRead(&track1, &track2, &track3, 10), c.read);
-    if (!c.read)
+    if (!c.read) {
+        EXPECT_EQ(Text(track1).find("%B"), std::string::npos) << "no part of a reply not read is kept";
         return;
+    }
     EXPECT_EQ(Text(track1), c.track1);
     EXPECT_EQ(Text(track2), c.track2);
     EXPECT_EQ(Text(track3), c.track3);
@@ -108,7 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"MissingMarkerLeavesItsTrackEmpty", {"", Track2, ""}, true, "", Track2, ""},
         TrackCase{
             "LongTrackIsCutAt300", {std::string(350, 'A'), "22", ""}, true, std::string(300, 'A'), "22", ""},
-        TrackCase{"ReplyOfFourBytesIsNoCard", {}, false, "", "", ""}),
+        TrackCase{"ReplyOfFourBytesIsNoCard", {}, false, "", "", ""},
+        // A reader sends printable characters only: a link header's byte in a track is a reply
+        // damaged on the line, not a card's data.
+        TrackCase{"ByteNoReaderSendsIsADamagedReply", {"%B4000\x81" "0000?", Track2, ""}, false, "", "", ""},
+        TrackCase{"ControlByteIsADamagedReply", {Track1, "\x01" "22", ""}, false, "", "", ""}),
     CaseName());
 
 struct RefusalCase {
