@@ -5,6 +5,7 @@
 // it says "(not read)". One test function per misbehaviour, so that ctest runs them side by side.
 #include "WindowFixture.h"
 #include "link/Clock.h"
+#include "support/CommandRecord.h"
 #include "support/FixedWallClock.h"
 #include "support/HostilePeer.h"
 
@@ -60,7 +61,7 @@ struct PeerWindow {
 
     // Bytes sent without an acknowledgement may still be on their way when a click returns: the
     // record counts once it has stood still for a while, however loaded the machine.
-    QStringList Commands() const {
+    std::vector<std::string> Commands() const {
         std::size_t before = simulator.Commands().size();
         for (int look = 0, still = 0; look < 50 && still < 3; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -68,10 +69,7 @@ struct PeerWindow {
             still = now == before ? still + 1 : 0;
             before = now;
         }
-        QStringList names;
-        for (const auto& command : simulator.Commands())
-            names << QString::fromStdString(command.name);
-        return names;
+        return quillset::test::CommandRecord(simulator);
     }
 
     PreferenceStore preferences;
@@ -86,7 +84,7 @@ struct Result {
     QString status;
     QColor colour;
     QStringList fields;
-    QStringList commands;
+    std::vector<std::string> commands;
 };
 
 const QStringList FieldsShown{"Name",   "Battery", "RTC",   "Track1", "Track2", "Track3",
@@ -175,10 +173,8 @@ class HostileWindowTest : public QObject {
         QVERIFY2(result.colour != Navy, "every operation ends on a final status text");
         if (result.status == expected.status) {
             QCOMPARE(result.colour, expected.colour);
-            if (result.commands != expected.commands)
-                std::printf("clean:   %s\nhostile: %s\n", qPrintable(expected.commands.join(' ')),
-                            qPrintable(result.commands.join(' ')));
-            QCOMPARE(result.commands, expected.commands);
+            QVERIFY2(quillset::test::GotWhatACleanRunSends(expected.commands, result.commands),
+                     quillset::test::BothRecords(expected.commands, result.commands).c_str());
             QCOMPARE(result.fields, expected.fields);
             return;
         }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/PrinterSimulator.h"
+#include "support/CommandRecord.h"
 #include "support/HostilePeer.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct CliRun {
     int status = -1;
     std::string out;
     std::string err;
-    std::vector<std::string> commands; // the printer's decoded commands, by name
+    std::vector<std::string> commands; // the printer's decoded commands, by name and bytes
 };
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -111,11 +112,13 @@ struct Session {
             before = now;
         }
     }
-    std::vector<std::string> CommandNames() const {
-        std::vector<std::string> names;
-        for (const auto& command : simulator.Commands())
-            names.push_back(command.name);
-        return names;
+    // The clock set from this computer may tick over between two runs: the time set is not compared.
+    std::vector<std::string> Commands() const {
+        std::vector<std::string> record = quillset::test::CommandRecord(simulator);
+        for (std::string& command : record)
+            if (command.starts_with("GS c "))
+                command = "GS c";
+        return record;
     }
     quillset::sim::PrinterSimulator simulator;
     quillset::test::HostilePeer peer;
@@ -144,6 +147,17 @@ std::string WithFiles(std::string command, const Files& files) {
     return command;
 }
 
+// The first line two outputs differ in, for a failure message that shows it.
+std::string FirstDifference(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+        const std::string mine = i < got.size() ? got[i] : "(no line)";
+        const std::string theirs = i < want.size() ? want[i] : "(no line)";
+        if (mine != theirs)
+            return "line " + std::to_string(i + 1) + ": got \"" + mine + "\", a clean printer gives \"" + theirs + "\"";
+    }
+    return "none";
+}
+
 class HostileCli : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
@@ -164,7 +178,7 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     CliRun expected = RunCli(clean.peer.PortName(), family, command, files);
     ASSERT_EQ(expected.status, 0) << expected.err;
     clean.Settle();
-    expected.commands = clean.CommandNames();
+    expected.commands = clean.Commands();
     // The clean run connects again: what it got back beyond a connection is the command's.
     const std::size_t commandBytes = clean.peer.ReplyBytes() - std::min(clean.peer.ReplyBytes(), connectionBytes);
 
@@ -178,7 +192,7 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     bad.peer.Behave(behaviour);
     CliRun run = RunCli(bad.peer.PortName(), family, command, files);
     bad.Settle();
-    run.commands = bad.CommandNames();
+    run.commands = bad.Commands();
     std::printf("[ hostile  ] %s: exit %d, %s", c.name.c_str(), run.status, run.err.c_str());
 
     ASSERT_NE(run.status, 2) << "no mistake on the command line here\n" << run.err;
@@ -187,8 +201,10 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
         std::vector<std::string> want = Lines(expected.out);
         std::transform(got.begin(), got.end(), got.begin(), Comparable);
         std::transform(want.begin(), want.end(), want.begin(), Comparable);
-        EXPECT_EQ(got, want) << "exit 0, yet not what a clean printer gives";
-        EXPECT_EQ(run.commands, expected.commands) << "exit 0, yet the printer did not get what a clean run sends";
+        EXPECT_TRUE(got == want) << "exit 0, yet not what a clean printer gives: " << FirstDifference(got, want);
+        EXPECT_TRUE(quillset::test::GotWhatACleanRunSends(expected.commands, run.commands))
+            << "exit 0, yet the printer did not get what a clean run sends\n"
+            << quillset::test::BothRecords(expected.commands, run.commands);
         EXPECT_TRUE(run.err.empty()) << run.err;
         return;
     }

@@ -26,6 +26,9 @@ constexpr std::size_t LinkHeaderBytes = 4;
 constexpr std::uint8_t DataRequest = 2;
 constexpr std::size_t MaxFrameData = 1024;
 constexpr std::uint8_t BusyFlag = 0x02;
+// The printer's bytes come over the line one character time apart: a gap longer than a
+// character at 1200 bit/s ends a burst, a whole reply or acknowledgement.
+constexpr auto BurstGap = std::chrono::milliseconds(20);
 
 bool MakeRaw(int fd) {
     termios settings{};
@@ -68,6 +71,9 @@ struct HostilePeer::Impl {
     Bytes hostFrames; // with Busy: what the host sent of a frame not yet whole
     std::deque<std::uint8_t> trickle;
     Clock::time_point nextTrickle{};
+    Bytes burst; // with Twice: the printer's bytes since the line last went quiet
+    bool burstDoubled = false;
+    Clock::time_point burstQuietAt{};
     bool hungUp = false;
 
     void Run();
@@ -77,6 +83,7 @@ struct HostilePeer::Impl {
     void FromPrinter(const Bytes& chunk);
     void Misbehave(const Bytes& bytes, const Behaviour& now);
     void ReleaseTrickle(std::uint32_t gapMs);
+    void ReleaseBurst();
     void FollowHostSpeed();
     void FollowHostOpens();
     bool OpenBack();
@@ -118,6 +125,7 @@ void HostilePeer::Impl::Run() {
                 FromPrinter(Bytes(chunk.begin(), chunk.begin() + got));
         }
         ReleaseTrickle(now.trickleGapMs);
+        ReleaseBurst();
         if (!hungUp)
             Flush(front.Master(), toHost);
         Flush(back, toPrinter);
@@ -125,9 +133,10 @@ void HostilePeer::Impl::Run() {
 }
 
 int HostilePeer::Impl::PollTimeoutMs() const {
-    if (trickle.empty())
+    if (trickle.empty() && burst.empty())
         return (toHost.empty() && toPrinter.empty()) ? 1000 : 5;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextTrickle - Clock::now()).count();
+    const Clock::time_point next = trickle.empty() ? burstQuietAt : nextTrickle;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
     return static_cast<int>(std::clamp<long long>(left, 0, 1000));
 }
 
@@ -225,10 +234,14 @@ void HostilePeer::Impl::FromPrinter(const Bytes& chunk) {
         now = behaviour;
         if (replyBytes < now.afterReplyBytes)
             honest = std::min(chunk.size(), now.afterReplyBytes - replyBytes);
-        // A burst is sent twice whole or not at all: half a reply twice would be a line that
-        // loses bytes, another misbehaviour than this one.
-        if (now.hostility == Hostility::Twice && honest > 0)
-            honest = chunk.size();
+        // A burst is sent twice whole or passes whole: half a reply twice would be a line that
+        // loses bytes, another misbehaviour than this one. It is doubled when it starts with
+        // the misbehaviour.
+        if (now.hostility == Hostility::Twice) {
+            if (burst.empty())
+                burstDoubled = replyBytes >= now.afterReplyBytes;
+            honest = 0;
+        }
         replyBytes += chunk.size();
     }
     if (hungUp)
@@ -251,8 +264,8 @@ void HostilePeer::Impl::Misbehave(const Bytes& bytes, const Behaviour& now) {
         hungUp = true;
         break;
     case Hostility::Twice:
-        toHost.insert(toHost.end(), bytes.begin(), bytes.end());
-        toHost.insert(toHost.end(), bytes.begin(), bytes.end());
+        burst.insert(burst.end(), bytes.begin(), bytes.end());
+        burstQuietAt = Clock::now() + BurstGap;
         break;
     case Hostility::Trickle:
         if (trickle.empty())
@@ -270,6 +283,15 @@ void HostilePeer::Impl::ReleaseTrickle(std::uint32_t gapMs) {
         trickle.pop_front();
         nextTrickle += std::chrono::milliseconds(gapMs);
     }
+}
+
+void HostilePeer::Impl::ReleaseBurst() {
+    if (burst.empty() || Clock::now() < burstQuietAt)
+        return;
+    toHost.insert(toHost.end(), burst.begin(), burst.end());
+    if (burstDoubled)
+        toHost.insert(toHost.end(), burst.begin(), burst.end());
+    burst.clear();
 }
 
 HostilePeer::HostilePeer(std::string printerPath) : impl_(std::make_unique<Impl>(std::move(printerPath))) {}

@@ -15,7 +15,7 @@ enum class Hostility {
     None,    // an honest line
     HangUp,  // the line closes, as an unplugged cable
     Busy,    // every data frame of the link protocol is answered "busy" and not passed on
-    Twice,   // every burst the printer sends reaches the host twice
+    Twice,   // every burst the printer sends (a reply, an acknowledgement) reaches the host twice
     Trickle, // the printer's bytes reach the host one at a time, a gap apart
     Silent,  // nothing the printer sends reaches the host
 };
