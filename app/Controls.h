@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
+class QAbstractScrollArea;
 class QComboBox;
-class QListWidget;
 
 namespace quillset {
 
@@ -33,5 +37,67 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int& position) const override;
 };
+
+// A line edit that shows the start of a text the program puts in it, where the operator begins to
+// read (a track longer than the field showed its end). With a fitted text its size hints make
+// room for that text, so that a layout keeps it wide enough to show a whole value.
+class TLineEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(QString fittedText READ FittedText WRITE setFittedText)
+
+public:
+    explicit TLineEdit(QWidget* parent = nullptr);
+
+    QString FittedText() const { return fittedText_; }
+    void setFittedText(const QString& text);
+    // The width that shows the whole of the text as the edit draws it (its echo mode included).
+    int WidthShowing(const QString& text) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QString fittedText_;
+    bool operatorEditing_ = false;
+};
+
+// A network address typed as it reads, four groups of up to three digits: no fixed places that
+// showed 192.168.0.20 as "192.168.0  .20". Whether the address is valid stays the check's
+// decision when the settings are sent.
+class TAddressEdit : public TLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TAddressEdit(QWidget* parent = nullptr);
+};
+
+// Draws a scroll area's frame and base itself. At a fractional scale (125 %, 150 %) the style's
+// one-pixel pen falls half outside the area, and the viewport, rounded out to whole device
+// pixels, paints over the frame's last row: a side of the frame went missing, and the list looked
+// cut off. Frame lines of whole pixels inside the area, under a viewport that paints no base of
+// its own, stay whole at every scale.
+void PaintWholeFrame(QAbstractScrollArea& area);
+
+template <class ScrollArea> class TWholeFrame : public ScrollArea {
+public:
+    explicit TWholeFrame(QWidget* parent = nullptr) : ScrollArea(parent) {
+        this->setBackgroundRole(QPalette::Base);
+        this->viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return ScrollArea::event(event);
+        PaintWholeFrame(*this);
+        return true;
+    }
+};
+
+// The check lists of the General and Setup pages.
+using TCheckList = TWholeFrame<QListWidget>;
+// The multi-line texts of the Misc and Modem pages; a background other than the base is chosen
+// by the area's background role.
+using TMemo = TWholeFrame<QPlainTextEdit>;
 
 } // namespace quillset

@@ -1,5 +1,6 @@
 // quillset-screenshots DIR: pictures of every page the window shows after Get Information on
-// the printer simulator, for the README. Run offscreen (QT_QPA_PLATFORM=offscreen).
+// the printer simulator, for the README, at the scale the program runs at (QT_FONT_DPI=144 for
+// 150 %), named MODEL-PAGE-PERCENT.png. Run offscreen (QT_QPA_PLATFORM=offscreen).
 #include "app/Application.h"
 #include "app/Mainform.h"
 #include "sim/PrinterSimulator.h"
@@ -17,7 +18,8 @@ using namespace quillset;
 
 namespace {
 
-// Shoots the tabs that Get Information shows for the model; only includes pages in `only` when given.
+// Shoots the tabs that Get Information shows for the model, and the Modem page that the operator
+// opens; only includes pages in `only` when given.
 bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
     sim::PrinterSimulator simulator(model);
     if (!simulator.Start())
@@ -25,6 +27,8 @@ bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
     TMainF window({QString::fromStdString(simulator.PortName()), sim::FamilyOf(model)});
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("GetSettings"))->click();
+    window.ShowModemPage();
+    const int percent = qRound(window.devicePixelRatioF() * 100);
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tab"));
     const QString key =
         QString::fromUtf8(sim::ModelKey(model).data(), static_cast<int>(sim::ModelKey(model).size()));
@@ -34,7 +38,7 @@ bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
             continue;
         tabs->setCurrentIndex(index);
         QApplication::processEvents();
-        const QString file = target.filePath(QStringLiteral("%1-%2.png").arg(key, page));
+        const QString file = target.filePath(QStringLiteral("%1-%2-%3.png").arg(key, page).arg(percent));
         if (!window.grab().save(file))
             return false;
         std::printf("%s\n", qPrintable(file));
