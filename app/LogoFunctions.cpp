@@ -79,6 +79,7 @@ void TMainF::AddLogoControls() {
     modes->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     modes->setMenu(logoMenu_);
     modes->setToolTip(tr("Print the current logo in another mode"));
+    modes->setAccessibleName(tr("Print modes"));
     modes->setFixedHeight(m_ui->LogoPrint->sizeHint().height());
     auto* printRow = new QHBoxLayout;
     printRow->setSpacing(0);
@@ -86,6 +87,8 @@ void TMainF::AddLogoControls() {
     printRow->addWidget(m_ui->LogoPrint, 1);
     printRow->addWidget(modes);
     grid->addLayout(printRow, 1, 2);
+    // Made after the form, it would otherwise be the last stop of the whole window.
+    QWidget::setTabOrder(m_ui->LogoPrint, modes);
 
     logoPicture_ = new QLabel(m_ui->GLogo);
     logoPicture_->setObjectName(QStringLiteral("LogoPicture"));

@@ -79,12 +79,6 @@ QString ScreenReaderName(QWidget* control) {
     return {};
 }
 
-// Made in code beside "Print Current Logo" after the form is built, it has neither a name nor
-// its place in the tab order yet; its own test below expects both to fail until it gets them.
-bool IsLogoModesButton(const QWidget* widget) {
-    return widget->objectName() == QLatin1String("LogoModes");
-}
-
 QString Describe(const QWidget* widget) {
     return QStringLiteral("%1 %2").arg(QLatin1String(widget->metaObject()->className()),
                                        widget->objectName());
@@ -114,8 +108,7 @@ QList<QWidget*> FocusChain(QWidget* page) {
     QList<QWidget*> chain;
     QWidget* window = page->window();
     for (QWidget* widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain())
-        if (page->isAncestorOf(widget) && widget->isVisibleTo(page) && IsTabStop(widget) &&
-            !IsLogoModesButton(widget))
+        if (page->isAncestorOf(widget) && widget->isVisibleTo(page) && IsTabStop(widget))
             chain << widget;
     return chain;
 }
@@ -338,9 +331,7 @@ private slots:
         Window& window = *Demo(Model::KVD730).window;
         ShowPage(QStringLiteral("TabMisc"));
         QWidget* modes = window.Control("LogoModes");
-        QEXPECT_FAIL("", "the print modes button is made in code without an accessible name", Continue);
         QVERIFY(HasOwnName(modes));
-        QEXPECT_FAIL("", "the print modes button made in code comes last in the tab order", Continue);
         QCOMPARE(window.Control("LogoPrint")->nextInFocusChain(), modes);
     }
 
