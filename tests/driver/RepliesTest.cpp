@@ -45,17 +45,18 @@ TEST_P(PlainReplyUntilByte, EndsOnceTheTerminatorHasCome) {
     simulator->SendUnasked(c.reply);
     std::array<std::uint8_t, 64> buffer{};
     const Millis start = NowMs();
-    const int got = printer.ReceiveUntilByte(ChannelPrinter, buffer.data(), buffer.size(), LongDeadlineMs,
-                                             c.terminator);
+    const int got =
+        printer.ReceiveUntilByte(ChannelPrinter, buffer.data(), buffer.size(), LongDeadlineMs, c.terminator);
     EXPECT_LT(NowMs() - start, LongDeadlineMs / 2) << "the read waited for its deadline";
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + std::max(got, 0)), c.reply);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, PlainReplyUntilByte,
-                         testing::Values(PlainReplyCase{"SerialEndingInNul", {'K', '7', '3', '0', 0x00}, 0x00},
-                                         PlainReplyCase{"TrackEndingInCr", {'4', '2', '\r'}, '\r'},
-                                         PlainReplyCase{"TerminatorAlone", {0x00}, 0x00}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Replies, PlainReplyUntilByte,
+    testing::Values(PlainReplyCase{"SerialEndingInNul", {'K', '7', '3', '0', 0x00}, 0x00},
+                    PlainReplyCase{"TrackEndingInCr", {'4', '2', '\r'}, '\r'},
+                    PlainReplyCase{"TerminatorAlone", {0x00}, 0x00}),
+    CaseName());
 
 // Bytes outside text in the name are the answer of another protocol or of a line at another
 // speed; a printer identified from them would be driven with commands it does not know.
@@ -68,7 +69,8 @@ TEST_P(GarbledIdentification, IsTakenForAnotherFamilysAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, GarbledIdentification,
-                         testing::Values(GarbledNameCase{"Rt21", Model::RT21}, GarbledNameCase{"Rt37", Model::RT37},
+                         testing::Values(GarbledNameCase{"Rt21", Model::RT21},
+                                         GarbledNameCase{"Rt37", Model::RT37},
                                          GarbledNameCase{"Mvt26", Model::MVT26},
                                          GarbledNameCase{"Kvd730", Model::KVD730}),
                          CaseName());
