@@ -150,7 +150,7 @@ void TMainF::ScanClick() {
             track->clear();
         m_ui->Scan->setEnabled(false);
         // The emptied tracks and the disabled button are drawn before the wait begins.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents();
         ReadMagneticCard(printer, outcome);
         m_ui->Scan->setEnabled(true);
     });

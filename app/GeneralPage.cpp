@@ -113,6 +113,16 @@ void TMainF::GetSettingsClick() {
         SetTabShown(m_ui->TabSmartCard, true);
     if (connected)
         RedrawLogoPicture();
+    MarkWhatWasRead(connected);
+}
+
+// What the page shows after a Get Information that did not reach the printer is the last
+// printer's: greyed, and its tip says so, so that it does not read like the printer on the port.
+void TMainF::MarkWhatWasRead(bool current) {
+    m_ui->PInfo->setEnabled(current);
+    m_ui->PInfo->setToolTip(current ? QString()
+                                    : tr("Read from the last printer reached; this Get Information did not reach "
+                                         "the printer."));
 }
 
 void TMainF::ResetPagesBeforeReading() {
@@ -128,7 +138,7 @@ void TMainF::ResetPagesBeforeReading() {
         field->clear();
     m_ui->SCSlot->setCurrentIndex(0);
     // Draw the cleared pages before the printer holds the window.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
 void TMainF::ShowFeatures() {

@@ -33,6 +33,7 @@ void PrintRasterBands(TDPrinter& printer, Outcome& outcome, const ConvertedLogo&
     if (!outcome.Command("the raster line spacing", [&] { return printer.Send(RasterLineSpacingCommand); }))
         return;
     const std::size_t bands = (logo.rows + RasterBandRows - 1) / RasterBandRows;
+    outcome.Expect(bands + 1);
     for (std::size_t band = 0; band < bands; ++band) {
         const std::vector<std::uint8_t> rows = RasterBandData(logo.bits, logo.bytesPerRow, band);
         const bool sent = outcome.Command("a raster band", [&] {
@@ -46,7 +47,8 @@ void PrintRasterBands(TDPrinter& printer, Outcome& outcome, const ConvertedLogo&
 
 // Printed once after storing, so that the operator sees what the printer now holds.
 void StoreAndPrintLogo(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
-    if (outcome.Command("the logo", [&] { return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap()); }))
+    if (outcome.Command("the logo",
+                        [&] { return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap(), outcome.Transfer()); }))
         outcome.Command("the logo print", [&] { return printer.PrintLogo(0); });
 }
 

@@ -2,7 +2,10 @@
 
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
+#include "app/InputBlocker.h"
+#include "app/PortList.h"
 #include "app/MessageBox.h"
+#include "app/OperationProgress.h"
 #include "driver/InformationTables.h"
 #include "link/Enumerate.h"
 #include "ui_Mainform.h"
@@ -36,9 +39,10 @@ const QString LogoFilter =
     QStringLiteral("Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
                    "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
 
-// While the printer works the window keeps painting and the clock keeps running, but the
-// operator's input waits until the operation is over.
-constexpr QEventLoop::ProcessEventsFlags WaitEvents = QEventLoop::ExcludeUserInputEvents;
+// While the printer works the window keeps painting and the clock keeps running. The operator's
+// input is taken as it comes and dropped by the input blocker: held back, it would run once the
+// operation is over, a second write of the settings for a double click.
+constexpr QEventLoop::ProcessEventsFlags WaitEvents = QEventLoop::AllEvents;
 
 void PaintWhileSleeping(std::uint32_t ms) {
     const Millis deadline = NowMs() + ms;
@@ -53,17 +57,22 @@ void PaintWhileSleeping(std::uint32_t ms) {
 } // namespace
 
 TMainF::BusyScope::BusyScope(TMainF& window) : window_(window) {
-    ++window_.busyDepth_;
+    if (window_.busyDepth_++ == 0)
+        window_.inputBlocker_->Start();
 }
 
 TMainF::BusyScope::~BusyScope() {
-    if (--window_.busyDepth_ == 0 && std::exchange(window_.closeRequested_, false))
+    if (--window_.busyDepth_ > 0)
+        return;
+    window_.inputBlocker_->Stop();
+    if (std::exchange(window_.closeRequested_, false))
         QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
 }
 
 TMainF::TMainF(const TStartOptions& options, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TMainF>()) {
     m_ui->setupUi(this);
+    inputBlocker_ = new TInputBlocker(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientSize);
@@ -169,12 +178,18 @@ void TMainF::SetTabShown(QWidget* page, bool shown) {
 }
 
 void TMainF::FillPortList(const TStartOptions& options) {
-    m_ui->Com->clear();
-    if (!options.demoPort.isEmpty())
-        m_ui->Com->addItem(options.demoPort);
-    for (const std::string& port : ListSerialPorts())
-        m_ui->Com->addItem(QString::fromStdString(port));
+    portList_ = new TPortList(m_ui->Com, options.demoPort);
     m_ui->Com->setCurrentIndex(-1);
+    portList_->Refresh();
+    FollowPortChoice();
+}
+
+// Get Information needs a port: without one chosen it is not offered. The other buttons keep
+// their place in the form and say "No serial port is selected." when pressed.
+void TMainF::FollowPortChoice() {
+    const auto follow = [this] { m_ui->GetSettings->setEnabled(m_ui->Com->currentIndex() >= 0); };
+    connect(m_ui->Com, &QComboBox::currentIndexChanged, this, follow);
+    follow();
 }
 
 void TMainF::SelectDemoPrinter(const TStartOptions& options) {
@@ -189,6 +204,7 @@ void TMainF::closeEvent(QCloseEvent* event) {
     if (Busy()) {
         closeRequested_ = true;
         event->ignore();
+        ShowStatus(tr("Closing when the printer has finished..."), StatusWorking);
         return;
     }
     FormClose();
@@ -261,6 +277,8 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
         return false;
     Outcome outcome(printer_, operation.toStdString());
     outcome.Succeed(tr("Operation complete!").toStdString());
+    TOperationProgress progress(this, operation);
+    outcome.SetWatch(progress.Watch());
     commands(printer_, outcome);
     DisconnectPrinter(false);
     ShowOutcome(outcome, failureKind);
@@ -279,7 +297,8 @@ void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
         ShowStatus(message, StatusWarning);
         break;
     case Verdict::Failed:
-        ShowStatus(message, failureKind);
+        // Stopped by the operator: a warning, not the printer's failure.
+        ShowStatus(message, outcome.Cancelled() ? StatusWarning : failureKind);
         // The whole text, for a status line too narrow for it.
         statusPanel_->setToolTip(outcome.LineLost()
                                      ? tr("%1: %2").arg(SelectedPort(), QString::fromStdString(PortErrorText(PortError::Gone)))

@@ -34,6 +34,8 @@ namespace quillset {
 
 struct PrinterInformation;
 struct SettingStep;
+class TInputBlocker;
+class TPortList;
 class TMyHint;
 class TModemPreferences;
 
@@ -185,6 +187,7 @@ private:
     void HideDeviceTabs();
     void SetTabShown(QWidget* page, bool shown);
     void FillPortList(const TStartOptions& options);
+    void FollowPortChoice();
     void SelectDemoPrinter(const TStartOptions& options);
     static std::unique_ptr<QSettings> OpenPreferences();
     void LoadPreferences(QSettings* store);
@@ -202,6 +205,7 @@ private:
 
     // Get Information: what it read shown one group at a time.
     void ResetPagesBeforeReading();
+    void MarkWhatWasRead(bool current);
     void ShowFeatures();
     void ShowClock(const PrinterInformation& info);
     void ShowReaderPages();
@@ -283,6 +287,8 @@ private:
     bool keepPreferences_ = false;
     int busyDepth_ = 0;
     bool closeRequested_ = false;
+    TInputBlocker* inputBlocker_ = nullptr;
+    TPortList* portList_ = nullptr;
     SleepHook previousSleepHook_;
     IdleHook previousIdleHook_;
     // Declared last so that it goes first: its destructor ends an open connection while the

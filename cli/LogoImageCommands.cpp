@@ -1,6 +1,7 @@
 // Image files as logos from the command line: convert one to a PBM picture of what a model would
 // print, or store it in the connected printer.
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
@@ -105,7 +106,10 @@ int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream
     if (!logo)
         return ExitFailed;
     Outcome outcome(printer, "logo-load");
-    if (outcome.Command("the logo", [&] { return printer.StoreLogo(logo->bytesPerRow, logo->rows, logo->Bitmap()); }) &&
+    TerminalProgress progress("Storing the logo");
+    outcome.SetWatch(progress.Watch());
+    if (outcome.Command("the logo",
+                        [&] { return printer.StoreLogo(logo->bytesPerRow, logo->rows, logo->Bitmap(), outcome.Transfer()); }) &&
         outcome.Command("the logo print", [&] { return printer.PrintLogo(0); }))
         out << logo->widthDots << " x " << logo->rows << " dots, " << logo->Bitmap().size() << " bytes stored\n"
             << "Operation complete!\n";

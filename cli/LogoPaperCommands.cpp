@@ -1,6 +1,7 @@
 // The logo and the paper from the command line: store, print and erase the logo, feed, beep.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/Outcome.h"
@@ -63,7 +64,13 @@ int CheckLogoFile(std::string_view, const Arguments& arguments, std::ostream& er
 int LogoFileCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
     if (const int status = CheckLogoFile("logo-file", arguments, err); status != ExitOk)
         return status;
-    return SendOne(printer, "logo-file", "the logo", [&] { return printer.LoadLogoFile(arguments[0]); }, out, err);
+    const std::optional<LogoBitmap> logo = ReadLogoFile(arguments[0]);
+    Outcome outcome(printer, "logo-file");
+    TerminalProgress progress("Storing the logo");
+    outcome.SetWatch(progress.Watch());
+    outcome.Command("the logo",
+                    [&] { return printer.StoreLogo(logo->widthBytes, logo->rows, logo->bits, outcome.Transfer()); });
+    return Report(outcome, out, err);
 }
 
 int CheckLogoPrint(std::string_view, const Arguments& arguments, std::ostream& err) {

@@ -2,6 +2,7 @@
 // card.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/ReaderOperations.h"
@@ -19,25 +20,6 @@ namespace quillset::cli {
 namespace {
 
 constexpr std::uint16_t SwipeSecondsDefault = 10;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void NoteInterrupt(int) {
-    interrupted = 1;
-}
-
-// While it lives, Ctrl+C ends a card wait cleanly (the reader is released) instead of the program.
-class InterruptCancels {
-public:
-    InterruptCancels() : previous_(std::signal(SIGINT, NoteInterrupt)) { interrupted = 0; }
-    ~InterruptCancels() { std::signal(SIGINT, previous_); }
-    InterruptCancels(const InterruptCancels&) = delete;
-    InterruptCancels& operator=(const InterruptCancels&) = delete;
-    static bool Interrupted() { return interrupted != 0; }
-
-private:
-    void (*previous_)(int);
-};
 
 std::optional<unsigned> SwipeSeconds(const Arguments& arguments) {
     return OptionalNumberArgument(arguments, SwipeSecondsDefault, 0, 65535);

@@ -72,7 +72,10 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
         request |= MagCardExtendedRequest;
     const std::array<std::uint8_t, 3> command{ESC, MagCardReadCode, request};
 
-    const std::uint32_t attemptMs = (timeoutSeconds == 0 ? MagUnlimitedSeconds : timeoutSeconds) * 1000u;
+    // A card swiped at the end of the wait still comes in whole: its reply's time on the wire
+    // comes on top of the wait.
+    const std::uint32_t attemptMs =
+        (timeoutSeconds == 0 ? MagUnlimitedSeconds : timeoutSeconds) * 1000u + Wire(MagReplyCapacity);
     // Without it a printer that keeps answering "no card yet" would keep the read going for ever.
     const Millis overall = NowMs() + attemptMs + MagOverallGraceMs;
     const std::size_t received = AwaitSwipe(command, attemptMs, overall, cancelled);
@@ -155,7 +158,7 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
     if (!linkProtocolOn_ || dataLength > SmartCardMaxData || (dataLength > 0 && !data))
         return Note(StepFailure::NotOffered), -1;
     const std::uint8_t channel = SmartCardChannel();
-    const Millis deadline = NowMs() + deadlineMs;
+    const Millis deadline = NowMs() + deadlineMs + Wire(dataLength + replySize + 4 * HeaderSize);
     std::vector<std::uint8_t> frame{command, parameter, static_cast<std::uint8_t>(dataLength >> 8),
                                     static_cast<std::uint8_t>(dataLength & 0xFF)};
     frame.insert(frame.end(), data, data + dataLength);
@@ -245,8 +248,8 @@ bool TDPrinter::UrRequest(const std::uint8_t* request, std::size_t requestLength
                   header.size()))
         return false;
     const std::size_t announced = BigEndian16(&header[2]);
-    const std::size_t kept =
-        ReceiveReaderData(ChannelContactless, announced, reply, replySize, NowMs() + FrameTimeoutMs);
+    const std::size_t kept = ReceiveReaderData(ChannelContactless, announced, reply, replySize,
+                                               NowMs() + FrameTimeoutMs + Wire(announced + 2 * HeaderSize));
     if (reply && kept < std::min(announced, replySize))
         return Note(StepFailure::CutShort);
     if (count)

@@ -18,6 +18,9 @@ constexpr std::uint32_t DrainReadMs = 50;
 // Polls that clear what a late reply left in the printer; a printer that keeps sending is not
 // waited out.
 constexpr int LateReplyPollsMax = 8;
+// A packet announced by a poll reply is read to its end even past the caller's deadline: its
+// bytes are on their way, and left unread they would be taken for the next header.
+constexpr std::uint32_t PacketMarginMs = 100;
 
 bool Contains(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
     return count > 0 && std::memchr(bytes, value, count) != nullptr;
@@ -40,8 +43,10 @@ StepFailure ReplyFailure(std::uint8_t channel, const ChannelHeader& reply) {
 
 } // namespace
 
+// The port's own waits cover the bytes they move: the caller's time is for the printer, the wire
+// time for the line.
 bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
-    const int written = port_.Write(data, length, timeoutMs);
+    const int written = port_.Write(data, length, timeoutMs + Wire(length));
     if (written >= 0 && static_cast<std::size_t>(written) == length)
         return true;
     // A port that takes no more bytes has a printer behind it that takes none.
@@ -65,14 +70,14 @@ bool TDPrinter::Received(int got, std::size_t wanted) {
 }
 
 int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
-    return port_.Read(data, length, timeoutMs);
+    return port_.Read(data, length, timeoutMs + Wire(length));
 }
 
 int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
                                  std::uint8_t terminator) {
     if (buffer == nullptr || maxLength == 0)
         return port_.Read(buffer, maxLength, timeoutMs);
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis deadline = NowMs() + timeoutMs + Wire(maxLength);
     std::size_t received = 0;
     // A full buffer ends the wait too: asking the port for 0 more bytes would only spin.
     while (NowMs() <= deadline && received < maxLength && !port_.IsGone()) {
@@ -87,15 +92,24 @@ int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, st
     return static_cast<int>(received);
 }
 
-// The acknowledgement can only come once the frame has crossed the wire. A port that takes the
-// whole frame into a buffer it does not report (a pseudo-terminal, some USB adapters) returns from
-// the write at once, and a full frame at 9600 bit/s needs more than a second: without its wire
-// time the wait would end early and the frame would be sent, and stored, twice.
+// The acknowledgement can only come once the frame has crossed the wire and the acknowledgement
+// has crossed back. A port that takes the whole frame into a buffer it does not report (a
+// pseudo-terminal, some USB adapters) returns from the write at once, and a full frame at 9600
+// bit/s needs more than a second: without its wire time the wait would end early and the frame
+// would be sent, and stored, twice.
 std::uint32_t TDPrinter::AcknowledgementTimeoutMs(std::size_t chunk) const {
-    const std::uint32_t speed = port_.PortSpeed();
-    const std::uint64_t wireMs = speed ? (HeaderSize + chunk) * 10'000u / speed + 1 : 0;
-    return FrameTimeoutMs + static_cast<std::uint32_t>(wireMs);
+    return FrameTimeoutMs + Wire(HeaderSize + chunk + HeaderSize);
 }
+
+namespace {
+
+// Every frame of a send crosses the wire with its header and comes back as a header.
+std::size_t FramedBytes(std::size_t length) {
+    const std::size_t frames = std::max<std::size_t>(1, (length + MaxFrameData - 1) / MaxFrameData);
+    return length + frames * 2 * HeaderSize;
+}
+
+} // namespace
 
 bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
     const bool headerWritten = WritePort(header.data(), header.size(), FrameTimeoutMs);
@@ -113,6 +127,8 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     if (data == nullptr || !linkProtocolOn_)
         return WritePort(data, length, timeoutMs);
 
+    // The caller's time is for the printer; the frames' own time on the wire comes on top.
+    timeoutMs += Wire(FramedBytes(length));
     Millis deadline = NowMs() + timeoutMs;
     std::size_t sent = 0;
     bool busyExtended = false;
@@ -192,22 +208,45 @@ bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminato
     return true;
 }
 
-// The leftover buffer is empty here: a call returns before polling whenever the leftover alone
-// satisfies it.
-bool TDPrinter::ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline) {
-    // A packet larger than the leftover buffer keeps what fits; the rest is read and dropped so
-    // that the next header is read from the right place.
-    const std::size_t keep = std::min(packetLength, LeftoverCapacity);
-    while (leftoverCount_ < keep) {
-        const int got = ReadPort(receiveLeftover_.data() + leftoverCount_, keep - leftoverCount_, FrameTimeoutMs);
-        if (got > 0)
-            leftoverCount_ = static_cast<std::uint16_t>(leftoverCount_ + got);
-        if (leftoverCount_ < keep && (NowMs() >= deadline || port_.IsGone()))
-            return false;
-    }
-    return DiscardBytes(packetLength - keep, deadline, nullptr, 0);
+Millis TDPrinter::PacketDeadline(std::size_t packetLength, Millis deadline) const {
+    return std::max(deadline, NowMs() + Wire(packetLength) + PacketMarginMs);
 }
 
+// The one pump behind both receives: polls until the printer announces a packet, pausing after
+// a refused or an empty poll, and gives its length; nothing once the deadline has passed.
+std::optional<std::size_t> TDPrinter::NextPacket(std::uint8_t channel, Millis deadline) {
+    while (NowMs() < deadline && !port_.IsGone()) {
+        std::size_t packetLength = 0;
+        if (PollChannel(channel, packetLength) && packetLength > 0)
+            return packetLength;
+        SleepMs(RefusedPauseMs);
+    }
+    return std::nullopt;
+}
+
+// What fits the room goes to the destination; the rest is read and dropped, so that the next
+// header is read from the right place (a terminator among the dropped bytes still counts). The
+// rest of a packet cut short is drained, or it would be read as the next header.
+TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room,
+                                            Millis deadline, std::uint8_t terminator) {
+    PacketRead read;
+    const std::size_t keep = std::min(packetLength, room);
+    while (read.kept < keep) {
+        const int got = ReadPort(destination + read.kept, keep - read.kept, FrameTimeoutMs);
+        if (got > 0)
+            read.kept += static_cast<std::size_t>(got);
+        if (read.kept < keep && (NowMs() >= deadline || port_.IsGone()))
+            break;
+    }
+    read.terminatorSeen = Contains(destination, read.kept, terminator);
+    read.whole = read.kept == keep && DiscardBytes(packetLength - keep, deadline, &read.terminatorSeen, terminator);
+    if (!read.whole)
+        DrainInput();
+    return read;
+}
+
+// The leftover buffer is empty when a packet is read into it: a call returns before polling
+// whenever the leftover alone satisfies it.
 int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
                                 std::uint32_t timeoutMs) {
     if (buffer == nullptr)
@@ -216,74 +255,41 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
         return ReadPort(buffer, length, timeoutMs);
 
     std::size_t delivered = TakeLeftover(buffer, length);
-    if (delivered == length)
-        return static_cast<int>(delivered);
-    const Millis deadline = NowMs() + timeoutMs;
-    while (NowMs() < deadline && !port_.IsGone()) {
-        std::size_t packetLength = 0;
-        if (!PollChannel(channel, packetLength) || packetLength == 0) {
-            SleepMs(RefusedPauseMs);
-            continue;
-        }
-        const bool whole = ReadPacketIntoLeftover(packetLength, deadline);
+    const Millis deadline = NowMs() + timeoutMs + Wire(length + 2 * HeaderSize);
+    while (delivered < length) {
+        const std::optional<std::size_t> packet = NextPacket(channel, deadline);
+        if (!packet)
+            break;
+        const PacketRead read = ReadPacket(*packet, receiveLeftover_.data(), LeftoverCapacity,
+                                           PacketDeadline(*packet, deadline), 0x00);
+        leftoverCount_ = static_cast<std::uint16_t>(read.kept);
         delivered += TakeLeftover(buffer + delivered, length - delivered);
-        if (!whole) {
-            // What came of a packet cut short is this reply's; none of it, nor the rest of the
-            // packet still on its way, may become the next reply.
+        // What came of a packet cut short is this reply's; none of it may become the next reply.
+        if (!read.whole) {
             leftoverCount_ = 0;
-            DrainInput();
             break;
         }
-        if (delivered >= length)
-            break;
     }
     return static_cast<int>(delivered);
 }
 
-bool TDPrinter::ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength,
-                               Millis deadline, std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator) {
-    // What does not fit the caller's buffer is read and dropped, so the link stays in step.
-    const std::size_t keep = std::min(packetLength, room);
-    kept = 0;
-    while (kept < keep) {
-        const int got = ReadPort(buffer + kept, keep - kept, FrameTimeoutMs);
-        if (got > 0)
-            kept += static_cast<std::size_t>(got);
-        if (kept < keep && (NowMs() >= deadline || port_.IsGone()))
-            break;
-    }
-    terminatorSeen = Contains(buffer, kept, terminator);
-    if (kept < keep)
-        return false;
-    return DiscardBytes(packetLength - keep, deadline, &terminatorSeen, terminator);
-}
-
+// A reply may come in several packets: the call reads on to the terminator, a full buffer or the
+// deadline, so that no packet is lost and the count is the true one.
 int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                                 std::uint32_t timeoutMs, std::uint8_t terminator) {
     if (buffer == nullptr || !linkProtocolOn_)
         return ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
 
     std::size_t received = 0;
-    const Millis deadline = NowMs() + timeoutMs;
-    // A reply may come in several packets: keep reading until the terminator, a full buffer or
-    // the deadline, so no packet is lost and the count is the true one.
-    while (NowMs() < deadline && !port_.IsGone()) {
-        std::size_t packetLength = 0;
-        if (!PollChannel(channel, packetLength) || packetLength == 0) {
-            SleepMs(RefusedPauseMs);
-            continue;
-        }
-        std::size_t kept = 0;
-        bool terminatorSeen = false;
-        const bool whole = ReadPacketInto(buffer + received, maxLength - received, packetLength, deadline, kept,
-                                          terminatorSeen, terminator);
-        received += kept;
-        if (!whole) {
-            // The rest of a packet cut short would be read as the next header.
-            DrainInput();
+    const Millis deadline = NowMs() + timeoutMs + Wire(maxLength + 2 * HeaderSize);
+    while (received < maxLength) {
+        const std::optional<std::size_t> packet = NextPacket(channel, deadline);
+        if (!packet)
             break;
-        }
-        if (terminatorSeen || received >= maxLength)
+        const PacketRead read = ReadPacket(*packet, buffer + received, maxLength - received,
+                                           PacketDeadline(*packet, deadline), terminator);
+        received += read.kept;
+        if (!read.whole || read.terminatorSeen)
             break;
     }
     return static_cast<int>(received);
@@ -331,7 +337,7 @@ void TDPrinter::DropLateReplies() {
     for (int poll = 0; poll < LateReplyPollsMax; ++poll) {
         std::size_t packetLength = 0;
         if (!PollChannel(ChannelPrinter, packetLength) || packetLength == 0 ||
-            !DiscardBytes(packetLength, NowMs() + FrameTimeoutMs, nullptr, 0))
+            !DiscardBytes(packetLength, NowMs() + FrameTimeoutMs + Wire(packetLength), nullptr, 0))
             return;
     }
 }

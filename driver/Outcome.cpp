@@ -27,6 +27,8 @@ std::string_view StepFailureText(StepFailure failure) {
         return "the clock is not set";
     case StepFailure::NothingThere:
         return "nothing was presented to the reader";
+    case StepFailure::Cancelled:
+        return "cancelled";
     case StepFailure::ReaderFailed:
         return "the card reader reported a failure (no card in the slot?)";
     case StepFailure::LineLost:
@@ -64,7 +66,15 @@ bool Outcome::Record(Kind kind, std::string_view what, StepFailure failure) {
     lastFailure_ = failure;
     if (failure == StepFailure::None) {
         (kind == Kind::Command ? commandsTaken_ : readingsTaken_) += 1;
+        if (watch_.progress)
+            watch_.progress(commandsTaken_ + readingsTaken_, expected_);
         return true;
+    }
+    // The first step not begun tells it; the ones after it were never meant to happen.
+    if (failure == StepFailure::Cancelled) {
+        if (!std::exchange(cancelled_, true))
+            failures_.push_back({kind, std::string(what), failure});
+        return false;
     }
     // A reading the printer does not offer was not asked for; a command it does not offer did
     // not happen.
@@ -99,7 +109,13 @@ std::optional<std::string> Outcome::OwnFailure() const {
 }
 
 bool Outcome::Stopped() const {
-    return silent_ || lineLost_;
+    return silent_ || lineLost_ || cancelled_;
+}
+
+StepFailure Outcome::StopReason() const {
+    if (lineLost_)
+        return StepFailure::LineLost;
+    return cancelled_ ? StepFailure::Cancelled : StepFailure::NoAnswer;
 }
 
 Verdict Outcome::Result() const {
@@ -132,6 +148,8 @@ std::string Outcome::Message() const {
         break;
     }
     const std::string progress = Progress();
+    if (cancelled_)
+        return progress.empty() ? "Cancelled" : "Cancelled (" + progress + ")";
     if (lineLost_) {
         const std::string went = "The printer went away during " + operation_;
         if (progress.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,18 @@ template <class T> struct Reading {
 class Outcome {
 public:
     Outcome(TDPrinter& printer, std::string operation);
+
+    // The front end's view of the operation while it runs: told after every step (and as the
+    // bytes of a long transfer go), and asked before every step whether the operator has had
+    // enough. A step not begun for it is cancelled, as is every step after it.
+    struct Watch {
+        std::function<void(std::size_t done, std::size_t expected)> progress;
+        std::function<void(std::size_t done, std::size_t total)> transfer;
+        std::function<bool()> cancelled;
+    };
+    void SetWatch(Watch watch) { watch_ = std::move(watch); }
+    // For a long transfer inside one step: its bytes go to the watch, and its Cancel is the same.
+    TDPrinter::TransferWatch Transfer() const { return {watch_.transfer, watch_.cancelled}; }
 
     // A command the printer must take; false when it did not.
     template <class Step> bool Command(std::string_view what, Step&& step) {
@@ -75,9 +88,12 @@ public:
     // A success message of the operation's own, in place of "Operation complete!".
     void Succeed(std::string message) { success_ = std::move(message); }
 
-    // The line went away, or the printer no longer acknowledges anything: nothing more will come.
+    // The line went away, the printer no longer acknowledges anything, or the operator
+    // cancelled: nothing more is to be asked, and StopReason says why.
     bool Stopped() const;
+    StepFailure StopReason() const;
     bool LineLost() const { return lineLost_; }
+    bool Cancelled() const { return cancelled_; }
     bool Failed() const { return Result() == Verdict::Failed; }
     Verdict Result() const;
     // One line for the operator: "Operation complete!", the operation's own message, or what went
@@ -100,6 +116,8 @@ private:
     // Why a step that gave false failed. One the driver said nothing of is a command the caller
     // would not send (a value outside what the printer takes), or an answer it could not use.
     template <class Step> StepFailure Run(Kind kind, Step& step) {
+        if (cancelled_ || (watch_.cancelled && watch_.cancelled()))
+            return StepFailure::Cancelled;
         printer_.ClearFailure();
         if (step())
             return StepFailure::None;
@@ -122,6 +140,8 @@ private:
     StepFailure lastFailure_ = StepFailure::None;
     bool lineLost_ = false;
     bool silent_ = false;
+    bool cancelled_ = false;
+    Watch watch_;
 };
 
 } // namespace quillset

@@ -26,7 +26,7 @@ bool RegisterAsked(const TDPrinter& printer, int number) {
 template <class T> bool Skipped(const Outcome& outcome, Reading<T>& reading) {
     if (!outcome.Stopped())
         return false;
-    reading.failure = outcome.LineLost() ? StepFailure::LineLost : StepFailure::NoAnswer;
+    reading.failure = outcome.StopReason();
     return true;
 }
 

@@ -20,6 +20,7 @@ enum class StepFailure : std::uint8_t {
     NotSet,     // the printer's clock has not been set
     NothingThere, // the reader found nothing: no card swiped, no barcode, no card in the field
     ReaderFailed, // the card reader behind the printer said the request failed
+    Cancelled,  // the operator stopped the operation
     LineLost,   // the port went away
 };
 

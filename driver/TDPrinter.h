@@ -263,6 +263,12 @@ public:
     using AtrBuffer = std::array<std::uint8_t, AtrCapacity>;
     // Asked between polls while a card read waits for a swipe; true ends the wait.
     using CancelCheck = std::function<bool()>;
+    // Told how far a long transfer has got (bytes of all) and asked between its frames whether
+    // the operator wants it to stop.
+    struct TransferWatch {
+        std::function<void(std::size_t done, std::size_t total)> progress;
+        CancelCheck cancelled;
+    };
 
     // A null buffer means that track is not wanted; a timeout of 0 seconds means 65535. The read
     // ends when a card was read, at the overall deadline (timeout + 1 s) or when cancelled says
@@ -325,8 +331,12 @@ public:
     // header whose acknowledgement did not come (a printer that took the header takes the next
     // bytes as the bitmap, whatever they are). True when the printer took both.
     // False without sending anything for a size the printer cannot hold (width or rows above 255,
-    // a bitmap of another size or larger than the logo memory).
-    [[nodiscard]] bool StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<const std::uint8_t> bitmap);
+    // a bitmap of another size or larger than the logo memory). The bitmap goes frame by frame,
+    // watched. One cancelled, or cut short by a printer that stopped taking it, is completed with
+    // blank bytes, so that the printer leaves its bitmap and takes commands again, and is then
+    // erased where the firmware can erase: the printer holds no half logo where it can help it.
+    [[nodiscard]] bool StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<const std::uint8_t> bitmap,
+                                 const TransferWatch& watch = {});
     // Erases the stored logo; refused below firmware 208, false too when the printer did not take it.
     [[nodiscard]] bool LoadLogoFile();
 
@@ -356,17 +366,30 @@ private:
     // True when got is what was wanted; otherwise notes nothing or part of it having come.
     bool Received(int got, std::size_t wanted);
 
+    // The wire time of bytes at this connection's speed, which every wait for them adds.
+    std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
     bool PollChannel(std::uint8_t channel, std::size_t& packetLength);
     int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
-    bool ReadPacketIntoLeftover(std::size_t packetLength, Millis deadline);
-    bool ReadPacketInto(std::uint8_t* buffer, std::size_t room, std::size_t packetLength, Millis deadline,
-                        std::size_t& kept, bool& terminatorSeen, std::uint8_t terminator);
+    // The caller's deadline, or later where an announced packet needs longer on the wire.
+    Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
+    std::optional<std::size_t> NextPacket(std::uint8_t channel, Millis deadline);
+    struct PacketRead {
+        std::size_t kept = 0;
+        bool whole = false;
+        bool terminatorSeen = false;
+    };
+    PacketRead ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room, Millis deadline,
+                          std::uint8_t terminator);
     std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
     bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
+
+    // Logo and paper (LogoPaper.cpp).
+    std::size_t SendBitmap(std::span<const std::uint8_t> bitmap, const TransferWatch& watch);
+    void CompleteBitmap(std::size_t taken, std::size_t total, const TransferWatch& watch);
 
     // Card readers (CardReaders.cpp).
     std::size_t AwaitSwipe(const std::array<std::uint8_t, 3>& command, std::uint32_t attemptMs,

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace quillset {
 
 namespace {
 char FoldCase(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+PortListHook& CurrentPortListHook() {
+    static PortListHook hook;
+    return hook;
+}
 } // namespace
+
+std::vector<std::string> ListSerialPorts() {
+    if (const PortListHook& hook = CurrentPortListHook())
+        return hook();
+    return SystemSerialPorts();
+}
+
+PortListHook SetPortListHook(PortListHook hook) { return std::exchange(CurrentPortListHook(), std::move(hook)); }
 
 bool PortNameLess(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,14 @@ namespace quillset {
 // The machine's serial ports as bare names that Tserial::Open accepts (ttyUSB0, rfcomm0 on
 // Linux; COM3 on Windows), in the order of PortNameLess.
 std::vector<std::string> ListSerialPorts();
+
+// Replaces the system's list behind ListSerialPorts, so that a test can plug a port in; an empty
+// function restores it. Returns the previous hook.
+using PortListHook = std::function<std::vector<std::string>()>;
+PortListHook SetPortListHook(PortListHook hook);
+
+// The platform's own list (Enumerate_<platform>.cpp).
+std::vector<std::string> SystemSerialPorts();
 
 // The same from a given sysfs class folder and device folder, so the rules can be run on a
 // made-up tree.

@@ -55,6 +55,6 @@ std::vector<std::string> ListSerialPortsUnder(const std::string& sysClassTty, co
     return ports;
 }
 
-std::vector<std::string> ListSerialPorts() { return ListSerialPortsUnder("/sys/class/tty", "/dev"); }
+std::vector<std::string> SystemSerialPorts() { return ListSerialPortsUnder("/sys/class/tty", "/dev"); }
 
 } // namespace quillset

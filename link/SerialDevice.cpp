@@ -27,4 +27,12 @@ std::string PortErrorText(PortError error) {
     return "the port could not be opened";
 }
 
+std::uint32_t WireMs(std::size_t bytes, std::uint32_t bitsPerSecond) {
+    constexpr std::uint64_t BitsPerByte = 10;
+    if (bytes == 0 || bitsPerSecond == 0)
+        return 0;
+    const std::uint64_t bits = static_cast<std::uint64_t>(bytes) * BitsPerByte * 1000;
+    return static_cast<std::uint32_t>((bits + bitsPerSecond - 1) / bitsPerSecond);
+}
+
 } // namespace quillset

@@ -29,6 +29,11 @@ std::string PortErrorText(PortError error);
 // Maps the errno of a failed open to the reason shown to the operator.
 PortError PortErrorFromErrno(int error);
 
+// The time bytes take on a serial line at this speed (a start bit, 8 data bits and a stop bit
+// each), rounded up; 0 for no bytes or no speed. Every deadline that waits for bytes on the wire
+// adds it to its own fixed part, so that nothing fails, or passes, only because the line is fast.
+std::uint32_t WireMs(std::size_t bytes, std::uint32_t bitsPerSecond);
+
 // Port names are bare names relative to /dev (ttyUSB0, pts/3); an absolute path is taken as it is.
 std::string PortPath(std::string_view name);
 
@@ -54,6 +59,8 @@ public:
     bool IsGone() const { return gone_; }
     int Handle() const { return handle_; }
     PortError LastError() const { return lastError_; }
+    // The speed of the last Open that succeeded.
+    std::uint32_t Speed() const { return speed_; }
 
     // One system read under the port's read timeouts: returns when length bytes are in, when
     // totalMs pass, or when intervalMs pass between two bytes after the first. Returns the

@@ -302,8 +302,8 @@ bool SerialDevice::DrainOutputUntil(Millis deadline) {
         if (left == 0)
             return false;
         // Sleep about as long as the queued bytes need on the wire, at least 1 ms.
-        const std::uint64_t wireMs = speed_ ? static_cast<std::uint64_t>(queued) * 10000u / speed_ : 1;
-        PlainSleepMs(static_cast<std::uint32_t>(std::clamp<std::uint64_t>(wireMs, 1, std::min<Millis>(left, 50))));
+        const std::uint32_t wireMs = WireMs(static_cast<std::size_t>(queued), speed_);
+        PlainSleepMs(static_cast<std::uint32_t>(std::clamp<Millis>(wireMs, 1, std::min<Millis>(left, 50))));
     }
 }
 

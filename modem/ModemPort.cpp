@@ -37,7 +37,7 @@ int WriteModemPort(std::span<const std::uint8_t> bytes, std::uint32_t timeoutMs)
         return 0;
     if (!Port().IsOpen())
         return -1;
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis deadline = NowMs() + timeoutMs + WireMs(bytes.size(), Port().Speed());
     std::size_t written = 0;
     do {
         const int put = Port().WriteUntil(bytes.data() + written, bytes.size() - written, deadline);
@@ -57,7 +57,7 @@ int WriteModemPort(std::span<const std::uint8_t> bytes, std::uint32_t timeoutMs)
 int ReadModemPort(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) {
     if (buffer.empty() || !Port().IsOpen())
         return 0;
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis deadline = NowMs() + timeoutMs + WireMs(buffer.size(), Port().Speed());
     std::size_t count = 0;
     do {
         const auto left = static_cast<std::uint32_t>(MsLeft(deadline));

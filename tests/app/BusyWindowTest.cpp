@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 
 using quillset::sim::Model;
 using quillset::sim::PrinterConfig;
@@ -47,6 +49,18 @@ public:
 private:
     QTimer timer_;
 };
+
+// A click as the window system delivers one: queued behind whatever the program is doing, as a
+// real mouse's is, and not sent to the widget at once as QTest's widget clicks are.
+void QueueClick(QWidget* widget, QPoint at) {
+    QWindow* window = widget->window()->windowHandle();
+    const QPointF local = widget->mapTo(widget->window(), at);
+    const QPointF global = widget->mapToGlobal(at);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                             QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                             QEvent::MouseButtonRelease);
+}
 
 // A printer that answers at the pace of a slow line, so an exchange takes a while.
 void SlowLine(PrinterConfig& config) {
@@ -94,6 +108,47 @@ private slots:
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
     }
 
+    // Input that comes while the printer works is dropped, never held back to run afterwards: a
+    // double click writes the settings once, feeds once, and a tab clicked meanwhile does not
+    // turn the page once the operation is over.
+    void clicksDuringAnOperationAreDropped_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("speed");
+        QTest::newRow("Set Settings") << QByteArray("KVD730SetSettings") << "ESC ^" << 9600;
+        QTest::newRow("Feed Forward") << QByteArray("FeedPaper") << "ESC o" << 1200;
+        QTest::newRow("Get Information") << QByteArray("GetSettings") << "ESC Z" << 9600;
+    }
+    void clicksDuringAnOperationAreDropped() {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, command);
+        QFETCH(int, speed);
+        SimulatedWindow demo(Model::KVD730, [speed](PrinterConfig& config) { config.speed = static_cast<std::uint32_t>(speed); });
+        Window& window = *demo.window;
+        window.Click("GetSettings");
+        demo.simulator->ClearTranscript();
+        // The button's own page in front, as the operator has it.
+        auto* pressed = window.Control(button.constData());
+        for (QWidget* page = pressed->parentWidget(); page; page = page->parentWidget())
+            if (window.Tabs()->indexOf(page) >= 0)
+                window.Tabs()->setCurrentWidget(page);
+        QWidget* const pageBefore = window.Tabs()->currentWidget();
+        QTabBar* tabBar = window.Tabs()->tabBar();
+        const int otherTab = window.Tabs()->indexOf(window.Control("TabInfo"));
+        DuringTheExchange during(window.Main(), [&] {
+            QueueClick(pressed, pressed->rect().center());
+            QueueClick(pressed, pressed->rect().center());
+            QueueClick(tabBar, tabBar->tabRect(otherTab).center());
+        });
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QVERIFY(during.acted);
+        QTest::qWait(300);
+        QTRY_VERIFY(!window.Main().Busy());
+        QTest::qWait(300);
+        QCOMPARE(demo.CommandsNamed(command.toStdString()).size(), std::size_t{1});
+        QCOMPARE(window.Tabs()->currentWidget(), pageBefore);
+    }
+
     void closeDuringAnExchangeWaitsForItsEnd() {
         const PreferenceStore store;
         quillset::sim::PrinterConfig config = PrinterConfig::ForModel(Model::MVT26);
@@ -107,15 +162,18 @@ private slots:
         window->show();
         bool openAfterTheRequest = false;
         bool stillConnected = false;
+        QString acknowledged;
         DuringTheExchange during(*window, [&] {
             window->close();
             openAfterTheRequest = window->isVisible();
             stillConnected = window->Busy();
+            acknowledged = window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
         });
         window->findChild<QAbstractButton*>(QStringLiteral("GetSettings"))->click();
         QVERIFY(during.acted);
         QVERIFY(openAfterTheRequest);
         QVERIFY(stillConnected);
+        QCOMPARE(acknowledged, QStringLiteral("Status: Closing when the printer has finished..."));
         QVERIFY(!alive.isNull());
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text(),
                  QStringLiteral("Status: Operation complete!"));

@@ -175,6 +175,12 @@ private slots:
         QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
         QVERIFY(window.Shown("PInfo"));
         QCOMPARE(window.Text("Name"), name);
+        // The last printer's, and marked as such.
+        QVERIFY(!window.Control("PInfo")->isEnabled());
+        QVERIFY(window.Control("PInfo")->toolTip().contains(QStringLiteral("last printer")));
+        window.List("Printer")->setCurrentIndex(3);
+        window.Click("GetSettings");
+        QVERIFY(window.Control("PInfo")->isEnabled());
     }
 };
 

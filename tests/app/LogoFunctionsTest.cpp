@@ -6,12 +6,14 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QToolButton>
 
 using quillset::sim::Model;
 using quillset::sim::PaperKind;
 using quillset::sim::PaperLine;
+using quillset::sim::PrinterConfig;
 
 Q_DECLARE_METATYPE(Model)
 
@@ -312,6 +314,37 @@ private slots:
             QCOMPARE(demo.window->StatusColour(), Red);
         }
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: ") + status);
+    }
+
+    // A store that takes long shows its progress, and its Cancel stops it; the printer is left
+    // ready for the next connection, its half logo erased.
+    void aLongStoreShowsItsProgressAndCanBeCancelled() {
+        SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) { config.speed = 9600; });
+        Window& window = *demo.window;
+        window.Control<QLineEdit>("LogoFile")->setText(Save(QStringLiteral("full.png"), Black(576, 227)));
+        bool shown = false;
+        int valueWhenShown = -1;
+        QTimer cancel;
+        cancel.setInterval(100);
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            auto* dialog = window.Main().findChild<QProgressDialog*>(QStringLiteral("OperationProgress"));
+            if (!dialog || !dialog->isVisible() || shown)
+                return;
+            shown = true;
+            valueWhenShown = dialog->value();
+            dialog->cancel();
+        });
+        cancel.start();
+        window.Click("LogoLoad");
+        QVERIFY2(shown, "the dialog shows once the store has taken two seconds");
+        QVERIFY(valueWhenShown > 0);
+        // What the printer took of the picture is behind the blank rows it was given to finish.
+        QVERIFY(demo.simulator->Commands().size() > 0);
+        QVERIFY2(window.StatusText().startsWith(QStringLiteral("Status: Cancelled")), qPrintable(window.StatusText()));
+        QCOMPARE(window.StatusColour(), Yellow);
+        QCOMPARE(demo.simulator->Config().peripherals.logo.widthBytes, std::uint8_t{0});
+        window.Click("GetSettings");
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
     }
 
     void failedConnectionStopsEveryHandler() {

@@ -203,16 +203,52 @@ private slots:
         QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(Qt::white));
     }
 
-    void connectionWithoutAPortFailsAndSaysWhy() {
+    // Get Information is not offered without a port; a button of another page says why it fails.
+    void withoutAPortGetInformationIsNotOfferedAndOtherButtonsSayWhy() {
         const PreferenceStore store;
         Window window;
         window.List("Com")->setCurrentIndex(-1);
-        window.Click("GetSettings");
+        QVERIFY(!window.Control("GetSettings")->isEnabled());
+        window.Click("Beep");
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed! No serial port is selected."));
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.StatusTip(), QStringLiteral("No serial port is selected."));
         QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
         QVERIFY(!window.Shown("PInfo"));
+        window.List("Com")->addItem(QStringLiteral("ttyS7"));
+        window.List("Com")->setCurrentIndex(window.List("Com")->count() - 1);
+        QVERIFY(window.Control("GetSettings")->isEnabled());
+    }
+
+    // A port that appears after the window opened (an adapter plugged in, a Bluetooth port bound)
+    // is there the next time the list is opened, and the port chosen stays chosen.
+    void thePortListIsReadAgainWhenOpened() {
+        const PreferenceStore store;
+        QStringList ports{QStringLiteral("ttyS0")};
+        const quillset::PortListHook previous = quillset::SetPortListHook([&ports] {
+            std::vector<std::string> names;
+            for (const QString& port : ports)
+                names.push_back(port.toStdString());
+            return names;
+        });
+        {
+            Window window;
+            QComboBox* com = window.List("Com");
+            QCOMPARE(Items(com), QStringList{"ttyS0"});
+            com->setCurrentIndex(0);
+            ports = QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QStringLiteral("rfcomm0")};
+            QTest::mouseClick(com, Qt::LeftButton);
+            com->hidePopup();
+            QCOMPARE(Items(com), (QStringList{"ttyS0", "ttyUSB0", "rfcomm0"}));
+            QCOMPARE(com->currentText(), QStringLiteral("ttyS0"));
+            ports = QStringList{QStringLiteral("ttyUSB0")};
+            QTest::keyClick(com, Qt::Key_F4);
+            com->hidePopup();
+            QCOMPARE(Items(com), QStringList{"ttyUSB0"});
+            QCOMPARE(com->currentIndex(), -1);
+            QVERIFY(!window.Control("GetSettings")->isEnabled());
+        }
+        quillset::SetPortListHook(previous);
     }
 
     void connectionToAMissingPortNamesTheReason() {

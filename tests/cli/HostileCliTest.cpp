@@ -5,6 +5,7 @@
 // printed what a clean run prints and left the printer with what a clean run leaves it, and
 // otherwise a failure with its reason, with no line printed that a clean run would not print
 // unless it says "(not read)".
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -182,7 +183,11 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
 
     ASSERT_NE(run.status, 2) << "no mistake on the command line here\n" << run.err;
     if (run.status == 0) {
-        EXPECT_EQ(run.out, expected.out) << "exit 0, yet not what a clean printer gives";
+        std::vector<std::string> got = Lines(run.out);
+        std::vector<std::string> want = Lines(expected.out);
+        std::transform(got.begin(), got.end(), got.begin(), Comparable);
+        std::transform(want.begin(), want.end(), want.begin(), Comparable);
+        EXPECT_EQ(got, want) << "exit 0, yet not what a clean printer gives";
         EXPECT_EQ(run.commands, expected.commands) << "exit 0, yet the printer did not get what a clean run sends";
         EXPECT_TRUE(run.err.empty()) << run.err;
         return;

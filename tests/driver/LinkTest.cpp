@@ -266,3 +266,60 @@ TEST_F(SimulatedPrinter, DrainInputEatsEveryWaitingByteIncludingFF) {
     std::uint8_t byte = 0;
     EXPECT_EQ(printer.ReadPort(&byte, 1, 50), 0);
 }
+
+// --- One pump behind both receives ---------------------------------------------------------------
+
+struct PumpCase {
+    std::string name;
+    std::function<void(sim::Faults&)> fault;
+    std::size_t delivered;         // of the 14-byte reply
+    std::size_t leftover = 0;      // kept by ReceiveOnChannel for the next receive; dropped by the other
+};
+
+void PrintTo(const PumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+enum class Entry { ReceiveOnChannel, ReceiveUntilByte };
+
+class PacketPump : public SimulatedPrinter, public testing::WithParamInterface<std::tuple<PumpCase, Entry>> {};
+
+// Both receives poll, pause after a refused or empty poll, and drain a packet cut short, the same
+// way; they differ only in when they stop and in where the rest of a packet larger than asked
+// goes (the leftover, for ReceiveOnChannel's next call; dropped by ReceiveUntilByte). Either way
+// the next exchange finds the line in step.
+TEST_P(PacketPump, DeliversTheSameAndLeavesTheLineInStep) {
+    const auto& [c, entry] = GetParam();
+    StartConnected(Model::KVD730);
+    simulator->Update([&](sim::PrinterConfig& config) { c.fault(config.faults); });
+    const Bytes reply{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 0x00};
+    simulator->QueueReply(1, reply);
+    std::array<std::uint8_t, 14> got{};
+    const int count = entry == Entry::ReceiveOnChannel
+                          ? printer.ReceiveOnChannel(ChannelPrinter, got.data(), got.size(), 3000)
+                          : printer.ReceiveUntilByte(ChannelPrinter, got.data(), got.size(), 3000, 0x00);
+    EXPECT_EQ(count, static_cast<int>(c.delivered));
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + std::max(count, 0)), Bytes(reply.begin(), reply.begin() + c.delivered));
+    const std::size_t leftover = entry == Entry::ReceiveOnChannel ? c.leftover : 0;
+    EXPECT_EQ(printer.LeftoverCount(), leftover);
+    std::array<std::uint8_t, LeftoverCapacity> rest{};
+    EXPECT_EQ(printer.Receive(rest.data(), leftover), static_cast<int>(leftover));
+    simulator->Update([](sim::PrinterConfig& config) { config.faults = {}; });
+    ASSERT_TRUE(printer.Send(IdentifyRequest));
+    std::array<std::uint8_t, 32> block{};
+    EXPECT_EQ(printer.Receive(block.data(), block.size()), 32);
+    EXPECT_EQ(block[0], 'K');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, PacketPump,
+    testing::Combine(testing::Values(PumpCase{"Whole", [](sim::Faults&) {}, 14},
+                                     PumpCase{"SplitOverPackets", [](sim::Faults& f) { f.splitReplyPackets = 5; }, 14},
+                                     PumpCase{"PollUnanswered", [](sim::Faults& f) { f.droppedReplies = 1; }, 14},
+                                     PumpCase{"LargerThanAsked", [](sim::Faults& f) { f.oversizePacket = 40; }, 14, 26},
+                                     PumpCase{"CutShort", [](sim::Faults& f) { f.cutPacket = 5; }, 5}),
+                     testing::Values(Entry::ReceiveOnChannel, Entry::ReceiveUntilByte)),
+    [](const testing::TestParamInfo<std::tuple<PumpCase, Entry>>& row) {
+        return std::get<0>(row.param).name +
+               (std::get<1>(row.param) == Entry::ReceiveOnChannel ? "OnChannel" : "UntilByte");
+    });

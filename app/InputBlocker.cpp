@@ -1,0 +1,72 @@
+#include "app/InputBlocker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QShortcut>
+#include <QWidget>
+
+namespace quillset {
+
+namespace {
+
+bool IsOperatorInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TInputBlocker::TInputBlocker(QWidget* window) : QObject(window), window_(window) {}
+
+void TInputBlocker::Start() {
+    if (std::exchange(active_, true))
+        return;
+    qApp->installEventFilter(this);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void TInputBlocker::Stop() {
+    if (!std::exchange(active_, false))
+        return;
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+}
+
+bool TInputBlocker::eventFilter(QObject* watched, QEvent* event) {
+    return IsOperatorInput(event->type()) && InWindow(watched);
+}
+
+// A widget of the main window itself, or an action or shortcut that belongs to it; a dialog of
+// its own is a window of its own.
+bool TInputBlocker::InWindow(QObject* watched) const {
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->window() == window_;
+    if (qobject_cast<QAction*>(watched) || qobject_cast<QShortcut*>(watched)) {
+        for (QObject* owner = watched->parent(); owner; owner = owner->parent())
+            if (auto* widget = qobject_cast<QWidget*>(owner))
+                return widget->window() == window_;
+    }
+    return false;
+}
+
+} // namespace quillset

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "driver/Outcome.h"
+
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QString>
+
+class QWidget;
+
+namespace quillset {
+
+// The progress of one printer operation, in a dialog that appears once the operation has taken
+// about two seconds: its steps as they are done, the bytes of a long transfer as they go, and a
+// Cancel that stops the operation at the next step or frame. An operation that ends sooner never
+// shows it.
+class TOperationProgress {
+public:
+    TOperationProgress(QWidget* window, const QString& operation);
+    TOperationProgress(const TOperationProgress&) = delete;
+    TOperationProgress& operator=(const TOperationProgress&) = delete;
+
+    Outcome::Watch Watch();
+
+    static constexpr int ShowAfterMs = 2000;
+
+private:
+    void Steps(std::size_t done, std::size_t expected);
+    void Bytes(std::size_t done, std::size_t total);
+    bool Cancelled();
+    void ShowWhenDue();
+
+    QProgressDialog dialog_;
+    QElapsedTimer elapsed_;
+};
+
+} // namespace quillset

@@ -1,0 +1,51 @@
+#include "cli/Progress.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace quillset::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void NoteInterrupt(int) {
+    interrupted = 1;
+}
+
+} // namespace
+
+InterruptCancels::InterruptCancels() : previous_(std::signal(SIGINT, NoteInterrupt)) {
+    interrupted = 0;
+}
+
+InterruptCancels::~InterruptCancels() {
+    std::signal(SIGINT, previous_);
+}
+
+bool InterruptCancels::Interrupted() {
+    return interrupted != 0;
+}
+
+TerminalProgress::TerminalProgress(std::string what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0) {}
+
+TerminalProgress::~TerminalProgress() {
+    if (shown_)
+        std::fputc('\n', stderr);
+}
+
+Outcome::Watch TerminalProgress::Watch() {
+    return {{}, [this](std::size_t done, std::size_t total) { Transfer(done, total); }, InterruptCancels::Interrupted};
+}
+
+void TerminalProgress::Transfer(std::size_t done, std::size_t total) {
+    if (!terminal_ || total == 0)
+        return;
+    std::fprintf(stderr, "\r%s: %zu of %zu bytes (%zu%%), Ctrl+C cancels", what_.c_str(), done, total,
+                 done * 100 / total);
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+} // namespace quillset::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "driver/Outcome.h"
+
+#include <string>
+
+namespace quillset::cli {
+
+// While it lives, Ctrl+C asks the running operation to stop (a card wait, a long transfer, the
+// steps of an operation) instead of ending the program in the middle of an exchange.
+class InterruptCancels {
+public:
+    InterruptCancels();
+    ~InterruptCancels();
+    InterruptCancels(const InterruptCancels&) = delete;
+    InterruptCancels& operator=(const InterruptCancels&) = delete;
+    static bool Interrupted();
+
+private:
+    void (*previous_)(int);
+};
+
+// The watch of an operation on the command line: a long transfer's bytes on one line of standard
+// error, rewritten as they go, when standard error is a terminal (a script reading it sees none),
+// and Ctrl+C as its Cancel.
+class TerminalProgress {
+public:
+    explicit TerminalProgress(std::string what);
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    Outcome::Watch Watch();
+
+private:
+    void Transfer(std::size_t done, std::size_t total);
+
+    std::string what_;
+    bool terminal_;
+    bool shown_ = false;
+    InterruptCancels interrupt_;
+};
+
+} // namespace quillset::cli
