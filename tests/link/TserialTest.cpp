@@ -100,6 +100,29 @@ TEST_F(TserialOnPty, WritesEveryByteAndReadsThemBack) {
     EXPECT_EQ(back, data);
 }
 
+// A serial port keeps its settings between programs, and the kernel gives a fresh one a terminal's:
+// CR read as LF, XON/XOFF taken out, LF sent as CR LF, echo and line editing. Opening it must undo
+// every one of them, or some of the printer's binary bytes are changed on the way.
+TEST_F(TserialOnPty, APortLeftCookedIsOpenedRawAndEveryByteValueCrossesBothWays) {
+    termios cooked = PortSettings();
+    cooked.c_iflag |= ICRNL | IXON;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+    ASSERT_EQ(tcsetattr(peer.Slave(), TCSANOW, &cooked), 0);
+    ASSERT_TRUE(port.Open(peer.Name(), 115200)) << PortErrorText(port.LastError());
+
+    Bytes every(256);
+    for (std::size_t value = 0; value < every.size(); ++value)
+        every[value] = static_cast<std::uint8_t>(value);
+    EXPECT_EQ(port.Write(every.data(), every.size(), 1000), static_cast<int>(every.size()));
+    EXPECT_EQ(peer.Collect(), every) << "what the host sends";
+
+    peer.Send(every);
+    Bytes back(every.size());
+    EXPECT_EQ(port.Read(back.data(), back.size(), 1000), static_cast<int>(every.size()));
+    EXPECT_EQ(back, every) << "what the printer sends";
+}
+
 TEST_F(TserialOnPty, ReadReturnsWhatCameByTheDeadline) {
     ASSERT_TRUE(port.Open(peer.Name(), 115200));
     peer.Send({1, 2, 3});

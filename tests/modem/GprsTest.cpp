@@ -306,6 +306,43 @@ TEST_F(GprsTest, LongSendsGoAsSeveralFramesWithoutSplittingAnEscape) {
     }
 }
 
+struct FrameEndCase {
+    std::string name;
+    std::size_t bytesBefore; // data ahead of the ETX
+    std::vector<std::size_t> payloadSizes;
+};
+
+void PrintTo(const FrameEndCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class EtxAtTheEndOfAFrame : public ModemBench, public testing::WithParamInterface<FrameEndCase> {};
+
+// An escaped ETX takes two bytes of a frame: it goes in the frame only while both fit, or whole
+// into the next one, and no frame grows past what the modem takes.
+TEST_P(EtxAtTheEndOfAFrame, GoesWholeIntoOneFrame) {
+    const FrameEndCase& row = GetParam();
+    StartMultiplexed();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    server.SetEcho(false);
+    Bytes data(row.bytesBefore, 'a');
+    data.push_back(sim::modemwire::Etx);
+    data.push_back('b');
+    EXPECT_EQ(SendTcp(data), static_cast<int>(data.size()));
+    ASSERT_TRUE(server.WaitForReceived(data.size(), AnswerMs));
+    EXPECT_EQ(server.Received(), data);
+    std::vector<std::size_t> sizes;
+    for (const Bytes& payload : DataPayloads(Frames()))
+        sizes.push_back(payload.size());
+    EXPECT_EQ(sizes, row.payloadSizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, EtxAtTheEndOfAFrame,
+    testing::Values(FrameEndCase{"BothBytesFit", MaxFramePayload - 2, {MaxFramePayload, 1}},
+                    FrameEndCase{"OneByteLeft", MaxFramePayload - 1, {MaxFramePayload - 1, 3}}),
+    CaseName());
+
 TEST_F(GprsTest, SocketCallsOnAClosedSocketGiveMinusThree) {
     StartMultiplexed();
     std::array<std::uint8_t, 8> buffer{};

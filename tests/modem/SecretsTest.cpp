@@ -43,3 +43,17 @@ TEST_F(SecretsTest, NeverReachTheTrace) {
     EXPECT_TRUE(modem->Status().bearerUp);
     EXPECT_TRUE(modem->Status().ftpOpen);
 }
+
+// The SIM that asks for its PIN alone, as most do: the answer carries the PIN and nothing else.
+TEST_F(SecretsTest, APinAskedForAloneNeverReachesTheTrace) {
+    StartMultiplexed([](sim::ModemConfig& config) {
+        config.sim = sim::SimCard::PinRequired;
+        config.pin = Pin;
+    });
+    const TraceCapture trace;
+    ASSERT_EQ(CheckPin(Pin, {}), 0);
+    EXPECT_FALSE(trace.Shows(HexOf(Pin)));
+    EXPECT_TRUE(trace.Shows(HexOf("+CPIN=") + "** ** ** ** 0D 0A "));
+    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), ">** "), 1);
+    EXPECT_EQ(modem->Status().sim, sim::SimCard::Ready);
+}
