@@ -7,6 +7,7 @@
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "driver/InformationTables.h"
+#include "driver/PrinterText.h"
 #include "link/Enumerate.h"
 #include "ui_Mainform.h"
 
@@ -255,13 +256,7 @@ void TMainF::ShowRefusal(const QString& message) {
 QString TMainF::ConnectFailureReason(const QString& port) const {
     if (port.isEmpty())
         return tr("No serial port is selected.");
-    if (printer_.LastConnectError() == ConnectError::PortFailed)
-        return tr("Cannot open %1: %2")
-            .arg(port, QString::fromStdString(PortErrorText(printer_.LastPortError())));
-    const std::string reason = printer_.LastPortError() == PortError::Gone
-                                   ? PortErrorText(PortError::Gone)
-                                   : ConnectErrorText(printer_.LastConnectError());
-    return tr("%1: %2").arg(port, QString::fromStdString(reason));
+    return QString::fromStdString(quillset::ConnectFailureReason(printer_, port.toStdString()));
 }
 
 bool TMainF::DisconnectPrinter(bool report) {

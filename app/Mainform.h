@@ -5,6 +5,7 @@
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "logo/LogoImage.h"
+#include "modem/AtEngine.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -244,7 +245,7 @@ private:
     void SaveModemPreferences(QSettings& store) const;
     void EndModemSession();
     TModemPreferences* modemPreferences_ = nullptr;
-    int modemInitResult_ = 0;
+    modem::SimState::Code modemInitResult_ = modem::SimState::Ready;
 
     // Setup pages, network and clock, feature help.
     void ConnectSetupHandlers();

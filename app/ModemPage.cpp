@@ -28,11 +28,6 @@ namespace {
 constexpr int SettingsRow = 3;
 constexpr int PageColumns = 4;
 
-// What InitModem gives besides a failure.
-constexpr int ModemReady = 0;
-constexpr int SimWantsPin = 1;
-constexpr int SimWantsPuk = 2;
-
 // The text the modem sends or receives: one byte per character, up to the first NUL.
 QString NarrowText(std::span<const std::uint8_t> bytes) {
     const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
@@ -147,16 +142,16 @@ bool TMainF::OpenModem(int portNumber) {
 // The modem ready, registered and its GPRS bearer up, as both tests need it.
 bool TMainF::AttachModem() {
     modemInitResult_ = modem::InitModem();
-    return modemInitResult_ == ModemReady && modem::RegisterNetwork(modem::RegistrationTimeoutMs) &&
+    return modemInitResult_ == modem::SimState::Ready && modem::RegisterNetwork(modem::RegistrationTimeoutMs) &&
            modem::OpenBearer(modemPreferences_->AccessPointName(), modemPreferences_->UserName(),
                              modemPreferences_->Password());
 }
 
 // The status line tells why a test stopped; the page itself stays as it was.
 void TMainF::ShowModemFailure() {
-    if (modemInitResult_ == SimWantsPin)
+    if (modemInitResult_ == modem::SimState::WantsPin)
         ShowStatus(tr("Modem: the SIM card asks for its PIN."), StatusError);
-    else if (modemInitResult_ == SimWantsPuk)
+    else if (modemInitResult_ == modem::SimState::WantsPuk)
         ShowStatus(tr("Modem: the SIM card asks for its PUK."), StatusError);
     else
         ShowStatus(tr("Modem: %1").arg(QString::fromStdString(modem::ModemErrorText(modem::LastError()))),

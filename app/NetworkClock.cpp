@@ -53,11 +53,6 @@ std::string SingleByteText(const QString& text) {
     return text.toLatin1().toStdString();
 }
 
-// A command the builder refused (a text the printer would misread) is not sent, and so not taken.
-bool SendBuilt(TDPrinter& printer, const std::optional<CommandBytes>& command) {
-    return command && printer.Send(command->data(), command->size());
-}
-
 } // namespace
 
 void TMainF::ConnectNetworkHandlers() {
@@ -93,7 +88,7 @@ void TMainF::KVD730WFApplyClick() {
     if (!settings)
         return;
     WithPrinter(tr("WiFi Settings"), [&settings](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the WiFi settings", [&] { return SendBuilt(printer, WifiSettingsCommand(*settings)); });
+        outcome.Command("the WiFi settings", [&] { return printer.SendBuilt(WifiSettingsCommand(*settings)); });
     });
 }
 
@@ -165,11 +160,11 @@ void TMainF::KVD730BTApplyClick() {
         if (!outcome.Command("the save-pairing flag", [&] { return printer.Send(SavePairingCommand(savePairing)); }))
             return;
         if (!key->empty() &&
-            !outcome.Command("the pairing key", [&] { return SendBuilt(printer, PairingKeyCommand(*key)); }))
+            !outcome.Command("the pairing key", [&] { return printer.SendBuilt(PairingKeyCommand(*key)); }))
             return;
         SleepMs(BluetoothSettleMs);
         if (printer.BluetoothNameOffered())
-            outcome.Command("the device name", [&] { return SendBuilt(printer, BluetoothNameCommand(*name)); });
+            outcome.Command("the device name", [&] { return printer.SendBuilt(BluetoothNameCommand(*name)); });
     });
 }
 

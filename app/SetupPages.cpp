@@ -67,12 +67,6 @@ std::array<bool, SwitchCount> KvdSwitches(const QListWidget& list) {
     return switches;
 }
 
-// A command the builder refused (a value outside what the printer takes) is not sent, and so
-// not taken.
-template <std::size_t N> bool SendBuilt(TDPrinter& printer, const std::optional<std::array<std::uint8_t, N>>& command) {
-    return command && printer.Send(*command);
-}
-
 // The steps in order, each followed by its pause. The first the printer does not take ends the
 // write: the store behind it would keep a configuration that is half the old one.
 void RunSteps(Outcome& outcome, const std::vector<SettingStep>& steps) {
@@ -193,7 +187,7 @@ void TMainF::AddRT37Store(TDPrinter& printer, std::vector<SettingStep>& steps) {
         speed < 0 || speed == connectedSpeed || connectedSpeed == static_cast<int>(Speed38400);
     if (!keepSpeed) {
         const auto command = RT37SpeedChangeCommand(static_cast<std::size_t>(speed));
-        steps.push_back({"the speed change with the store", [&printer, command] { return SendBuilt(printer, command); }});
+        steps.push_back({"the speed change with the store", [&printer, command] { return printer.SendBuilt(command); }});
         return;
     }
     steps.push_back({"the store command", [&printer] { return printer.Send(StoreRT37SettingsCommand); }, FlashWriteMs});
@@ -204,7 +198,7 @@ void TMainF::KVD730SetSettingsClick() {
     WithPrinter(tr("Set Settings"), [this](TDPrinter& printer, Outcome& outcome) {
         std::vector<SettingStep> steps;
         const auto add = [&](std::string what, const std::optional<OneByteCommand>& command, std::uint32_t pauseMs = 0) {
-            steps.push_back({std::move(what), [&printer, command] { return SendBuilt(printer, command); }, pauseMs});
+            steps.push_back({std::move(what), [&printer, command] { return printer.SendBuilt(command); }, pauseMs});
         };
         add("the auto-off time", AutoOffCommand(m_ui->KVD730AutoOffTime->value()));
         if (const int codePage = m_ui->KVD730Codepage->currentIndex(); codePage >= 0)

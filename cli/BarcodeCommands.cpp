@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "driver/BarcodeTables.h"
 #include "driver/Outcome.h"
+#include "driver/ReaderOperations.h"
 #include "driver/TDPrinter.h"
 
 #include <algorithm>
@@ -102,25 +103,10 @@ int ScanCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::os
         return ExitFailed;
     }
     Outcome outcome(printer, "scan");
-    std::uint16_t type = 0;
-    std::string data;
-    printer.ClearFailure();
-    switch (printer.BarcodeRead(type, data)) {
-    case TDPrinter::BarcodeDone: {
-        const std::string_view name = TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(type & 0xFF));
-        out << "Barcode successfully read!\nType: " << (name.empty() ? "unknown" : name) << " (" << type
-            << ")\nBarcode: " << data << "\n";
-        break;
-    }
-    case TDPrinter::BarcodeNone:
-        outcome.FindNothing("No barcode to read!");
-        break;
-    case TDPrinter::BarcodeNoAnswer:
-        outcome.Fail("Barcode reader failure", printer.LastFailure());
-        break;
-    default:
-        outcome.Fail("the scanner query was refused", printer.LastFailure());
-        break;
+    if (const std::optional<ScannedBarcode> barcode = ScanBarcode(printer, outcome)) {
+        const std::string_view name = TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(barcode->type & 0xFF));
+        out << outcome.Message() << "\nType: " << (name.empty() ? "unknown" : name) << " (" << barcode->type
+            << ")\nBarcode: " << barcode->data << "\n";
     }
     return Finish(outcome, err);
 }

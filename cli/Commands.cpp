@@ -3,11 +3,9 @@
 #include <memory>
 
 #include "driver/Outcome.h"
+#include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
 #include "sim/PrinterSimulator.h"
-
-#include <array>
-#include <cstdio>
 
 namespace quillset::cli {
 
@@ -99,28 +97,6 @@ bool ResolveTarget(const Options& options, Target& target, std::string& error) {
     return true;
 }
 
-// A port name as the operator gave it, with any byte a terminal would act on written out.
-std::string Printable(std::string_view name) {
-    std::string text;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-            text += c;
-            continue;
-        }
-        std::array<char, 5> escaped{};
-        std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);
-        text += escaped.data();
-    }
-    return text;
-}
-
-std::string ConnectFailure(const TDPrinter& printer, const std::string& port) {
-    if (printer.LastConnectError() == ConnectError::PortFailed)
-        return "cannot open " + Printable(port) + ": " + PortErrorText(printer.LastPortError());
-    return "printer connection failed on " + Printable(port) + ": " + ConnectErrorText(printer.LastConnectError());
-}
-
 } // namespace
 
 int Finish(const Outcome& outcome, std::ostream& err) {
@@ -163,7 +139,7 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
     }
     TDPrinter printer;
     if (!printer.Connect(static_cast<std::uint8_t>(target.family), target.port, options.speed)) {
-        err << "quillset-cli: " << ConnectFailure(printer, target.port) << "\n";
+        err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target.port) << "\n";
         return ExitFailed;
     }
     const int status = command->handler(printer, options.arguments, out, err);

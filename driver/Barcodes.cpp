@@ -58,15 +58,28 @@ bool ParseParameterReply(std::string_view reply, std::uint16_t parameter, std::u
 
 // --- Scanner ---------------------------------------------------------------------------------
 
-std::int16_t TDPrinter::BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value) {
+std::string_view BarcodeResultText(BarcodeResult result) {
+    switch (result) {
+    case BarcodeResult::Done:
+        return "Barcode successfully read!";
+    case BarcodeResult::NoBarcode:
+        return "No barcode to read!";
+    case BarcodeResult::NoAnswer:
+    case BarcodeResult::Refused:
+        break;
+    }
+    return "Barcode reader failure";
+}
+
+BarcodeResult TDPrinter::BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value) {
     const ScannerParameterRule* rule = FindParameterRule(parameter);
     if (!value || !rule)
-        return Note(StepFailure::NotOffered), BarcodeRefused;
+        return Note(StepFailure::NotOffered), BarcodeResult::Refused;
     std::uint8_t reported = 0;
     if (!QueryScannerParameter(parameter, reported))
-        return BarcodeNoAnswer;
+        return BarcodeResult::NoAnswer;
     *value = KeptValue(*rule, reported);
-    return BarcodeDone;
+    return BarcodeResult::Done;
 }
 
 bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& value) {
@@ -88,29 +101,29 @@ bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& val
     return false;
 }
 
-std::int16_t TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
+BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     std::uint8_t unused = 0;
     LastResult = BarcodeGetParam(ScannerPresenceParameter, &unused);
-    if (LastResult != BarcodeDone)
+    if (LastResult != BarcodeResult::Done)
         return LastResult;
     std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
     if (!Ask(ScanCommand))
-        return BarcodeNoAnswer;
+        return BarcodeResult::NoAnswer;
     const int got = ReceiveUntilByte(ChannelPrinter, WorkBuffer.data(), ScanReplyMax, ScanTimeoutMs, 0x00);
     if (got <= 0 || WorkBuffer[0] == 0x00)
-        return Note(StepFailure::Unanswered), BarcodeNoAnswer;
+        return Note(StepFailure::Unanswered), BarcodeResult::NoAnswer;
     const auto count = static_cast<std::size_t>(got);
     if (count < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, count) == nullptr)
-        return Note(StepFailure::CutShort), BarcodeNoAnswer;
+        return Note(StepFailure::CutShort), BarcodeResult::NoAnswer;
     if (got < 3 && WorkBuffer[0] == '0')
-        return Note(StepFailure::NothingThere), BarcodeNone;
+        return Note(StepFailure::NothingThere), BarcodeResult::NoBarcode;
     // "type data": a reply that filled the buffer without its NUL ends where the buffer does.
     const std::string_view reply = ReplyText(WorkBuffer.data(), static_cast<std::size_t>(got));
     const std::size_t separator = std::min(reply.find(' '), reply.size());
     type = 0;
     ParseDecimal(reply.substr(0, std::min(separator, ScanTypeDigits)), type);
     data = separator < reply.size() ? std::string(reply.substr(separator + 1)) : std::string();
-    return BarcodeDone;
+    return BarcodeResult::Done;
 }
 
 std::string_view TDPrinter::BarcodeTypeName(std::uint8_t code) {
@@ -149,7 +162,7 @@ void TDPrinter::BarcodeSetHriPosition(std::uint16_t n) {
 // It reports through LastResult, which it sets itself: a scanner query of an earlier operation
 // says nothing about this print.
 bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
-    LastResult = BarcodeRefused;
+    LastResult = BarcodeResult::Refused;
     if (data.empty() || typeIndex >= BarcodeGsKTypes ||
         (PrinterFamily() == FamilyRT21 && firmwareVersion_ < BarcodeRT21Firmware))
         return Note(StepFailure::NotOffered);
@@ -177,8 +190,8 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     // The data goes only behind a header the printer took; alone it would print as text.
     const bool taken = Send(header.data(), headerLength) &&
                        Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
-    LastResult = taken ? BarcodeDone : BarcodeNoAnswer;
-    return LastResult == BarcodeDone;
+    LastResult = taken ? BarcodeResult::Done : BarcodeResult::NoAnswer;
+    return LastResult == BarcodeResult::Done;
 }
 
 bool TDPrinter::BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data) {

@@ -73,7 +73,7 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
         track3->fill('\0');
         tracks[2] = nullptr;
     }
-    LastResult = 0;
+    LastResult = BarcodeResult::Done;
 
     std::uint8_t request = MagCardBaseRequest;
     for (std::size_t track = 0; track < tracks.size(); ++track)

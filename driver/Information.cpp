@@ -359,8 +359,8 @@ bool TDPrinter::PrintLine(std::string_view text) {
 bool TDPrinter::PrintSelfTest(bool longTest) {
     if (!connected_)
         return Note(StepFailure::NotOffered);
-    LastResult = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand) ? BarcodeDone : BarcodeNoAnswer;
-    return LastResult == BarcodeDone;
+    LastResult = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand) ? BarcodeResult::Done : BarcodeResult::NoAnswer;
+    return LastResult == BarcodeResult::Done;
 }
 
 } // namespace quillset

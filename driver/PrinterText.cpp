@@ -35,6 +35,35 @@ std::string ClockText(const TDPrinter::ClockTime& clock) {
     return text.data();
 }
 
+namespace {
+
+std::string PrintablePortName(std::string_view name) {
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+            text += c;
+            continue;
+        }
+        std::array<char, 5> escaped{};
+        std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);
+        text += escaped.data();
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port) {
+    const std::string name = PrintablePortName(port);
+    if (printer.LastConnectError() == ConnectError::PortFailed)
+        return "Cannot open " + name + ": " + PortErrorText(printer.LastPortError());
+    // A port that went away under the handshake is why nothing answered.
+    const std::string reason = printer.LastPortError() == PortError::Gone ? PortErrorText(PortError::Gone)
+                                                                           : ConnectErrorText(printer.LastConnectError());
+    return name + ": " + reason;
+}
+
 std::string SpacedHex(std::span<const std::uint8_t> bytes) {
     std::string text;
     for (const std::uint8_t byte : bytes) {

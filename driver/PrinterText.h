@@ -37,6 +37,11 @@ std::string GroupedSerial(std::string_view serial);
 // "2024/06/14 09:30:00".
 std::string ClockText(const TDPrinter::ClockTime& clock);
 
+// Why Connect failed on the port, for both front ends to put after "Printer connection failed!":
+// "Cannot open rfcomm9: the port does not exist", "pts/3: the printer did not answer". Any byte
+// of the port name that a terminal would act on is written out as \xNN.
+std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port);
+
 // Two upper-case hexadecimal digits a byte, one blank between bytes: "3B 6E 00".
 std::string SpacedHex(std::span<const std::uint8_t> bytes);
 

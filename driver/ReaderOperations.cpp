@@ -67,17 +67,21 @@ std::optional<MagneticTracks> ReadMagneticCard(TDPrinter& printer, Outcome& outc
 std::optional<ScannedBarcode> ScanBarcode(TDPrinter& printer, Outcome& outcome) {
     ScannedBarcode barcode;
     printer.ClearFailure();
-    switch (printer.BarcodeRead(barcode.type, barcode.data)) {
-    case TDPrinter::BarcodeDone:
-        outcome.Succeed("Barcode successfully read!");
+    const BarcodeResult result = printer.BarcodeRead(barcode.type, barcode.data);
+    const std::string text(BarcodeResultText(result));
+    switch (result) {
+    case BarcodeResult::Done:
+        outcome.Succeed(text);
         return barcode;
-    case TDPrinter::BarcodeNone:
-        outcome.FindNothing("No barcode to read!");
+    case BarcodeResult::NoBarcode:
+        outcome.FindNothing(text);
         return std::nullopt;
-    default:
-        outcome.Fail("Barcode reader failure", printer.LastFailure());
-        return std::nullopt;
+    case BarcodeResult::NoAnswer:
+    case BarcodeResult::Refused:
+        break;
     }
+    outcome.Fail(text, printer.LastFailure());
+    return std::nullopt;
 }
 
 MifareCard ReadMifareCard(TDPrinter& printer, Outcome& outcome) {

@@ -67,6 +67,19 @@ enum class ConnectError {
 
 std::string ConnectErrorText(ConnectError error);
 
+// How a barcode scanner read went, and how the prints that report through LastResult went. The
+// numbers are what LastResult holds.
+enum class BarcodeResult : std::int16_t {
+    Done = 0,
+    NoBarcode = 1, // no barcode scanned (read only)
+    NoAnswer = 2,  // the scanner, or the printer, gave no usable answer
+    Refused = 3,   // no place for the value, an unknown parameter, or a print the printer does not offer
+};
+
+// What the operator is told: "Barcode successfully read!", "No barcode to read!", or
+// "Barcode reader failure".
+std::string_view BarcodeResultText(BarcodeResult result);
+
 constexpr std::size_t IdentificationSize = 32;
 constexpr std::size_t PrinterNameSize = 24;
 constexpr std::size_t PrinterNameChars = 22;
@@ -102,8 +115,8 @@ public:
     std::uint16_t BarcodeHeight = 0;
     std::uint16_t BarcodeHriPosition = 0;
     std::uint16_t BarcodeAlignment = 0;
-    // Result code of the last barcode-scanner parameter query.
-    std::int16_t LastResult = 0;
+    // Result of the last barcode-scanner parameter query, or of the last print reporting here.
+    BarcodeResult LastResult = BarcodeResult::Done;
     // Timing scale of the handshake and reader waits.
     std::uint32_t TimeBase = 1000;
     // Scratch space in which the text, card and barcode commands build commands and replies.
@@ -136,6 +149,11 @@ public:
     template <std::size_t N>
     [[nodiscard]] bool Send(const std::array<std::uint8_t, N>& command, std::uint32_t timeoutMs = CommandTimeoutMs) {
         return Send(command.data(), N, timeoutMs);
+    }
+    // A command its builder refused (a value or text the printer would misread) is not sent, and
+    // so not taken.
+    template <class Bytes> [[nodiscard]] bool SendBuilt(const std::optional<Bytes>& command) {
+        return command && Send(command->data(), command->size());
     }
     // A command whose reply is read next. What is left of an earlier reply that came after its
     // deadline is dropped first, so it cannot be taken for this command's answer.
@@ -301,13 +319,8 @@ public:
     bool MifareSelect(std::uint32_t serial, std::uint8_t& status, std::uint8_t& extra);
 
     // --- Barcodes (Barcodes.cpp) -----------------------------------------------------------
-    // Result codes of BarcodeGetParam and BarcodeRead.
-    static constexpr std::int16_t BarcodeDone = 0;
-    static constexpr std::int16_t BarcodeNone = 1;     // no barcode scanned (read only)
-    static constexpr std::int16_t BarcodeNoAnswer = 2; // the scanner gave no usable answer
-    static constexpr std::int16_t BarcodeRefused = 3;  // no place for the value, or an unknown parameter
-    std::int16_t BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value);
-    std::int16_t BarcodeRead(std::uint16_t& type, std::string& data);
+    BarcodeResult BarcodeGetParam(std::uint16_t parameter, std::uint8_t* value);
+    BarcodeResult BarcodeRead(std::uint16_t& type, std::string& data);
     // Empty when the code is not a known symbology.
     static std::string_view BarcodeTypeName(std::uint8_t code);
     void BarcodeSetWidth(std::uint16_t n);

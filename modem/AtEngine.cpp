@@ -90,10 +90,6 @@ template <std::size_t N> bool IsOneOf(std::string_view text, const std::array<st
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-constexpr int SimReady = 0;
-constexpr int PinNeeded = 1;
-constexpr int PukNeeded = 2;
-constexpr int PinQueryFailed = -1;
 
 } // namespace
 
@@ -289,29 +285,29 @@ bool RunCommand(const CommandText& command, CommandOutput* output, std::uint32_t
     return RunCommand(command.Text(), output, timeoutMs, command.Secret());
 }
 
-int CheckPin(std::string_view pin, std::string_view puk) {
+SimState::Code CheckPin(std::string_view pin, std::string_view puk) {
     if (!IsDigits(pin) || !IsDigits(puk)) {
         Fails(ModemError::UnsafeText);
-        return PinQueryFailed;
+        return SimState::NoAnswer;
     }
     // A second pass always ends the call, since the SIM has been answered by then.
     bool answered = false;
     for (;;) {
         CommandOutput output(PinStateBufferBytes);
         if (!RunCommand(commands::PinQuery, &output, CommandTimeoutMs))
-            return PinQueryFailed;
+            return SimState::NoAnswer;
         const std::string_view request = output.Text();
         CommandText answer(commands::PinAnswer);
         if (IsOneOf(request, commands::PinRequests)) {
             if (answered || pin.empty())
-                return PinNeeded;
+                return SimState::WantsPin;
             answer.AddSecret(pin);
         } else if (IsOneOf(request, commands::PukRequests)) {
             if (answered || pin.empty() || puk.empty())
-                return PukNeeded;
+                return SimState::WantsPuk;
             answer.AddSecret(puk).Add(",").AddSecret(pin);
         } else {
-            return SimReady;
+            return SimState::Ready;
         }
         RunCommand(answer, nullptr, CommandTimeoutMs);
         answered = true;

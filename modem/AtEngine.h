@@ -11,20 +11,34 @@
 
 namespace quillset::modem {
 
-// Codes of LastError(). Numbers above 0 are those of a "+CME ERROR" or "+CMS ERROR" reply.
+// Codes of LastError(), which holds an int because a number above 0 is the one a "+CME ERROR"
+// or "+CMS ERROR" reply gave. The codes of the driver's own are these, and the counts of SendTcp
+// and ReadTcp use the same negative values.
 namespace ModemError {
-constexpr int None = 0;
-constexpr int Answered = -1;      // the modem answered "ERROR"
-constexpr int Timeout = -2;       // the deadline passed
-constexpr int NotOpen = -3;       // the socket or the FTP connection is not open
-constexpr int NotRegistered = -4; // the modem is not registered with the network
-constexpr int NotReady = -5;      // the modem must be initialised again
-constexpr int UnsafeText = -6;    // a text would change the command it goes into; nothing was sent
-constexpr int TooLong = -7;       // the command does not fit the modem's line; nothing was sent
+enum Code : int {
+    None = 0,
+    Answered = -1,      // the modem answered "ERROR"
+    Timeout = -2,       // the deadline passed
+    NotOpen = -3,       // the socket or the FTP connection is not open
+    NotRegistered = -4, // the modem is not registered with the network
+    NotReady = -5,      // the modem must be initialised again
+    UnsafeText = -6,    // a text would change the command it goes into; nothing was sent
+    TooLong = -7,       // the command does not fit the modem's line; nothing was sent
+};
 } // namespace ModemError
 
 // A sentence for the code, for a status line or a log.
 std::string ModemErrorText(int code);
+
+// What InitModem and CheckPin found of the SIM.
+namespace SimState {
+enum Code : int {
+    Ready = 0,
+    WantsPin = 1,
+    WantsPuk = 2,
+    NoAnswer = -1, // the modem did not answer the query, or no port is open
+};
+} // namespace SimState
 
 int LastError();
 bool ModemNotReady();
@@ -128,8 +142,8 @@ bool RunCommand(const CommandText& command, CommandOutput* output, std::uint32_t
 bool SendCommandFrame(std::string_view command, std::uint32_t timeoutMs, SecretSpan secret = {});
 
 // Answers the SIM's PIN or PUK request with the codes given, at most once per call, so a wrong
-// PIN is never tried again until the SIM locks. 0 ready, 1 a PIN is needed, 2 a PUK is needed,
-// -1 the query failed. A PIN or PUK that is not all digits is refused before anything is sent.
-int CheckPin(std::string_view pin, std::string_view puk);
+// PIN is never tried again until the SIM locks. A PIN or PUK that is not all digits is refused
+// before anything is sent, as SimState::NoAnswer with LastError ModemError::UnsafeText.
+SimState::Code CheckPin(std::string_view pin, std::string_view puk);
 
 } // namespace quillset::modem

@@ -113,10 +113,10 @@ void MoveReceived(FtpDownload& download) {
 
 } // namespace
 
-int InitModem() {
+SimState::Code InitModem() {
     if (!ModemPortOpen()) {
         Fails(ModemError::NotReady);
-        return -1;
+        return SimState::NoAnswer;
     }
     DiscardStaleInput();
     State().notReady = false;
@@ -126,7 +126,7 @@ int InitModem() {
     DiscardStaleInput();
     if (!RunCommand(commands::Probe, nullptr, ProbeTimeoutMs) ||
         !RunCommand(commands::NumericErrors, nullptr, CommandTimeoutMs))
-        return -1;
+        return SimState::NoAnswer;
     return CheckPin({}, {});
 }
 

@@ -11,16 +11,15 @@
 
 namespace quillset::modem {
 
-// Switches the modem into multiplexing mode and checks its SIM. 0 ready, 1 the SIM wants a PIN,
-// 2 it wants a PUK, -1 the modem did not answer (or no port is open).
-int InitModem();
+// Switches the modem into multiplexing mode and checks its SIM.
+SimState::Code InitModem();
 
 // Polls the registration until the modem reports status 1 (home network) or the time is up
-// (LastError -2). Status 5, roaming, does not count.
+// (LastError ModemError::Timeout). Status 5, roaming, does not count.
 bool RegisterNetwork(std::uint32_t timeoutMs);
 
 // Opens the GPRS bearer with these credentials; an empty text sends an empty argument. Texts
-// with a double quote, CR or LF are refused before anything is sent (LastError -6).
+// with a double quote, CR or LF are refused before anything is sent (LastError ModemError::UnsafeText).
 bool OpenBearer(std::string_view accessPointName, std::string_view userName, std::string_view password);
 void CloseBearer();
 
@@ -28,13 +27,14 @@ void CloseBearer();
 bool OpenTcp(std::string_view host, std::uint16_t port, std::uint32_t timeoutMs);
 void CloseTcp();
 // Sends the bytes on the socket, in as many DATA frames as they need after escaping. The count,
-// -3 when the socket is not open, -2 when a frame could not be sent.
+// ModemError::NotOpen when the socket is not open, ModemError::Timeout when a frame could not be
+// sent.
 int SendTcp(std::span<const std::uint8_t> bytes);
-// Takes up to buffer.size() received bytes, waiting for them until the timeout. The count, or -3
-// when the socket is closed and nothing is left to read.
+// Takes up to buffer.size() received bytes, waiting for them until the timeout. The count, or
+// ModemError::NotOpen when the socket is closed and nothing is left to read.
 int ReadTcp(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs);
 
-// Needs registration (LastError -4 otherwise).
+// Needs registration (LastError ModemError::NotRegistered otherwise).
 bool OpenFtp(std::string_view host, std::uint16_t port, std::string_view userName, std::string_view password);
 void CloseFtp();
 

@@ -50,7 +50,7 @@ TEST_P(ScannerParameter, ValuesOutsideTheParametersRangeAreReplacedBut255IsKept)
         Scanner(config, {{c.parameter, c.reported}});
     });
     std::uint8_t value = 0xEE;
-    ASSERT_EQ(printer.BarcodeGetParam(c.parameter, &value), TDPrinter::BarcodeDone);
+    ASSERT_EQ(printer.BarcodeGetParam(c.parameter, &value), BarcodeResult::Done);
     EXPECT_EQ(value, c.value);
     EXPECT_EQ(PrinterStream(), Query(std::to_string(c.parameter)));
 }
@@ -67,15 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DevicePrinter, ScannerParameterOutsideTheTableIsRefusedWithoutSending) {
     StartConnected(Model::KVD730);
     std::uint8_t value = 0;
-    EXPECT_EQ(printer.BarcodeGetParam(16, &value), TDPrinter::BarcodeRefused);
-    EXPECT_EQ(printer.BarcodeGetParam(136, nullptr), TDPrinter::BarcodeRefused);
+    EXPECT_EQ(printer.BarcodeGetParam(16, &value), BarcodeResult::Refused);
+    EXPECT_EQ(printer.BarcodeGetParam(136, nullptr), BarcodeResult::Refused);
     ExpectNothingWasSent();
 }
 
 TEST_F(DevicePrinter, ScannerParameterIsAskedThreeTimesBeforeGivingUp) {
     StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { Scanner(config, {}); });
     std::uint8_t value = 0;
-    EXPECT_EQ(printer.BarcodeGetParam(136, &value), TDPrinter::BarcodeNoAnswer);
+    EXPECT_EQ(printer.BarcodeGetParam(136, &value), BarcodeResult::NoAnswer);
     EXPECT_EQ(CommandsNamed("ESC q").size(), 3u);
 }
 
@@ -85,7 +85,7 @@ TEST_F(DevicePrinter, ScannerReplyForAnotherParameterCountsAsAFailedAttempt) {
         config.peripherals.scanner.misnumberedReplies = 2;
     });
     std::uint8_t value = 0;
-    EXPECT_EQ(printer.BarcodeGetParam(78, &value), TDPrinter::BarcodeDone);
+    EXPECT_EQ(printer.BarcodeGetParam(78, &value), BarcodeResult::Done);
     EXPECT_EQ(value, 3);
     EXPECT_EQ(CommandsNamed("ESC q").size(), 3u);
 }
@@ -97,13 +97,13 @@ TEST_F(DevicePrinter, BarcodeReadGivesTheTypeAndDataOfTheScan) {
     });
     std::uint16_t type = 0;
     std::string data;
-    ASSERT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeDone);
+    ASSERT_EQ(printer.BarcodeRead(type, data), BarcodeResult::Done);
     EXPECT_EQ(type, 8);
     EXPECT_EQ(data, "012345678905");
     EXPECT_EQ(TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(type)), "UPCA");
-    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeDone);
+    EXPECT_EQ(printer.LastResult, BarcodeResult::Done);
 
-    EXPECT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeNone) << "the scanner answers \"0\" now";
+    EXPECT_EQ(printer.BarcodeRead(type, data), BarcodeResult::NoBarcode) << "the scanner answers \"0\" now";
 }
 
 // A print reports through LastResult, which it sets itself: a failed scan before it says
@@ -112,11 +112,11 @@ TEST_F(DevicePrinter, BarcodeReadWithoutAScannerFailsAndAPrintAfterItStillPrints
     StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { config.peripherals.scanner = {}; });
     std::uint16_t type = 0;
     std::string data;
-    EXPECT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeNoAnswer);
-    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeNoAnswer);
+    EXPECT_EQ(printer.BarcodeRead(type, data), BarcodeResult::NoAnswer);
+    EXPECT_EQ(printer.LastResult, BarcodeResult::NoAnswer);
     EXPECT_TRUE(CommandsNamed("ESC r").empty());
     EXPECT_TRUE(printer.BarcodePrint(2, "4006381333931"));
-    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeDone);
+    EXPECT_EQ(printer.LastResult, BarcodeResult::Done);
     ASSERT_EQ(PaperOf(sim::PaperKind::Barcode).size(), 1u);
 }
 
@@ -140,7 +140,7 @@ TEST_F(DevicePrinter, BarcodeScanThatFillsTheReplyWithoutItsNulEndsWithTheBuffer
     });
     std::uint16_t type = 0;
     std::string data;
-    ASSERT_EQ(printer.BarcodeRead(type, data), TDPrinter::BarcodeDone);
+    ASSERT_EQ(printer.BarcodeRead(type, data), BarcodeResult::Done);
     EXPECT_EQ(type, 11);
     EXPECT_EQ(data, longData.substr(0, 97)) << "100 bytes: \"11 \" and 97 digits";
     EXPECT_EQ(printer.LeftoverCount(), 0u);

@@ -198,10 +198,10 @@ INSTANTIATE_TEST_SUITE_P(Connections, MagCardWait, testing::Values(Model::KVD730
 
 TEST_F(DevicePrinter, MagCardReadClearsTheLastBarcodeResult) {
     StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { PresentCard(config, {"", Track2, ""}); });
-    printer.LastResult = TDPrinter::BarcodeNoAnswer;
+    printer.LastResult = BarcodeResult::NoAnswer;
     TrackBuffer track2{};
     ASSERT_TRUE(printer.MagCardRead(nullptr, &track2, nullptr, 10));
-    EXPECT_EQ(printer.LastResult, 0);
+    EXPECT_EQ(printer.LastResult, BarcodeResult::Done);
 }
 
 // --- Smart card reader -----------------------------------------------------------------------

@@ -184,13 +184,13 @@ TEST_F(InformationPrinter, TheSelfTestReportsWhetherThePrinterTookIt) {
     StartConnected(Model::KVD730);
     EXPECT_TRUE(printer.PrintSelfTest(false));
     EXPECT_TRUE(printer.PrintSelfTest(true));
-    printer.LastResult = TDPrinter::BarcodeNoAnswer;
+    printer.LastResult = BarcodeResult::NoAnswer;
     EXPECT_TRUE(printer.PrintSelfTest(false));
-    EXPECT_EQ(printer.LastResult, TDPrinter::BarcodeDone);
+    EXPECT_EQ(printer.LastResult, BarcodeResult::Done);
     simulator->Update([](sim::PrinterConfig& config) { config.faults.errorReplies = -1; });
     EXPECT_FALSE(printer.PrintSelfTest(false));
     EXPECT_EQ(printer.LastFailure(), StepFailure::Refused);
-    EXPECT_NE(printer.LastResult, TDPrinter::BarcodeDone);
+    EXPECT_NE(printer.LastResult, BarcodeResult::Done);
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 3u);
     EXPECT_EQ(paper[0].text, "SELF TEST: KVD-730 ver 215");
