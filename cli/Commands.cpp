@@ -1,11 +1,8 @@
 #include "cli/Commands.h"
 
-#include <memory>
-
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
-#include "sim/PrinterSimulator.h"
 
 namespace quillset::cli {
 
@@ -62,39 +59,20 @@ const CommandInfo* FindCommand(const std::string& name) {
     return nullptr;
 }
 
-// Where the command connects: a real port, or a simulator started for this run.
-struct Target {
-    std::unique_ptr<sim::PrinterSimulator> simulator;
-    std::string port;
-    int family = 0;
-};
-
-bool ResolveTarget(const Options& options, Target& target, std::string& error) {
-    if (options.simulate.empty()) {
-        if (options.port.empty() || !options.family) {
-            error = "give --family and --port, or --simulate MODEL";
-            return false;
+std::optional<PrinterTarget> ResolveTarget(const Options& options, const StandInStart& startStandIn,
+                                           std::string& error) {
+    if (!options.simulate.empty()) {
+        if (!startStandIn) {
+            error = "--simulate is not offered here";
+            return std::nullopt;
         }
-        target.port = options.port;
-        target.family = *options.family;
-        return true;
+        return startStandIn(options, error);
     }
-    const std::optional<sim::Model> model = sim::ModelFromName(options.simulate);
-    if (!model) {
-        error = "unknown model " + options.simulate + " (try kvd730, rt37, rt21, mvt26, kvd630, rt48, zr4400, sqt90)";
-        return false;
+    if (options.port.empty() || !options.family) {
+        error = "give --family and --port, or --simulate MODEL";
+        return std::nullopt;
     }
-    sim::PrinterConfig config = sim::PrinterConfig::ForDemo(*model);
-    if (options.noProbe)
-        config.answersProbe = false;
-    target.simulator = std::make_unique<sim::PrinterSimulator>(config);
-    if (!target.simulator->Start()) {
-        error = "the printer simulator could not get a pseudo-terminal";
-        return false;
-    }
-    target.port = target.simulator->PortName();
-    target.family = options.family.value_or(sim::FamilyOf(*model));
-    return true;
+    return PrinterTarget{options.port, *options.family};
 }
 
 } // namespace
@@ -120,7 +98,7 @@ int NoArguments(std::string_view command, const Arguments& arguments, std::ostre
     return ExitUsage;
 }
 
-int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn) {
     const CommandInfo* command = FindCommand(options.command);
     if (!command) {
         err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
@@ -131,15 +109,15 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err) {
     if (command->check)
         if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
             return status;
-    Target target;
     std::string error;
-    if (!ResolveTarget(options, target, error)) {
+    const std::optional<PrinterTarget> target = ResolveTarget(options, startStandIn, error);
+    if (!target) {
         err << "quillset-cli: " << error << "\n";
         return ExitUsage;
     }
     TDPrinter printer;
-    if (!printer.Connect(static_cast<std::uint8_t>(target.family), target.port, options.speed)) {
-        err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target.port) << "\n";
+    if (!printer.Connect(static_cast<std::uint8_t>(target->family), target->port, options.speed)) {
+        err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target->port) << "\n";
         return ExitFailed;
     }
     const int status = command->handler(printer, options.arguments, out, err);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -39,7 +41,18 @@ struct CommandInfo {
 
 const std::vector<CommandInfo>& CommandList();
 
-int RunCommand(const Options& options, std::ostream& out, std::ostream& err);
+// Where a command finds its printer when --simulate is given: the port and family of a stand-in
+// the caller started for the run (the printer simulator, in CliMain.cpp), or nothing, after
+// putting why in error.
+struct PrinterTarget {
+    std::string port;
+    int family = 0;
+};
+using StandInStart = std::function<std::optional<PrinterTarget>(const Options& options, std::string& error)>;
+
+// Runs the command: an offline one as it is; one that needs a printer, once its arguments pass,
+// on --port and --family, or on what startStandIn gives for --simulate.
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn = {});
 
 // The exit status an operation ended with; its message goes to err unless it is complete.
 int Finish(const Outcome& outcome, std::ostream& err);

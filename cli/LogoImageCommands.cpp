@@ -3,10 +3,10 @@
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "driver/LogoPaperTables.h"
+#include "driver/Models.h"
 #include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 #include "logo/LogoImage.h"
-#include "sim/PrinterSimulator.h"
 
 #include <QImageReader>
 #include <optional>
@@ -65,14 +65,12 @@ int LogoConvertCommand(const std::vector<std::string>& arguments, std::ostream& 
         err << "quillset-cli: logo-convert takes IMAGE --model NAME --out FILE.pbm\n";
         return ExitUsage;
     }
-    const std::optional<sim::Model> model = sim::ModelFromName(parsed->model);
+    const PrinterModel* model = FindPrinterModel(parsed->model);
     if (!model) {
-        err << "quillset-cli: unknown model " << parsed->model
-            << " (try RT-21, RT-37, MVT-26, KVD-630, KVD-730, RT-48, ZR-4400, SQT-90)\n";
+        err << "quillset-cli: unknown model " << parsed->model << " (try " << PrinterModelLabels() << ")\n";
         return ExitUsage;
     }
-    const std::string printerName = sim::PrinterConfig::ForModel(*model).name;
-    const std::optional<ConvertedLogo> logo = Convert(parsed->image, printerName, out, err);
+    const std::optional<ConvertedLogo> logo = Convert(parsed->image, model->printerName, out, err);
     if (!logo)
         return ExitFailed;
     if (!LogoPicture(*logo).save(QString::fromStdString(parsed->output), "PBM")) {

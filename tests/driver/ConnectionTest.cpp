@@ -2,6 +2,7 @@
 #include <string>
 
 #include "SimulatedPrinter.h"
+#include "driver/Models.h"
 #include "support/CpuTime.h"
 
 using namespace quillset;
@@ -92,6 +93,29 @@ INSTANTIATE_TEST_SUITE_P(AllFamilies, FamilyHandshake,
                                          HandshakeCase{Model::KVD730, false, false},
                                          HandshakeCase{Model::KVD630, true, true},
                                          HandshakeCase{Model::ZR4400, true, true}));
+
+// The tool's model catalogue names each printer as the printer names itself: a wrong name there
+// would give logo-convert another model's limits.
+class ModelCatalogue : public SimulatedPrinter, public testing::WithParamInterface<Model> {};
+
+TEST_P(ModelCatalogue, NamesThePrinterAsItsIdentificationDoes) {
+    const PrinterModel* model = FindPrinterModel(sim::ModelKey(GetParam()));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(FindPrinterModel(model->label), model);
+    EXPECT_EQ(model->family, sim::FamilyOf(GetParam()));
+    Start(GetParam());
+    ASSERT_TRUE(Connect()) << ConnectErrorText(printer.LastConnectError());
+    EXPECT_EQ(printer.PrinterName(), model->printerName);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ModelCatalogue, testing::ValuesIn(sim::AllModels()),
+                         [](const testing::TestParamInfo<Model>& param) { return std::string(sim::ModelKey(param.param)); });
+
+TEST(ModelCatalogue, KnowsEveryModelTheSimulatorDoesAndNoOther) {
+    EXPECT_EQ(PrinterModels().size(), sim::AllModels().size());
+    EXPECT_EQ(FindPrinterModel("KVD-7300"), nullptr);
+    EXPECT_EQ(FindPrinterModel(""), nullptr);
+}
 
 TEST_F(SimulatedPrinter, AnRT37ThatIgnoresTheProbesGetsFourZerosThenTheSwitchingPacket) {
     Start(Model::RT37);

@@ -1,0 +1,55 @@
+#include "driver/Models.h"
+
+#include "driver/TDPrinter.h"
+
+#include <array>
+#include <cctype>
+
+namespace quillset {
+
+namespace {
+
+constexpr auto Models = std::to_array<PrinterModel>({
+    {"rt21", "RT-21", FamilyRT21, "Pocket Print RT21"},
+    {"rt37", "RT-37", FamilyRT37, "RT37 Mobile"},
+    {"mvt26", "MVT-26", FamilyMVT26, "MVT-26"},
+    {"kvd630", "KVD-630", FamilyKVD, "KVD-630"},
+    {"kvd730", "KVD-730", FamilyKVD, "KVD-730"},
+    {"rt48", "RT-48", FamilyKVD, "RT-48"},
+    {"zr4400", "ZR-4400", FamilyKVD, "ZR-4400"},
+    {"sqt90", "SQT-90", FamilyKVD, "SQT-90"},
+});
+
+std::string KeyOf(std::string_view name) {
+    std::string key;
+    for (const char c : name)
+        if (c != '-')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+} // namespace
+
+std::span<const PrinterModel> PrinterModels() {
+    return Models;
+}
+
+const PrinterModel* FindPrinterModel(std::string_view name) {
+    const std::string key = KeyOf(name);
+    for (const PrinterModel& model : Models)
+        if (model.key == key)
+            return &model;
+    return nullptr;
+}
+
+std::string PrinterModelLabels() {
+    std::string labels;
+    for (const PrinterModel& model : Models) {
+        if (!labels.empty())
+            labels += ", ";
+        labels += model.label;
+    }
+    return labels;
+}
+
+} // namespace quillset

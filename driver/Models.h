@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillset {
+
+// The printer models the tool knows: how an operator names one and how the printer names itself
+// in its identification reply, which is what the logo limits (logo/LogoImage.h) and the model
+// tests of the pages look at.
+struct PrinterModel {
+    std::string_view key;         // "kvd730"
+    std::string_view label;       // "KVD-730"
+    std::uint8_t family = 0;      // the Family list's index
+    std::string_view printerName; // "KVD-730", "Pocket Print RT21"
+};
+
+std::span<const PrinterModel> PrinterModels();
+
+// By key or label, in any case and with or without the dash: "KVD-730", "kvd730", "Kvd-730".
+const PrinterModel* FindPrinterModel(std::string_view name);
+
+// "RT-21, RT-37, ..." for an error message that lists what may be given.
+std::string PrinterModelLabels();
+
+} // namespace quillset
