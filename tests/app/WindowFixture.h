@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "sim/PrinterSimulator.h"
+#include "support/SimulatorStart.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -130,27 +131,18 @@ private:
 // A printer simulator started for the test and the window pointed at it, as --simulate does.
 class SimulatedWindow {
 public:
-    explicit SimulatedWindow(quillset::sim::Model model,
-                             const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
-        quillset::sim::PrinterConfig config = quillset::sim::PrinterConfig::ForModel(model);
-        if (change)
-            change(config);
-        simulator = std::make_unique<quillset::sim::PrinterSimulator>(config);
-        if (!simulator->Start())
+    explicit SimulatedWindow(quillset::sim::Model model, const quillset::test::ConfigChange& change = {})
+        : simulator(quillset::test::StartSimulator(model, change)) {
+        if (!simulator)
             qFatal("no pseudo-terminal for the printer simulator");
         window = std::make_unique<Window>(quillset::TStartOptions{
             QString::fromStdString(simulator->PortName()), quillset::sim::FamilyOf(model)});
         // The operator knows the printer's speed.
-        window->List("Speed")->setCurrentText(QStringLiteral("%1 Bps").arg(config.speed));
+        window->List("Speed")->setCurrentText(QStringLiteral("%1 Bps").arg(simulator->Config().speed));
     }
 
-    // Commands the printer decoded whose name is the given one ("ESC Z", "GS )", ...).
     std::vector<quillset::sim::Command> CommandsNamed(const std::string& name) const {
-        std::vector<quillset::sim::Command> found;
-        for (const auto& command : simulator->Commands())
-            if (command.name == name)
-                found.push_back(command);
-        return found;
+        return quillset::test::CommandsNamed(*simulator, name);
     }
 
     PreferenceStore preferences;

@@ -13,6 +13,7 @@
 #include "link/Clock.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
+#include "support/SimulatorStart.h"
 
 namespace {
 
@@ -159,14 +160,8 @@ namespace {
 
 // A printer on a port of the test's own, for the command line to reach with --family and --port.
 struct PrinterOnPort {
-    explicit PrinterOnPort(quillset::sim::Model model,
-                           const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
-        quillset::sim::PrinterConfig config = quillset::sim::PrinterConfig::ForModel(model);
-        if (change)
-            change(config);
-        simulator = std::make_unique<quillset::sim::PrinterSimulator>(config);
-        started = simulator->Start();
-    }
+    explicit PrinterOnPort(quillset::sim::Model model, const quillset::test::ConfigChange& change = {})
+        : simulator(quillset::test::StartSimulator(model, change)), started(simulator != nullptr) {}
     std::string Port(int family, std::uint32_t speed) const {
         return "--family " + std::to_string(family) + " --port " + simulator->PortName() + " --speed " +
                std::to_string(speed) + " ";

@@ -18,8 +18,7 @@ class DevicePrinter : public SimulatedPrinter {
 protected:
     // Raw sends are not acknowledged, so the connect's last block may still be on the line when
     // it returns; it has to be in before the transcript is cleared.
-    void StartConnected(quillset::sim::Model model,
-                        const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
+    void StartConnected(quillset::sim::Model model, const quillset::test::ConfigChange& change = {}) {
         Start(model, change);
         ASSERT_TRUE(Connect());
         const Bytes lastOfConnect{0x1D, 0x68, static_cast<std::uint8_t>(printer.BarcodeHeight)};
@@ -31,11 +30,7 @@ protected:
     }
 
     std::vector<quillset::sim::Command> CommandsNamed(const std::string& name) const {
-        std::vector<quillset::sim::Command> found;
-        for (const auto& command : simulator->Commands())
-            if (command.name == name)
-                found.push_back(command);
-        return found;
+        return quillset::test::CommandsNamed(*simulator, name);
     }
 
     std::vector<quillset::sim::PaperLine> PaperOf(quillset::sim::PaperKind kind) const {

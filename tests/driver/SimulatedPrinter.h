@@ -7,6 +7,7 @@
 
 #include "driver/TDPrinter.h"
 #include "sim/PrinterSimulator.h"
+#include "support/SimulatorStart.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -14,21 +15,17 @@ using Bytes = std::vector<std::uint8_t>;
 // pseudo-terminal.
 class SimulatedPrinter : public testing::Test {
 protected:
-    void Start(quillset::sim::Model model, const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
-        quillset::sim::PrinterConfig config = quillset::sim::PrinterConfig::ForModel(model);
-        if (change)
-            change(config);
+    void Start(quillset::sim::Model model, const quillset::test::ConfigChange& change = {}) {
         family = static_cast<std::uint8_t>(quillset::sim::FamilyOf(model));
-        simulator = std::make_unique<quillset::sim::PrinterSimulator>(config);
-        ASSERT_TRUE(simulator->Start());
+        simulator = quillset::test::StartSimulator(model, change);
+        ASSERT_TRUE(simulator) << "no pseudo-terminal for the printer simulator";
     }
 
     // At the printer's own speed, as an operator who knows the printer connects.
     bool Connect() { return Connect(simulator->Config().speed); }
     bool Connect(std::uint32_t speed) { return printer.Connect(family, simulator->PortName(), speed); }
 
-    void StartConnected(quillset::sim::Model model,
-                        const std::function<void(quillset::sim::PrinterConfig&)>& change = {}) {
+    void StartConnected(quillset::sim::Model model, const quillset::test::ConfigChange& change = {}) {
         Start(model, change);
         ASSERT_TRUE(Connect());
         simulator->ClearTranscript();

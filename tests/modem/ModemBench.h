@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EchoServer.h"
+#include "support/EchoServer.h"
 #include "link/Clock.h"
 #include "modem/Gprs.h"
 #include "modem/ModemPort.h"

@@ -1,4 +1,4 @@
-#include "EchoServer.h"
+#include "support/EchoServer.h"
 
 #include <arpa/inet.h>
 #include <array>
