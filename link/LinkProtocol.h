@@ -7,7 +7,9 @@
 namespace quillset {
 
 // The framed, multiplexed link protocol spoken by the RT-37 and, when it answers the probe, the
-// KVD family. Shared by the driver and the printer simulator.
+// KVD family, as the driver speaks it. The printer simulator keeps its own copy of these values
+// (sim/Link.cpp) on purpose: a peer built from the driver's constants would agree with any
+// mistake in them.
 
 // Channels of the link protocol.
 constexpr std::uint8_t ChannelPrinter = 1;
