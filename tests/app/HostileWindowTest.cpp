@@ -59,16 +59,8 @@ struct PeerWindow {
         return peer->ReplyBytes();
     }
 
-    // Bytes sent without an acknowledgement may still be on their way when a click returns: the
-    // record counts once it has stood still for a while, however loaded the machine.
     std::vector<std::string> Commands() const {
-        std::size_t before = simulator.Commands().size();
-        for (int look = 0, still = 0; look < 50 && still < 3; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::size_t now = simulator.Commands().size();
-            still = now == before ? still + 1 : 0;
-            before = now;
-        }
+        quillset::test::WaitUntilTheRecordStandsStill(simulator);
         return quillset::test::CommandRecord(simulator);
     }
 

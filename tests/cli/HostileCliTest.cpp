@@ -101,17 +101,8 @@ struct Session {
     explicit Session(Model model) : simulator(model), peer((simulator.Start(), simulator.PortPath())) {
         started = peer.Start();
     }
-    // Bytes sent without an acknowledgement may still be on their way when the program ends;
-    // they belong to the run before.
-    void Settle() const {
-        std::size_t before = simulator.Commands().size();
-        for (int look = 0, still = 0; look < 50 && still < 3; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const std::size_t now = simulator.Commands().size();
-            still = now == before ? still + 1 : 0;
-            before = now;
-        }
-    }
+    // What is still on its way when the program ends belongs to the run before.
+    void Settle() const { quillset::test::WaitUntilTheRecordStandsStill(simulator); }
     // The clock set from this computer may tick over between two runs: the time set is not compared.
     std::vector<std::string> Commands() const {
         std::vector<std::string> record = quillset::test::CommandRecord(simulator);

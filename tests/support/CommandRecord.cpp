@@ -1,6 +1,8 @@
 #include "support/CommandRecord.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace quillset::test {
 
@@ -37,6 +39,16 @@ std::string BothRecords(const std::vector<std::string>& clean, const std::vector
         return text;
     };
     return "clean: " + joined(clean) + "\ngot:   " + joined(got);
+}
+
+void WaitUntilTheRecordStandsStill(const sim::PrinterSimulator& simulator) {
+    std::size_t before = simulator.Commands().size();
+    for (int look = 0, still = 0; look < 50 && still < 3; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::size_t now = simulator.Commands().size();
+        still = now == before ? still + 1 : 0;
+        before = now;
+    }
 }
 
 } // namespace quillset::test
