@@ -158,8 +158,8 @@ void TMainF::ScanClick() {
 
 void TMainF::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
     SwipeWait wait(this, SwipeTimeoutSeconds);
-    const std::optional<MagneticTracks> tracks =
-        quillset::ReadMagneticCard(printer, outcome, SwipeTimeoutSeconds, [&wait] { return wait.Cancelled(); });
+    const std::optional<MagneticTracks> tracks = quillset::ReadMagneticCard(
+        printer, outcome, SwipeTimeoutSeconds, [&wait] { return wait.Cancelled(); });
     if (!tracks)
         return;
     m_ui->Track1->setText(Wide(tracks->track1.data()));
@@ -170,7 +170,8 @@ void TMainF::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
 // Each block is printed only behind the ones the printer took.
 void TMainF::PrintReport(TDPrinter& printer, Outcome& outcome, const std::vector<ReportBlock>& blocks) {
     for (const ReportBlock& block : blocks)
-        if (!outcome.Command("the report", [&] { return printer.PrintTaggedText(block.text, block.options); }))
+        if (!outcome.Command("the report",
+                             [&] { return printer.PrintTaggedText(block.text, block.options); }))
             return;
     outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); });
 }
@@ -241,8 +242,9 @@ void TMainF::PrintBarcodeClick() {
     }
     const std::size_t limit = BarcodeDataLimit(printType, barcode);
     if (barcode.size() > limit) {
-        ShowRefusal(
-            tr("Barcode too long: %1 takes at most %2 characters").arg(m_ui->PrintBarType->currentText()).arg(limit));
+        ShowRefusal(tr("Barcode too long: %1 takes at most %2 characters")
+                        .arg(m_ui->PrintBarType->currentText())
+                        .arg(limit));
         return;
     }
     const auto size = static_cast<std::uint8_t>(std::max(0, m_ui->PrintBarSize->currentIndex()));
@@ -269,8 +271,9 @@ void TMainF::SCResetClick() {
     const auto slot = static_cast<std::uint8_t>(std::max(0, m_ui->SCSlot->currentIndex()));
     WithPrinter(tr("Reset It!"), [&](TDPrinter& printer, Outcome& outcome) {
         if (const std::optional<SmartCardAnswer> answer = ResetSmartCard(printer, outcome, slot))
-            m_ui->Reset->setText(QStringLiteral("%1 %2").arg(answer->protocol).arg(
-                QString::fromStdString(SpacedHex(answer->atr))));
+            m_ui->Reset->setText(QStringLiteral("%1 %2")
+                                     .arg(answer->protocol)
+                                     .arg(QString::fromStdString(SpacedHex(answer->atr))));
         else if (const std::optional<std::string> failure = outcome.OwnFailure())
             ShowMessage(this, tr(failure->c_str()), MessageKind::Error);
     });
@@ -322,7 +325,8 @@ void TMainF::URGetInfoClick() {
     m_ui->URInfo->clear();
     WithPrinter(tr("UR Get Info"), [this](TDPrinter& printer, Outcome& outcome) {
         std::array<char, TDPrinter::UrInfoTextSize> info{};
-        if (!outcome.Read("the reader's information", [&] { return printer.UrOpenInfo(info.data(), info.size()); }))
+        if (!outcome.Read("the reader's information",
+                          [&] { return printer.UrOpenInfo(info.data(), info.size()); }))
             return;
         QString text = Wide(info.data());
         text.chop(2); // its line end
@@ -334,7 +338,8 @@ void TMainF::URGetInfoClick() {
 void TMainF::URLedClick() {
     WithPrinter(tr("UR LED Test"), [](TDPrinter& printer, Outcome& outcome) {
         std::array<char, TDPrinter::UrInfoTextSize> info{};
-        if (!outcome.Read("the reader's information", [&] { return printer.UrOpenInfo(info.data(), info.size()); }))
+        if (!outcome.Read("the reader's information",
+                          [&] { return printer.UrOpenInfo(info.data(), info.size()); }))
             return;
         for (const std::uint8_t led : {LedFirst, LedSecond, LedOff}) {
             if (!outcome.Command("the LED", [&] { return printer.UrLed(led); }))

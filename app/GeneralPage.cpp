@@ -35,7 +35,6 @@ QString Text(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-
 // An absent field leaves the control as it was; an empty one clears it.
 void Apply(QLineEdit& field, const std::optional<std::string>& value) {
     if (value)
@@ -103,9 +102,10 @@ void TMainF::GetSettingsClick() {
 // printer's: greyed, and its tip says so, so that it does not read like the printer on the port.
 void TMainF::MarkWhatWasRead(bool current) {
     m_ui->PInfo->setEnabled(current);
-    m_ui->PInfo->setToolTip(current ? QString()
-                                    : tr("Read from the last printer reached; this Get Information did not reach "
-                                         "the printer."));
+    m_ui->PInfo->setToolTip(current
+                                ? QString()
+                                : tr("Read from the last printer reached; this Get Information did not reach "
+                                     "the printer."));
 }
 
 void TMainF::ResetPagesBeforeReading() {
@@ -215,11 +215,13 @@ void TMainF::ShowKvdSetup() {
 void TMainF::ShowBatteryAndName(const PrinterInformation& info) {
     QString battery = Text(std::string(NotReadText));
     if (info.voltage.value && info.chargeVoltage.value)
-        battery = Text(BatteryText(*info.voltage.value, ChargeOf(printer_.PrinterFamily(), *info.chargeVoltage.value)));
+        battery = Text(
+            BatteryText(*info.voltage.value, ChargeOf(printer_.PrinterFamily(), *info.chargeVoltage.value)));
     m_ui->Battery->setText(battery);
     const QString serial = Text(Shown(info.serial, AsItIs));
-    m_ui->Name->setText(tr("%1 ver %2 Serial: %3")
-                            .arg(Text(printer_.PrinterName()), Text(VersionText(printer_.FirmwareVersion())), serial));
+    m_ui->Name->setText(
+        tr("%1 ver %2 Serial: %3")
+            .arg(Text(printer_.PrinterName()), Text(VersionText(printer_.FirmwareVersion())), serial));
 }
 
 void TMainF::ShowUniversalReader(const PrinterInformation& info) {

@@ -47,8 +47,9 @@ void PrintRasterBands(TDPrinter& printer, Outcome& outcome, const ConvertedLogo&
 
 // Printed once after storing, so that the operator sees what the printer now holds.
 void StoreAndPrintLogo(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
-    if (outcome.Command("the logo",
-                        [&] { return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap(), outcome.Transfer()); }))
+    if (outcome.Command("the logo", [&] {
+            return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap(), outcome.Transfer());
+        }))
         outcome.Command("the logo print", [&] { return printer.PrintLogo(0); });
 }
 
@@ -177,8 +178,9 @@ std::optional<ConvertedLogo> TMainF::ConvertForPrinter(const TDPrinter& printer,
                                                        LogoBitOrder order) {
     std::optional<LogoMessage> said;
     const LogoLimits limits = LogoLimitsFor(printer.PrinterName());
-    std::optional<ConvertedLogo> logo = ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
-                                                         [&said](LogoMessage message) { said = message; });
+    std::optional<ConvertedLogo> logo =
+        ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
+                         [&said](LogoMessage message) { said = message; });
     const std::string text = LogoMessageText(said.value_or(LogoMessage::LoadFailed)).toStdString();
     if (logo)
         outcome.Succeed(text);

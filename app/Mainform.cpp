@@ -3,9 +3,9 @@
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
 #include "app/InputBlocker.h"
-#include "app/PortList.h"
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
+#include "app/PortList.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
@@ -36,9 +36,9 @@ constexpr int GprsTimerMs = 100;
 constexpr std::array<QRgb, 4> StatusColours{qRgb(0, 128, 0), qRgb(255, 255, 0), qRgb(0, 0, 128),
                                             qRgb(255, 0, 0)};
 
-const QString LogoFilter =
-    QStringLiteral("Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
-                   "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
+const QString LogoFilter = QStringLiteral(
+    "Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
+    "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
 
 // While the printer works the window keeps painting and the clock keeps running. The operator's
 // input is taken as it comes and dropped by the input blocker: held back, it would run once the
@@ -295,9 +295,10 @@ void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
         // Stopped by the operator: a warning, not the printer's failure.
         ShowStatus(message, outcome.Cancelled() ? StatusWarning : failureKind);
         // The whole text, for a status line too narrow for it.
-        statusPanel_->setToolTip(outcome.LineLost()
-                                     ? tr("%1: %2").arg(SelectedPort(), QString::fromStdString(PortErrorText(PortError::Gone)))
-                                     : message);
+        statusPanel_->setToolTip(
+            outcome.LineLost()
+                ? tr("%1: %2").arg(SelectedPort(), QString::fromStdString(PortErrorText(PortError::Gone)))
+                : message);
         break;
     }
 }

@@ -274,7 +274,8 @@ private:
     enum class LogoOutcome { Reported, Unreported };
     // The chosen file for the connected printer; what the conversion said becomes the outcome's
     // message, its failure the outcome's failure.
-    std::optional<ConvertedLogo> ConvertForPrinter(const TDPrinter& printer, Outcome& outcome, LogoBitOrder order);
+    std::optional<ConvertedLogo> ConvertForPrinter(const TDPrinter& printer, Outcome& outcome,
+                                                   LogoBitOrder order);
     std::optional<ConvertedLogo> ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order,
                                                  LogoOutcome outcome = LogoOutcome::Reported);
     QLabel* logoPicture_ = nullptr;

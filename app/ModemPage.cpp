@@ -142,7 +142,8 @@ bool TMainF::OpenModem(int portNumber) {
 // The modem ready, registered and its GPRS bearer up, as both tests need it.
 bool TMainF::AttachModem() {
     modemInitResult_ = modem::InitModem();
-    return modemInitResult_ == modem::SimState::Ready && modem::RegisterNetwork(modem::RegistrationTimeoutMs) &&
+    return modemInitResult_ == modem::SimState::Ready &&
+           modem::RegisterNetwork(modem::RegistrationTimeoutMs) &&
            modem::OpenBearer(modemPreferences_->AccessPointName(), modemPreferences_->UserName(),
                              modemPreferences_->Password());
 }

@@ -88,7 +88,8 @@ void TMainF::KVD730WFApplyClick() {
     if (!settings)
         return;
     WithPrinter(tr("WiFi Settings"), [&settings](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the WiFi settings", [&] { return printer.SendBuilt(WifiSettingsCommand(*settings)); });
+        outcome.Command("the WiFi settings",
+                        [&] { return printer.SendBuilt(WifiSettingsCommand(*settings)); });
     });
 }
 
@@ -157,14 +158,16 @@ void TMainF::KVD730BTApplyClick() {
         return;
     const bool savePairing = m_ui->KVD730SavePair->isChecked();
     WithPrinter(tr("Bluetooth Settings"), [&](TDPrinter& printer, Outcome& outcome) {
-        if (!outcome.Command("the save-pairing flag", [&] { return printer.Send(SavePairingCommand(savePairing)); }))
+        if (!outcome.Command("the save-pairing flag",
+                             [&] { return printer.Send(SavePairingCommand(savePairing)); }))
             return;
         if (!key->empty() &&
             !outcome.Command("the pairing key", [&] { return printer.SendBuilt(PairingKeyCommand(*key)); }))
             return;
         SleepMs(BluetoothSettleMs);
         if (printer.BluetoothNameOffered())
-            outcome.Command("the device name", [&] { return printer.SendBuilt(BluetoothNameCommand(*name)); });
+            outcome.Command("the device name",
+                            [&] { return printer.SendBuilt(BluetoothNameCommand(*name)); });
     });
 }
 
@@ -174,7 +177,8 @@ void TMainF::SyncRTCClick() {
         if (!outcome.Command("the clock", [&] { return printer.SetClock(now); }))
             return;
         Reading<TDPrinter::ClockTime> clock;
-        outcome.Read("the clock after setting", clock, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+        outcome.Read("the clock after setting", clock,
+                     [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
         if (clock.value)
             m_ui->RTC->setText(QString::fromStdString(ClockText(*clock.value)));
     });

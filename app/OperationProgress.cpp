@@ -30,7 +30,8 @@ TOperationProgress::TOperationProgress(QWidget* window, const QString& operation
 
 Outcome::Watch TOperationProgress::Watch() {
     return {[this](std::size_t done, std::size_t expected) { Steps(done, expected); },
-            [this](std::size_t done, std::size_t total) { Bytes(done, total); }, [this] { return Cancelled(); }};
+            [this](std::size_t done, std::size_t total) { Bytes(done, total); },
+            [this] { return Cancelled(); }};
 }
 
 // With no count of the steps known beforehand the bar only shows that work goes on.

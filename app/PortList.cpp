@@ -19,7 +19,8 @@ bool OpensTheList(const QKeyEvent& key) {
 
 } // namespace
 
-TPortList::TPortList(QComboBox* list, QString demoPort) : QObject(list), list_(list), demoPort_(std::move(demoPort)) {
+TPortList::TPortList(QComboBox* list, QString demoPort)
+    : QObject(list), list_(list), demoPort_(std::move(demoPort)) {
     list_->installEventFilter(this);
 }
 
@@ -37,9 +38,10 @@ void TPortList::Refresh() {
 
 bool TPortList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && list_->isEnabled()) {
-        const bool opening = (event->type() == QEvent::MouseButtonPress &&
-                              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
-                             (event->type() == QEvent::KeyPress && OpensTheList(*static_cast<QKeyEvent*>(event)));
+        const bool opening =
+            (event->type() == QEvent::MouseButtonPress &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) ||
+            (event->type() == QEvent::KeyPress && OpensTheList(*static_cast<QKeyEvent*>(event)));
         if (opening)
             Refresh();
     }

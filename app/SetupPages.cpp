@@ -129,17 +129,19 @@ void TMainF::RT37SetSettingsClick() {
         std::vector<SettingStep> steps;
         const int profile = m_ui->RT37Predefined->currentIndex();
         if (profile >= 0 && printer.FirmwareVersion() < RT37UserTextFirmware) {
-            const std::string line = "USE SETTINGS: " + std::string(RT37ProfileNames[static_cast<std::size_t>(profile)]);
+            const std::string line =
+                "USE SETTINGS: " + std::string(RT37ProfileNames[static_cast<std::size_t>(profile)]);
             steps.push_back({"the profile line", [&printer, line] { return printer.PrintLine(line); }});
         }
         AddRT37Registers(printer, steps);
         if (const int density = m_ui->RT37Intensity->currentIndex(); density >= 0)
-            steps.push_back(
-                {"the print density", [&printer, density] { return printer.SetDensity(static_cast<std::uint8_t>(density)); }});
+            steps.push_back({"the print density", [&printer, density] {
+                                 return printer.SetDensity(static_cast<std::uint8_t>(density));
+                             }});
         if (profile >= 0 && printer.FirmwareVersion() >= RT37UserTextFirmware) {
             const std::optional<std::string> text = ProfileUserText(static_cast<std::size_t>(profile));
-            steps.push_back({"the profile's user text", [&printer, text] { return text && printer.SetUserText(*text); },
-                             FlashWriteMs});
+            steps.push_back({"the profile's user text",
+                             [&printer, text] { return text && printer.SetUserText(*text); }, FlashWriteMs});
         }
         AddRT37Store(printer, steps);
         RunSteps(outcome, steps);
@@ -154,8 +156,9 @@ void TMainF::AddRT37Registers(TDPrinter& printer, std::vector<SettingStep>& step
     };
     // A disabled row keeps its check, and its check is written all the same.
     const auto fromRows = [&options](int number) {
-        return RegisterValueOf(RT37OptionRows, number,
-                               [&options](std::size_t row) { return ItemChecked(options, static_cast<int>(row)); });
+        return RegisterValueOf(RT37OptionRows, number, [&options](std::size_t row) {
+            return ItemChecked(options, static_cast<int>(row));
+        });
     };
     write(RegisterSound, fromRows(RegisterSound));
     write(RegisterRawAutoactive, fromRows(RegisterRawAutoactive));
@@ -187,18 +190,22 @@ void TMainF::AddRT37Store(TDPrinter& printer, std::vector<SettingStep>& steps) {
         speed < 0 || speed == connectedSpeed || connectedSpeed == static_cast<int>(Speed38400);
     if (!keepSpeed) {
         const auto command = RT37SpeedChangeCommand(static_cast<std::size_t>(speed));
-        steps.push_back({"the speed change with the store", [&printer, command] { return printer.SendBuilt(command); }});
+        steps.push_back(
+            {"the speed change with the store", [&printer, command] { return printer.SendBuilt(command); }});
         return;
     }
-    steps.push_back({"the store command", [&printer] { return printer.Send(StoreRT37SettingsCommand); }, FlashWriteMs});
+    steps.push_back(
+        {"the store command", [&printer] { return printer.Send(StoreRT37SettingsCommand); }, FlashWriteMs});
     steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
 }
 
 void TMainF::KVD730SetSettingsClick() {
     WithPrinter(tr("Set Settings"), [this](TDPrinter& printer, Outcome& outcome) {
         std::vector<SettingStep> steps;
-        const auto add = [&](std::string what, const std::optional<OneByteCommand>& command, std::uint32_t pauseMs = 0) {
-            steps.push_back({std::move(what), [&printer, command] { return printer.SendBuilt(command); }, pauseMs});
+        const auto add = [&](std::string what, const std::optional<OneByteCommand>& command,
+                             std::uint32_t pauseMs = 0) {
+            steps.push_back(
+                {std::move(what), [&printer, command] { return printer.SendBuilt(command); }, pauseMs});
         };
         add("the auto-off time", AutoOffCommand(m_ui->KVD730AutoOffTime->value()));
         if (const int codePage = m_ui->KVD730Codepage->currentIndex(); codePage >= 0)
@@ -209,9 +216,11 @@ void TMainF::KVD730SetSettingsClick() {
             add("the print density", KvdDensityCommand(density));
         if (const int spacing = m_ui->KVD730Linespace->value(); spacing != 0)
             add("the line spacing", KvdLineSpacingCommand(spacing));
-        steps.push_back({"the store command", [&printer] { return printer.Send(StoreKvdSettingsCommand); }, FlashWriteMs});
+        steps.push_back({"the store command", [&printer] { return printer.Send(StoreKvdSettingsCommand); },
+                         FlashWriteMs});
         const std::array<std::uint8_t, 12> switches = SwitchesCommand(KvdSwitches(*m_ui->KVD730Setup));
-        steps.push_back({"the switches", [&printer, switches] { return printer.Send(switches); }, FlashWriteMs});
+        steps.push_back(
+            {"the switches", [&printer, switches] { return printer.Send(switches); }, FlashWriteMs});
         if (const int speed = m_ui->KVD730SerialSpeed->currentIndex();
             speed >= 0 && speed != m_ui->Speed->currentIndex())
             add("the serial speed", SpeedCommand(FamilyKVD, static_cast<std::size_t>(speed)), FlashWriteMs);

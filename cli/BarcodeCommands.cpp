@@ -88,8 +88,8 @@ std::optional<BarcodeArguments> ParseBarcodeArguments(const Arguments& arguments
     const std::string& data = arguments[1];
     const std::size_t limit = BarcodeDataLimit(*type, data);
     if (data.empty() || data.size() > limit) {
-        err << "quillset-cli: " << BarcodePrintTypes[*type] << " takes 1 to " << limit << " characters of data, not "
-            << data.size() << "\n";
+        err << "quillset-cli: " << BarcodePrintTypes[*type] << " takes 1 to " << limit
+            << " characters of data, not " << data.size() << "\n";
         return std::nullopt;
     }
     return BarcodeArguments{*type, data, *size};
@@ -104,7 +104,8 @@ int ScanCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::os
     }
     Outcome outcome(printer, "scan");
     if (const std::optional<ScannedBarcode> barcode = ScanBarcode(printer, outcome)) {
-        const std::string_view name = TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(barcode->type & 0xFF));
+        const std::string_view name =
+            TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(barcode->type & 0xFF));
         out << outcome.Message() << "\nType: " << (name.empty() ? "unknown" : name) << " (" << barcode->type
             << ")\nBarcode: " << barcode->data << "\n";
     }
@@ -115,7 +116,8 @@ int CheckPrintBarcode(std::string_view, const Arguments& arguments, std::ostream
     return ParseBarcodeArguments(arguments, err) ? ExitOk : ExitUsage;
 }
 
-int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out,
+                        std::ostream& err) {
     const std::optional<BarcodeArguments> barcode = ParseBarcodeArguments(arguments, err);
     if (!barcode)
         return ExitUsage;

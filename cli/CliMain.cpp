@@ -1,14 +1,14 @@
 // quillset-cli: the printer driver from the command line, against a real port or the built-in
 // printer simulator.
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "sim/PrinterSimulator.h"
+
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "cli/Commands.h"
-#include "cli/Options.h"
-#include "sim/PrinterSimulator.h"
 
 using namespace quillset;
 using namespace quillset::cli;
@@ -23,7 +23,8 @@ std::string SimulatedModelKeys() {
 }
 
 // --simulate: the demonstration printer of the model on a pseudo-terminal, for this run only.
-std::optional<PrinterTarget> StartSimulator(const Options& options, std::unique_ptr<sim::PrinterSimulator>& simulator,
+std::optional<PrinterTarget> StartSimulator(const Options& options,
+                                            std::unique_ptr<sim::PrinterSimulator>& simulator,
                                             std::string& error) {
     const std::optional<sim::Model> model = sim::ModelFromName(options.simulate);
     if (!model) {

@@ -8,8 +8,9 @@ namespace quillset::cli {
 
 const std::vector<CommandInfo>& CommandList() {
     static const std::vector<CommandInfo> commands{
-        {"identify", "identify", "connect, print the name, firmware version, features and link protocol, disconnect",
-         IdentifyCommand, nullptr, NoArguments},
+        {"identify", "identify",
+         "connect, print the name, firmware version, features and link protocol, disconnect", IdentifyCommand,
+         nullptr, NoArguments},
         {"info", "info",
          "print the battery, temperature, serial number, clock, features and the settings the printer keeps",
          InfoCommand, nullptr, NoArguments},
@@ -18,8 +19,8 @@ const std::vector<CommandInfo>& CommandList() {
         {"swipe", "swipe [SECONDS]",
          "wait for a magnetic card (10 s, 0: no limit; Ctrl+C cancels) and print its three tracks",
          SwipeCommand, nullptr, CheckSwipe},
-        {"scan", "scan", "read one barcode from the scanner and print its type and data", ScanCommand, nullptr,
-         NoArguments},
+        {"scan", "scan", "read one barcode from the scanner and print its type and data", ScanCommand,
+         nullptr, NoArguments},
         {"print-barcode", "print-barcode TYPE DATA [SIZE]",
          "print DATA as a barcode: UPC-A, UPC-E, EAN-13, EAN-8, CODE 39, ITF, CODABAR, CODE 93, CODE 128,\n"
          "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code)",
@@ -34,8 +35,8 @@ const std::vector<CommandInfo>& CommandList() {
         {"logo-print", "logo-print [MODE]",
          "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled", LogoPrintCommand,
          nullptr, CheckLogoPrint},
-        {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand, nullptr,
-         NoArguments},
+        {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand,
+         nullptr, NoArguments},
         {"logo-convert", "logo-convert IMAGE --model NAME --out FILE.pbm",
          "convert an image as the model would take it as a logo and write the result as a PBM picture\n"
          "      (no printer needed)",
@@ -98,7 +99,8 @@ int NoArguments(std::string_view command, const Arguments& arguments, std::ostre
     return ExitUsage;
 }
 
-int RunCommand(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn) {
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
+               const StandInStart& startStandIn) {
     const CommandInfo* command = FindCommand(options.command);
     if (!command) {
         err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
@@ -117,7 +119,8 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err, con
     }
     TDPrinter printer;
     if (!printer.Connect(static_cast<std::uint8_t>(target->family), target->port, options.speed)) {
-        err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target->port) << "\n";
+        err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target->port)
+            << "\n";
         return ExitFailed;
     }
     const int status = command->handler(printer, options.arguments, out, err);

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "cli/Options.h"
+
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "cli/Options.h"
 
 namespace quillset {
 class Outcome;
@@ -52,7 +52,8 @@ using StandInStart = std::function<std::optional<PrinterTarget>(const Options& o
 
 // Runs the command: an offline one as it is; one that needs a printer, once its arguments pass,
 // on --port and --family, or on what startStandIn gives for --simulate.
-int RunCommand(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn = {});
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
+               const StandInStart& startStandIn = {});
 
 // The exit status an operation ended with; its message goes to err unless it is complete.
 int Finish(const Outcome& outcome, std::ostream& err);

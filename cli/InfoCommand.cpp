@@ -47,7 +47,8 @@ void ShowName(const TDPrinter& printer, const PrinterInformation& info, std::ost
 void ShowBattery(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
     std::string battery(NotReadText);
     if (info.voltage.value && info.chargeVoltage.value)
-        battery = BatteryText(*info.voltage.value, ChargeOf(printer.PrinterFamily(), *info.chargeVoltage.value));
+        battery =
+            BatteryText(*info.voltage.value, ChargeOf(printer.PrinterFamily(), *info.chargeVoltage.value));
     out << "Battery: " << battery << "\n";
 }
 
@@ -55,7 +56,8 @@ void ShowBattery(const TDPrinter& printer, const PrinterInformation& info, std::
 void ShowTemperature(TDPrinter& printer, Outcome& outcome, std::ostream& out) {
     Reading<std::uint8_t> celsius;
     if (!outcome.Stopped())
-        outcome.Read("the temperature", celsius, [&](std::uint8_t& value) { return printer.ReadTemperature(value); });
+        outcome.Read("the temperature", celsius,
+                     [&](std::uint8_t& value) { return printer.ReadTemperature(value); });
     const std::string text = Shown(celsius, [](std::uint8_t value) {
         return std::to_string(value) + " C, " + std::to_string(Fahrenheit(value)) + " F";
     });
@@ -68,7 +70,8 @@ void ShowClock(const TDPrinter& printer, const PrinterInformation& info, std::os
 }
 
 // A row of a list: from a feature bit, or from a register, which may not have been read.
-void ShowRow(const TDPrinter& printer, const PrinterInformation& info, const OptionRow& row, std::ostream& out) {
+void ShowRow(const TDPrinter& printer, const PrinterInformation& info, const OptionRow& row,
+             std::ostream& out) {
     if (row.registerNumber < 0) {
         out << "  " << Check(row.feature && printer.HasFeature(*row.feature)) << " " << row.text << "\n";
         return;
@@ -106,7 +109,8 @@ void ShowRT37Setup(const TDPrinter& printer, const PrinterInformation& info, std
         out << "  Barcode Type: " << name << "\n";
     }
     const std::optional<int> profile = info.Register(RegisterProfile);
-    out << "  Predefined: " << (profile ? NameOf(RT37ProfileNames, *profile) : std::string(NotReadText)) << "\n";
+    out << "  Predefined: " << (profile ? NameOf(RT37ProfileNames, *profile) : std::string(NotReadText))
+        << "\n";
     if (printer.FirmwareVersion() >= RT37AutoOffFirmware) {
         out << "  AutOff Time (sec): " << Seconds(info, RegisterAutoOffHigh, RegisterAutoOffLow) << "\n";
         out << "  AutOff USB (sec): " << Seconds(info, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow) << "\n";
@@ -124,7 +128,8 @@ void ShowKvdSwitches(const TDPrinter& printer, std::ostream& out) {
 }
 
 // A block heading, or the heading and "(not read)"; false when there is nothing to show under it.
-template <class Fields> bool BlockHeading(const Reading<Fields>& block, std::string_view heading, std::ostream& out) {
+template <class Fields>
+bool BlockHeading(const Reading<Fields>& block, std::string_view heading, std::ostream& out) {
     if (block.value) {
         out << heading << "\n";
         return true;
@@ -225,7 +230,8 @@ int SetClockCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std
     if (!outcome.Command("the clock", [&] { return printer.SetClock(clock); }))
         return Finish(outcome, err);
     Reading<TDPrinter::ClockTime> read;
-    outcome.Read("the clock after setting", read, [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+    outcome.Read("the clock after setting", read,
+                 [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
     if (read.value)
         out << "Real-time clock: " << ClockText(*read.value) << "\n";
     return Finish(outcome, err);

@@ -89,8 +89,8 @@ int CheckLogoLoad(std::string_view, const Arguments& arguments, std::ostream& er
     // Whether the picture fits is known only once the printer is identified; whether it is a
     // picture at all is known now.
     if (!QImageReader(QString::fromStdString(arguments[0])).canRead()) {
-        err << "quillset-cli: " << LogoMessageText(LogoMessage::LoadFailed).toStdString() << " (" << arguments[0]
-            << ")\n";
+        err << "quillset-cli: " << LogoMessageText(LogoMessage::LoadFailed).toStdString() << " ("
+            << arguments[0] << ")\n";
         return ExitFailed;
     }
     return ExitOk;
@@ -107,9 +107,13 @@ int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream
     TerminalProgress progress("Storing the logo");
     outcome.SetWatch(progress.Watch());
     if (outcome.Command("the logo",
-                        [&] { return printer.StoreLogo(logo->bytesPerRow, logo->rows, logo->Bitmap(), outcome.Transfer()); }) &&
+                        [&] {
+                            return printer.StoreLogo(logo->bytesPerRow, logo->rows, logo->Bitmap(),
+                                                     outcome.Transfer());
+                        }) &&
         outcome.Command("the logo print", [&] { return printer.PrintLogo(0); }))
-        out << logo->widthDots << " x " << logo->rows << " dots, " << logo->Bitmap().size() << " bytes stored\n"
+        out << logo->widthDots << " x " << logo->rows << " dots, " << logo->Bitmap().size()
+            << " bytes stored\n"
             << "Operation complete!\n";
     return Finish(outcome, err);
 }

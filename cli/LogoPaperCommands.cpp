@@ -23,8 +23,9 @@ int Report(const Outcome& outcome, std::ostream& out, std::ostream& err) {
     return Finish(outcome, err);
 }
 
-template <class Step> int SendOne(TDPrinter& printer, const char* operation, const std::string& what, Step&& step,
-                                  std::ostream& out, std::ostream& err) {
+template <class Step>
+int SendOne(TDPrinter& printer, const char* operation, const std::string& what, Step&& step,
+            std::ostream& out, std::ostream& err) {
     Outcome outcome(printer, operation);
     outcome.Command(what, step);
     return Report(outcome, out, err);
@@ -68,8 +69,9 @@ int LogoFileCommand(TDPrinter& printer, const Arguments& arguments, std::ostream
     Outcome outcome(printer, "logo-file");
     TerminalProgress progress("Storing the logo");
     outcome.SetWatch(progress.Watch());
-    outcome.Command("the logo",
-                    [&] { return printer.StoreLogo(logo->widthBytes, logo->rows, logo->bits, outcome.Transfer()); });
+    outcome.Command("the logo", [&] {
+        return printer.StoreLogo(logo->widthBytes, logo->rows, logo->bits, outcome.Transfer());
+    });
     return Report(outcome, out, err);
 }
 
@@ -88,7 +90,8 @@ int LogoPrintCommand(TDPrinter& printer, const Arguments& arguments, std::ostrea
     if (!mode)
         return CheckLogoPrint("logo-print", arguments, err);
     Outcome outcome(printer, "logo-print");
-    bool taken = outcome.Command("the logo print", [&] { return printer.PrintLogo(static_cast<std::uint8_t>(*mode)); });
+    bool taken = outcome.Command("the logo print",
+                                 [&] { return printer.PrintLogo(static_cast<std::uint8_t>(*mode)); });
     for (int line = 0; taken && line < FeedLinesAfterLogo; ++line)
         taken = outcome.Command("the line feed", [&] { return printer.FeedLine(); });
     if (taken)
@@ -102,7 +105,8 @@ int LogoEraseCommand(TDPrinter& printer, const Arguments&, std::ostream& out, st
             << LogoEraseFirmware << " or later can\n";
         return ExitFailed;
     }
-    return SendOne(printer, "logo-erase", "the logo erase", [&] { return printer.LoadLogoFile(); }, out, err);
+    return SendOne(
+        printer, "logo-erase", "the logo erase", [&] { return printer.LoadLogoFile(); }, out, err);
 }
 
 int CheckFeed(std::string_view, const Arguments& arguments, std::ostream& err) {
@@ -117,14 +121,17 @@ int FeedCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& ou
     if (!dotLines)
         return CheckFeed("feed", arguments, err);
     if (*dotLines == 0)
-        return SendOne(printer, "feed", "the backward feed", [&] { return printer.Send(FeedBackwardCommand); }, out,
-                       err);
-    return SendOne(printer, "feed", "the feed",
-                   [&] { return printer.Send(FeedForwardCommand(static_cast<std::uint8_t>(*dotLines))); }, out, err);
+        return SendOne(
+            printer, "feed", "the backward feed", [&] { return printer.Send(FeedBackwardCommand); }, out,
+            err);
+    return SendOne(
+        printer, "feed", "the feed",
+        [&] { return printer.Send(FeedForwardCommand(static_cast<std::uint8_t>(*dotLines))); }, out, err);
 }
 
 int SoundBeepCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
-    return SendOne(printer, "beep", "the beep", [&] { return printer.Send(BeepCommand); }, out, err);
+    return SendOne(
+        printer, "beep", "the beep", [&] { return printer.Send(BeepCommand); }, out, err);
 }
 
 } // namespace quillset::cli

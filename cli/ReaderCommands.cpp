@@ -70,7 +70,8 @@ int CheckSmartCardReset(std::string_view, const Arguments& arguments, std::ostre
     return ExitUsage;
 }
 
-int SmartCardResetCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+int SmartCardResetCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out,
+                          std::ostream& err) {
     if (const int status = CheckSmartCardReset("smartcard-reset", arguments, err); status != ExitOk)
         return status;
     const bool sam = !arguments.empty();

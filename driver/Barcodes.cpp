@@ -140,7 +140,8 @@ std::size_t BarcodeDataLimit(std::uint8_t printType, std::string_view data) {
         return TwoDimensionalCommandMax - (Pdf417Prefix.size() + 1) - LengthBytes;
     if (printType == QrCodeIndex)
         return TwoDimensionalCommandMax - (QrPrefix.size() + 2) - LengthBytes;
-    const bool getsPrefix = printType == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow);
+    const bool getsPrefix =
+        printType == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow);
     return BarcodeShortDataMax - (getsPrefix ? Code128SetB.size() : 0);
 }
 

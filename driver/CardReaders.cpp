@@ -49,7 +49,8 @@ bool ExtractTrack(const std::uint8_t* reply, std::size_t count, std::size_t trac
                 std::find(TrackMarkers.begin(), TrackMarkers.end(), byte) != TrackMarkers.end());
     };
     std::size_t length = 0;
-    for (const std::uint8_t* p = marker + 1; p < end && length < TDPrinter::TrackChars && !endsTrack(*p); ++p) {
+    for (const std::uint8_t* p = marker + 1; p < end && length < TDPrinter::TrackChars && !endsTrack(*p);
+         ++p) {
         if (!IsTrackCharacter(*p))
             return false;
         buffer[length++] = static_cast<char>(*p);

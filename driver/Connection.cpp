@@ -1,10 +1,10 @@
 // Choosing the family, the handshakes, identification, the print state and disconnecting.
-#include <algorithm>
-#include <cstring>
-
 #include "ConnectionTables.h"
 #include "TDPrinter.h"
 #include "TaggedTextTables.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace quillset {
 
@@ -14,7 +14,9 @@ bool BitSet(const std::uint8_t* block, FeatureSource source) {
     return source.byte != 0 && ((block[source.byte] >> source.bit) & 1u) != 0;
 }
 
-constexpr std::uint32_t Bit(Feature feature) { return 1u << static_cast<unsigned>(feature); }
+constexpr std::uint32_t Bit(Feature feature) {
+    return 1u << static_cast<unsigned>(feature);
+}
 
 } // namespace
 
@@ -25,13 +27,15 @@ std::string ConnectErrorText(ConnectError error) {
     case ConnectError::PortFailed:
         return "the port could not be opened";
     case ConnectError::NoAnswer:
-        return "no answer from the printer (check the family, the speed, the cable and that it is switched on)";
+        return "no answer from the printer (check the family, the speed, the cable and that it is switched "
+               "on)";
     case ConnectError::WrongModel:
         return "the printer that answered is not of the chosen family";
     case ConnectError::SendFailed:
         return "the printer did not accept the identification request";
     case ConnectError::OtherFamily:
-        return "the answer looks like another family's, or the speed is wrong (check the family and the speed)";
+        return "the answer looks like another family's, or the speed is wrong (check the family and the "
+               "speed)";
     case ConnectError::LineLost:
         return "the port went away during the handshake (cable or adapter unplugged?)";
     }
@@ -212,7 +216,8 @@ void TDPrinter::DecodeIdentification(const std::uint8_t* block) {
     for (std::size_t i = PrinterNameChars - 1; i > 0 && printerName_[i] == ' '; --i)
         printerName_[i] = '\0';
     // The digits are not checked: the printer's bytes are taken as they come.
-    firmwareVersion_ = static_cast<std::uint16_t>(100 * (block[22] - '0') + 10 * (block[23] - '0') + (block[24] - '0'));
+    firmwareVersion_ =
+        static_cast<std::uint16_t>(100 * (block[22] - '0') + 10 * (block[23] - '0') + (block[24] - '0'));
     const bool kvd = PrinterFamily() == FamilyKVD;
     for (const FeatureRow& row : FeatureTable) {
         if (BitSet(block, kvd ? row.kvdFamily : row.olderFamilies))
@@ -245,17 +250,47 @@ bool TDPrinter::ResetPrintState(std::uint8_t groups) {
 }
 
 namespace {
-std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
+std::uint8_t Low(std::uint16_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+std::uint8_t High(std::uint16_t value) {
+    return static_cast<std::uint8_t>(value >> 8);
+}
 } // namespace
 
 bool TDPrinter::SendTextState() {
-    const auto printMode = static_cast<std::uint8_t>((SmallFont ? 0x01 : 0) | (Bold ? 0x08 : 0) | (DoubleHeight ? 0x10 : 0) |
-                                                     (DoubleWidth ? 0x20 : 0) | (Underline ? 0x80 : 0));
+    const auto printMode =
+        static_cast<std::uint8_t>((SmallFont ? 0x01 : 0) | (Bold ? 0x08 : 0) | (DoubleHeight ? 0x10 : 0) |
+                                  (DoubleWidth ? 0x20 : 0) | (Underline ? 0x80 : 0));
     const std::array<std::uint8_t, 28> block{
-        ESC, '!', printMode,  ESC, '3', Low(LineSpacing), ESC, 'Y', Low(Intensity),
-        ESC, 'V', Rotated,    ESC, '{', UpsideDown,       GS,  'L', Low(LeftMargin), High(LeftMargin),
-        ESC, 'a', Alignment,  ESC, 'I', Italic,           ESC, '%', PercentMode,
+        ESC,
+        '!',
+        printMode,
+        ESC,
+        '3',
+        Low(LineSpacing),
+        ESC,
+        'Y',
+        Low(Intensity),
+        ESC,
+        'V',
+        Rotated,
+        ESC,
+        '{',
+        UpsideDown,
+        GS,
+        'L',
+        Low(LeftMargin),
+        High(LeftMargin),
+        ESC,
+        'a',
+        Alignment,
+        ESC,
+        'I',
+        Italic,
+        ESC,
+        '%',
+        PercentMode,
     };
     return Send(block);
 }
@@ -300,8 +335,8 @@ bool TDPrinter::FeedDotLines(std::uint8_t dotLines) {
 
 bool TDPrinter::FeedAfterPrint() {
     const std::string name = PrinterName();
-    const bool longFeed = name.find("KVD-630") != std::string::npos || name.find("RT48") != std::string::npos ||
-                          name.find("RT-48") != std::string::npos;
+    const bool longFeed = name.find("KVD-630") != std::string::npos ||
+                          name.find("RT48") != std::string::npos || name.find("RT-48") != std::string::npos;
     return FeedDotLines(longFeed ? TearBarFeedLong : TearBarFeedShort);
 }
 

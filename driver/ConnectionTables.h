@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "EscPos.h"
 #include "TDPrinter.h"
+
+#include <array>
+#include <cstdint>
 
 namespace quillset {
 
@@ -70,7 +70,7 @@ constexpr std::uint32_t IdentifyMs = 200;
 constexpr std::uint16_t PlainCharHeightDots = 24;
 constexpr std::uint16_t DefaultLineGapDots = 4;
 
-constexpr std::uint8_t TearBarFeedLong = 110;  // KVD-630 and RT-48
+constexpr std::uint8_t TearBarFeedLong = 110; // KVD-630 and RT-48
 constexpr std::uint8_t TearBarFeedShort = 90;
 
 } // namespace quillset

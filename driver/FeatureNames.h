@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TDPrinter.h"
+
 #include <array>
 #include <string_view>
-
-#include "TDPrinter.h"
 
 namespace quillset {
 

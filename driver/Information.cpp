@@ -224,7 +224,8 @@ int TDPrinter::ReadRegister(int number) {
     const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
     if (!got)
         return -1;
-    const std::optional<int> value = *got < 2 ? std::nullopt : RegisterValue(ReplyText(reply.data(), static_cast<int>(*got)), number);
+    const std::optional<int> value =
+        *got < 2 ? std::nullopt : RegisterValue(ReplyText(reply.data(), static_cast<int>(*got)), number);
     if (!value)
         return Note(StepFailure::Unusable), -1;
     return *value;
@@ -359,7 +360,8 @@ bool TDPrinter::PrintLine(std::string_view text) {
 bool TDPrinter::PrintSelfTest(bool longTest) {
     if (!connected_)
         return Note(StepFailure::NotOffered);
-    LastResult = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand) ? BarcodeResult::Done : BarcodeResult::NoAnswer;
+    LastResult = Send(longTest ? LongSelfTestCommand : ShortSelfTestCommand) ? BarcodeResult::Done
+                                                                             : BarcodeResult::NoAnswer;
     return LastResult == BarcodeResult::Done;
 }
 

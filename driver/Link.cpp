@@ -1,10 +1,10 @@
 // The link layer: plain port reads and writes, and the framed, multiplexed link protocol on top
 // of them when the connection runs it.
+#include "TDPrinter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
-
-#include "TDPrinter.h"
 
 namespace quillset {
 
@@ -27,7 +27,8 @@ bool Contains(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) 
 }
 
 bool IsProtocolOffPacket(const std::uint8_t* data, std::size_t length) {
-    return length == ProtocolOffPacket.size() && std::equal(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), data);
+    return length == ProtocolOffPacket.size() &&
+           std::equal(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), data);
 }
 
 // What a header that does not accept the frame says. A refusal names the channel it refuses; a
@@ -197,7 +198,8 @@ std::size_t TDPrinter::TakeLeftover(std::uint8_t* buffer, std::size_t length) {
     return taken;
 }
 
-bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator) {
+bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen,
+                             std::uint8_t terminator) {
     std::array<std::uint8_t, 256> scratch{};
     while (count > 0) {
         const int got = ReadPort(scratch.data(), std::min(count, scratch.size()), FrameTimeoutMs);
@@ -231,8 +233,8 @@ std::optional<std::size_t> TDPrinter::NextPacket(std::uint8_t channel, Millis de
 // What fits the room goes to the destination; the rest is read and dropped, so that the next
 // header is read from the right place (a terminator among the dropped bytes still counts). The
 // rest of a packet cut short is drained, or it would be read as the next header.
-TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room,
-                                            Millis deadline, std::uint8_t terminator) {
+TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8_t* destination,
+                                            std::size_t room, Millis deadline, std::uint8_t terminator) {
     PacketRead read;
     const std::size_t keep = std::min(packetLength, room);
     while (read.kept < keep) {
@@ -243,7 +245,8 @@ TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8
             break;
     }
     read.terminatorSeen = Contains(destination, read.kept, terminator);
-    read.whole = read.kept == keep && DiscardBytes(packetLength - keep, deadline, &read.terminatorSeen, terminator);
+    read.whole =
+        read.kept == keep && DiscardBytes(packetLength - keep, deadline, &read.terminatorSeen, terminator);
     if (!read.whole)
         DrainInput();
     return read;

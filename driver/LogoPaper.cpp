@@ -27,8 +27,8 @@ bool TDPrinter::LoadLogoFile(const std::string& path) {
 
 bool TDPrinter::StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<const std::uint8_t> bitmap,
                           const TransferWatch& watch) {
-    if (widthBytes == 0 || rows == 0 || widthBytes > 255 || rows > 255 || bitmap.size() != widthBytes * rows ||
-        bitmap.size() > LogoBitmapMax)
+    if (widthBytes == 0 || rows == 0 || widthBytes > 255 || rows > 255 ||
+        bitmap.size() != widthBytes * rows || bitmap.size() > LogoBitmapMax)
         return Note(StepFailure::NotOffered);
     const bool headerTaken =
         Send(StoreLogoHeader(static_cast<std::uint8_t>(widthBytes), static_cast<std::uint8_t>(rows)));
@@ -49,8 +49,8 @@ bool TDPrinter::StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<co
 // window's upload's, 10 s, and the wire time of its frames on top: at 9600 bit/s a full logo
 // needs 17 s, at 1200 bit/s more than two minutes. Returns the bytes the printer took.
 std::size_t TDPrinter::SendBitmap(std::span<const std::uint8_t> bitmap, const TransferWatch& watch) {
-    const Millis deadline = NowMs() + LogoBitmapTimeoutMs + Wire(2 * HeaderSize * (bitmap.size() / MaxFrameData + 1) +
-                                                                  bitmap.size());
+    const Millis deadline = NowMs() + LogoBitmapTimeoutMs +
+                            Wire(2 * HeaderSize * (bitmap.size() / MaxFrameData + 1) + bitmap.size());
     std::size_t taken = 0;
     while (taken < bitmap.size()) {
         if (watch.cancelled && watch.cancelled())

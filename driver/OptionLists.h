@@ -1,14 +1,14 @@
 #pragma once
 
+#include "driver/InformationTables.h"
+#include "driver/TDPrinter.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
-
-#include "driver/InformationTables.h"
-#include "driver/TDPrinter.h"
 
 namespace quillset {
 

@@ -1,6 +1,5 @@
 #include "driver/Outcome.h"
 
-
 namespace quillset {
 
 std::string_view StepFailureText(StepFailure failure) {
@@ -41,8 +40,8 @@ namespace {
 
 // Failures after which the printer will not answer whatever is asked next.
 bool EndsTheExchange(StepFailure failure) {
-    return failure == StepFailure::LineLost || failure == StepFailure::NoAnswer || failure == StepFailure::Busy ||
-           failure == StepFailure::Garbled;
+    return failure == StepFailure::LineLost || failure == StepFailure::NoAnswer ||
+           failure == StepFailure::Busy || failure == StepFailure::Garbled;
 }
 
 } // namespace
@@ -54,7 +53,8 @@ bool Outcome::MeansAbsent(StepFailure failure) {
            failure == StepFailure::NotOffered;
 }
 
-Outcome::Outcome(TDPrinter& printer, std::string operation) : printer_(printer), operation_(std::move(operation)) {
+Outcome::Outcome(TDPrinter& printer, std::string operation)
+    : printer_(printer), operation_(std::move(operation)) {
     // A printer that did not take the reset behind its identification does not print as the
     // driver believes, whatever this operation does.
     if (const StepFailure reset = printer.ResetFailure(); reset != StepFailure::None && printer.Connected())

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "driver/StepFailure.h"
+#include "driver/TDPrinter.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -7,9 +10,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "driver/StepFailure.h"
-#include "driver/TDPrinter.h"
 
 namespace quillset {
 
@@ -71,7 +71,8 @@ public:
         reading.failure = lastFailure_;
     }
     // A part the printer has none of reads as not asked.
-    template <class T, class Step> void ReadOptional(std::string_view what, Reading<T>& reading, Step&& step) {
+    template <class T, class Step>
+    void ReadOptional(std::string_view what, Reading<T>& reading, Step&& step) {
         T value{};
         if (ReadOptional(what, [&] { return step(value); }))
             reading.value = std::move(value);

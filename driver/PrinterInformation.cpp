@@ -11,9 +11,11 @@ namespace {
 
 // The registers in the order they are read; the firmware decides which of them are asked.
 constexpr std::array<int, 14> RT37RegisterOrder{
-    RegisterScanner, RegisterSound,    RegisterBitImage,     RegisterFont,          RegisterRawAutoactive,
-    RegisterProtocolAutoactive,        RegisterBarcodeEngine, RegisterUsbA,         RegisterUsbB,
-    RegisterProfile, RegisterAutoOffHigh, RegisterAutoOffLow, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow};
+    RegisterScanner,        RegisterSound,         RegisterBitImage,
+    RegisterFont,           RegisterRawAutoactive, RegisterProtocolAutoactive,
+    RegisterBarcodeEngine,  RegisterUsbA,          RegisterUsbB,
+    RegisterProfile,        RegisterAutoOffHigh,   RegisterAutoOffLow,
+    RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow};
 
 // The engine list is offered with the scanner's firmware, though the register is older.
 bool RegisterAsked(const TDPrinter& printer, int number) {
@@ -43,8 +45,8 @@ void ReadOptional(Outcome& outcome, std::string_view what, Reading<T>& reading, 
 }
 
 template <class Fields, class Parse>
-void ReadBlock(TDPrinter& printer, Outcome& outcome, char digit, std::string_view what, Reading<Fields>& reading,
-               bool optional, Parse parse) {
+void ReadBlock(TDPrinter& printer, Outcome& outcome, char digit, std::string_view what,
+               Reading<Fields>& reading, bool optional, Parse parse) {
     if (!printer.SettingsBlockOffered(digit))
         return;
     const auto step = [&](Fields& fields) {
@@ -107,17 +109,20 @@ std::optional<int> PrinterInformation::Register(int number) const {
 PrinterInformation ReadPrinterInformation(TDPrinter& printer, Outcome& outcome) {
     PrinterInformation info;
     if (printer.NameContainsAny(ClockModelNames))
-        Read(outcome, "the clock", info.clock, [&](TDPrinter::ClockTime& clock) { return printer.ReadClock(clock); });
+        Read(outcome, "the clock", info.clock,
+             [&](TDPrinter::ClockTime& clock) { return printer.ReadClock(clock); });
     if (printer.NameContainsAny(RT37SetupNames))
         ReadRegisters(printer, outcome, info);
-    Read(outcome, "the battery", info.voltage, [&](std::uint8_t& voltage) { return printer.ReadVoltage(voltage); });
+    Read(outcome, "the battery", info.voltage,
+         [&](std::uint8_t& voltage) { return printer.ReadVoltage(voltage); });
     Read(outcome, "the battery charge", info.chargeVoltage,
          [&](std::uint8_t& voltage) { return printer.ReadVoltage(voltage); });
     ReadSerial(printer, outcome, info);
     ReadUniversalReader(printer, outcome, info);
     ReadBlock(printer, outcome, GeneralBlock, "the general settings", info.general, false,
               [&](std::string_view block) { return ParseGeneralBlock(block, printer.PrinterName()); });
-    ReadBlock(printer, outcome, BluetoothBlock, "the Bluetooth settings", info.bluetooth, true, ParseBluetoothBlock);
+    ReadBlock(printer, outcome, BluetoothBlock, "the Bluetooth settings", info.bluetooth, true,
+              ParseBluetoothBlock);
     ReadBlock(printer, outcome, WifiBlock, "the WiFi settings", info.wifi, true, ParseWifiBlock);
     ReadBlock(printer, outcome, LanBlock, "the LAN settings", info.lan, true, ParseLanBlock);
     return info;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <map>
-#include <optional>
-#include <string>
-
 #include "driver/Outcome.h"
 #include "driver/SettingsBlocks.h"
 #include "driver/TDPrinter.h"
+
+#include <map>
+#include <optional>
+#include <string>
 
 namespace quillset {
 
@@ -16,9 +16,9 @@ struct PrinterInformation {
     Reading<TDPrinter::ClockTime> clock;   // clock models
     std::map<int, Reading<int>> registers; // RT-37: every register its firmware offers
     Reading<std::uint8_t> voltage;
-    Reading<std::uint8_t> chargeVoltage;   // measured again for the charge, as the window always has
-    Reading<std::string> serial;           // grouped, or the short serial as it comes
-    Reading<std::string> universalReader;  // the contactless reader's name
+    Reading<std::uint8_t> chargeVoltage;  // measured again for the charge, as the window always has
+    Reading<std::string> serial;          // grouped, or the short serial as it comes
+    Reading<std::string> universalReader; // the contactless reader's name
     Reading<GeneralBlockFields> general;
     Reading<BluetoothBlockFields> bluetooth;
     Reading<WifiBlockFields> wifi;

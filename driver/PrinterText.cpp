@@ -30,8 +30,8 @@ std::string GroupedSerial(std::string_view serial) {
 
 std::string ClockText(const TDPrinter::ClockTime& clock) {
     std::array<char, 48> text{};
-    std::snprintf(text.data(), text.size(), "%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month, clock.day,
-                  clock.hour, clock.minute, clock.second);
+    std::snprintf(text.data(), text.size(), "%04d/%02d/%02d %02d:%02d:%02d", clock.year, clock.month,
+                  clock.day, clock.hour, clock.minute, clock.second);
     return text.data();
 }
 
@@ -59,8 +59,9 @@ std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port
     if (printer.LastConnectError() == ConnectError::PortFailed)
         return "Cannot open " + name + ": " + PortErrorText(printer.LastPortError());
     // A port that went away under the handshake is why nothing answered.
-    const std::string reason = printer.LastPortError() == PortError::Gone ? PortErrorText(PortError::Gone)
-                                                                           : ConnectErrorText(printer.LastConnectError());
+    const std::string reason = printer.LastPortError() == PortError::Gone
+                                   ? PortErrorText(PortError::Gone)
+                                   : ConnectErrorText(printer.LastConnectError());
     return name + ": " + reason;
 }
 
@@ -77,7 +78,9 @@ std::string SpacedHex(std::span<const std::uint8_t> bytes) {
 }
 
 BatteryCharge ChargeOf(std::uint8_t family, std::uint8_t voltage) {
-    const BatteryTable* table = family == FamilyRT21 ? &RT21Battery : family == FamilyRT37 ? &RT37Battery : nullptr;
+    const BatteryTable* table = family == FamilyRT21   ? &RT21Battery
+                                : family == FamilyRT37 ? &RT37Battery
+                                                       : nullptr;
     if (!table)
         return {};
     for (std::size_t i = table->size(); i > 0; --i)

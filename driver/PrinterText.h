@@ -1,12 +1,12 @@
 #pragma once
 
+#include "driver/Outcome.h"
+#include "driver/TDPrinter.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "driver/Outcome.h"
-#include "driver/TDPrinter.h"
 
 namespace quillset {
 

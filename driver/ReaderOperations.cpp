@@ -15,8 +15,9 @@ std::string Hex(std::uint32_t value, int digits) {
 
 // One step of the Mifare sequence; false once the sequence is to end, by a failure or by a card
 // that is not there.
-template <class Step> bool MifareStep(TDPrinter& printer, Outcome& outcome, const char* failure, const MifareCard& card,
-                                      Step&& step) {
+template <class Step>
+bool MifareStep(TDPrinter& printer, Outcome& outcome, const char* failure, const MifareCard& card,
+                Step&& step) {
     printer.ClearFailure();
     if (!step()) {
         outcome.Fail(failure, printer.LastFailure());
@@ -35,8 +36,10 @@ template <class Step> bool MifareStep(TDPrinter& printer, Outcome& outcome, cons
 }
 
 void RunMifareSequence(TDPrinter& printer, Outcome& outcome, MifareCard& card) {
-    if (!MifareStep(printer, outcome, "Mifare power on failed!", card, [&] { return printer.MifarePowerOn(); }) ||
-        !MifareStep(printer, outcome, "Mifare config failed!", card, [&] { return printer.MifareConfig(card.status); }) ||
+    if (!MifareStep(printer, outcome, "Mifare power on failed!", card,
+                    [&] { return printer.MifarePowerOn(); }) ||
+        !MifareStep(printer, outcome, "Mifare config failed!", card,
+                    [&] { return printer.MifareConfig(card.status); }) ||
         !MifareStep(printer, outcome, "Mifare request failed!", card,
                     [&] { return printer.MifareRequest(card.status, card.rq1, card.rq2); }) ||
         !MifareStep(printer, outcome, "Mifare anticollision failed!", card,
@@ -96,8 +99,8 @@ MifareCard ReadMifareCard(TDPrinter& printer, Outcome& outcome) {
 }
 
 std::string MifareText(const MifareCard& card) {
-    return "Card Status: " + Hex(card.status, 2) + " Serial: " + Hex(card.serial, 8) + " RQ1: " + Hex(card.rq1, 2) +
-           " RQ2: " + Hex(card.rq2, 2);
+    return "Card Status: " + Hex(card.status, 2) + " Serial: " + Hex(card.serial, 8) +
+           " RQ1: " + Hex(card.rq1, 2) + " RQ2: " + Hex(card.rq2, 2);
 }
 
 std::optional<SmartCardAnswer> ResetSmartCard(TDPrinter& printer, Outcome& outcome, std::uint8_t slot) {

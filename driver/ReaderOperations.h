@@ -1,12 +1,12 @@
 #pragma once
 
+#include "driver/Outcome.h"
+#include "driver/TDPrinter.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "driver/Outcome.h"
-#include "driver/TDPrinter.h"
 
 namespace quillset {
 

@@ -9,19 +9,19 @@ namespace quillset {
 // it finds out; the operation's outcome (driver/Outcome.h) words it for the operator.
 enum class StepFailure : std::uint8_t {
     None,
-    NotOffered, // the family or the firmware does not have it: nothing was sent
-    NoAnswer,   // the printer did not acknowledge the request
-    Unanswered, // the printer took the request and sent nothing back
-    Busy,       // the printer answered "busy" until the deadline
-    Refused,    // the printer refused the request
-    Garbled,    // what came back is no answer to this request (another family, another speed)
-    CutShort,   // the answer stopped part-way
-    Unusable,   // a whole answer that makes no sense (a wrong echo, no digits)
-    NotSet,     // the printer's clock has not been set
+    NotOffered,   // the family or the firmware does not have it: nothing was sent
+    NoAnswer,     // the printer did not acknowledge the request
+    Unanswered,   // the printer took the request and sent nothing back
+    Busy,         // the printer answered "busy" until the deadline
+    Refused,      // the printer refused the request
+    Garbled,      // what came back is no answer to this request (another family, another speed)
+    CutShort,     // the answer stopped part-way
+    Unusable,     // a whole answer that makes no sense (a wrong echo, no digits)
+    NotSet,       // the printer's clock has not been set
     NothingThere, // the reader found nothing: no card swiped, no barcode, no card in the field
     ReaderFailed, // the card reader behind the printer said the request failed
-    Cancelled,  // the operator stopped the operation
-    LineLost,   // the port went away
+    Cancelled,    // the operator stopped the operation
+    LineLost,     // the port went away
 };
 
 // Lower case, to follow a colon: "no answer", "the printer stayed busy".

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "driver/StepFailure.h"
+#include "link/LinkProtocol.h"
+#include "link/Tserial.h"
+#include "link/WallClock.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,11 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "driver/StepFailure.h"
-#include "link/LinkProtocol.h"
-#include "link/Tserial.h"
-#include "link/WallClock.h"
 
 namespace quillset {
 
@@ -57,12 +57,12 @@ enum class Feature : std::uint8_t {
 // Why the last Connect failed, for the caller to tell the operator.
 enum class ConnectError {
     None,
-    PortFailed,     // see LastPortError()
-    NoAnswer,       // no or short identification reply
-    WrongModel,     // the RT-21 identity check failed
-    SendFailed,     // the printer refused the identification request or stayed busy
-    OtherFamily,    // what came back is not the chosen family's protocol, or not at this speed
-    LineLost,       // the port went away during the handshake
+    PortFailed,  // see LastPortError()
+    NoAnswer,    // no or short identification reply
+    WrongModel,  // the RT-21 identity check failed
+    SendFailed,  // the printer refused the identification request or stayed busy
+    OtherFamily, // what came back is not the chosen family's protocol, or not at this speed
+    LineLost,    // the port went away during the handshake
 };
 
 std::string ConnectErrorText(ConnectError error);
@@ -130,7 +130,8 @@ public:
                           std::uint8_t terminator);
     [[nodiscard]] bool SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
                                      std::uint32_t timeoutMs);
-    int ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length, std::uint32_t timeoutMs);
+    int ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
+                         std::uint32_t timeoutMs);
     int ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                          std::uint32_t timeoutMs, std::uint8_t terminator);
     // The bytes of the printer's reply up to and with its NUL, or the whole buffer when the
@@ -143,11 +144,13 @@ public:
 
     // Channel 1, the printer itself. True when the printer took the command: acknowledged it
     // with the link protocol, or took every byte of it without.
-    [[nodiscard]] bool Send(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs = CommandTimeoutMs) {
+    [[nodiscard]] bool Send(const std::uint8_t* data, std::size_t length,
+                            std::uint32_t timeoutMs = CommandTimeoutMs) {
         return SendOnChannel(ChannelPrinter, data, length, timeoutMs);
     }
     template <std::size_t N>
-    [[nodiscard]] bool Send(const std::array<std::uint8_t, N>& command, std::uint32_t timeoutMs = CommandTimeoutMs) {
+    [[nodiscard]] bool Send(const std::array<std::uint8_t, N>& command,
+                            std::uint32_t timeoutMs = CommandTimeoutMs) {
         return Send(command.data(), N, timeoutMs);
     }
     // A command its builder refused (a value or text the printer would misread) is not sent, and
@@ -348,8 +351,8 @@ public:
     // watched. One cancelled, or cut short by a printer that stopped taking it, is completed with
     // blank bytes, so that the printer leaves its bitmap and takes commands again, and is then
     // erased where the firmware can erase: the printer holds no half logo where it can help it.
-    [[nodiscard]] bool StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<const std::uint8_t> bitmap,
-                                 const TransferWatch& watch = {});
+    [[nodiscard]] bool StoreLogo(std::size_t widthBytes, std::size_t rows,
+                                 std::span<const std::uint8_t> bitmap, const TransferWatch& watch = {});
     // Erases the stored logo; refused below firmware 208, false too when the printer did not take it.
     [[nodiscard]] bool LoadLogoFile();
 
@@ -395,8 +398,8 @@ private:
         bool whole = false;
         bool terminatorSeen = false;
     };
-    PacketRead ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room, Millis deadline,
-                          std::uint8_t terminator);
+    PacketRead ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room,
+                          Millis deadline, std::uint8_t terminator);
     std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
     bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
 

@@ -7,7 +7,9 @@
 namespace quillset {
 
 namespace {
-char FoldCase(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char FoldCase(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 PortListHook& CurrentPortListHook() {
     static PortListHook hook;
@@ -21,7 +23,9 @@ std::vector<std::string> ListSerialPorts() {
     return SystemSerialPorts();
 }
 
-PortListHook SetPortListHook(PortListHook hook) { return std::exchange(CurrentPortListHook(), std::move(hook)); }
+PortListHook SetPortListHook(PortListHook hook) {
+    return std::exchange(CurrentPortListHook(), std::move(hook));
+}
 
 bool PortNameLess(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

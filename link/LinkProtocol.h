@@ -38,7 +38,9 @@ constexpr ChannelHeader MakeHeader(std::uint8_t channel, LinkRequest request, st
             static_cast<std::uint8_t>(length & 0xFF)};
 }
 
-constexpr std::uint8_t Acknowledgement(std::uint8_t channel) { return static_cast<std::uint8_t>(channel + ReplyBit); }
+constexpr std::uint8_t Acknowledgement(std::uint8_t channel) {
+    return static_cast<std::uint8_t>(channel + ReplyBit);
+}
 
 constexpr std::size_t HeaderLength(const ChannelHeader& header) {
     return static_cast<std::size_t>(header[2]) * 256 + header[3];

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Clock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "Clock.h"
 
 namespace quillset {
 

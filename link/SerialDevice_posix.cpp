@@ -1,5 +1,7 @@
 // The POSIX serial device: termios on a non-blocking descriptor, every wait a poll on the time
 // left to a deadline.
+#include "SerialDevice.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -8,8 +10,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include "SerialDevice.h"
 
 namespace quillset {
 
@@ -133,7 +133,9 @@ std::string PortPath(std::string_view name) {
 
 SerialDevice::SerialDevice() = default;
 
-SerialDevice::~SerialDevice() { Close(); }
+SerialDevice::~SerialDevice() {
+    Close();
+}
 
 bool SerialDevice::Open(std::string_view name, std::uint32_t speed) {
     Close();

@@ -10,7 +10,9 @@ bool Tserial::Open(std::string_view name, std::uint32_t speed) {
     return device_.Open(name, speed);
 }
 
-void Tserial::Close() { device_.Close(); }
+void Tserial::Close() {
+    device_.Close();
+}
 
 int Tserial::ReadOnce(std::uint8_t* data, std::size_t length) {
     const auto total = static_cast<std::uint32_t>(ReadTotalConstantMs + ReadTotalPerByteMs * length);

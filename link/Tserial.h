@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SerialDevice.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "SerialDevice.h"
 
 namespace quillset {
 

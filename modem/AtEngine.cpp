@@ -90,7 +90,6 @@ template <std::size_t N> bool IsOneOf(std::string_view text, const std::array<st
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-
 } // namespace
 
 std::string ModemErrorText(int code) {

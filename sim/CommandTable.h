@@ -1,10 +1,10 @@
 #pragma once
 
+#include "sim/Printer.h"
+
 #include <optional>
 #include <span>
 #include <string_view>
-
-#include "sim/Printer.h"
 
 namespace quillset::sim {
 

@@ -1,8 +1,8 @@
 // The commands of connecting: identification, reset, the print state blocks, paper feed,
 // power-off and the RT-37 protocol switch.
-#include <array>
-
 #include "sim/CommandTable.h"
+
+#include <array>
 
 namespace quillset::sim {
 
@@ -12,8 +12,12 @@ template <std::uint8_t PrinterState::*Field> void SetByte(Printer& printer, Byte
     printer.State().*Field = command.back();
 }
 
-void Identify(Printer& printer, ByteView) { printer.ReplyData(IdentificationBlock(printer.Config())); }
-void ResetPrinter(Printer& printer, ByteView) { printer.Reset(); }
+void Identify(Printer& printer, ByteView) {
+    printer.ReplyData(IdentificationBlock(printer.Config()));
+}
+void ResetPrinter(Printer& printer, ByteView) {
+    printer.Reset();
+}
 void SetLeftMargin(Printer& printer, ByteView command) {
     printer.State().leftMargin = static_cast<std::uint16_t>(command[2] | command[3] << 8);
 }
@@ -21,7 +25,9 @@ void FeedDots(Printer& printer, ByteView command) {
     printer.PrintOpenLine();
     printer.State().fedDotLines += command[2];
 }
-void PowerOff(Printer& printer, ByteView) { printer.State().poweredOff = true; }
+void PowerOff(Printer& printer, ByteView) {
+    printer.State().poweredOff = true;
+}
 
 // Only the RT-37 switches protocols by packet; to the others the packets are noise.
 void ProtocolOn(Printer& printer, ByteView) {
@@ -56,6 +62,8 @@ constexpr auto Rows = std::to_array<CommandRow>({
 
 } // namespace
 
-std::span<const CommandRow> ConnectionCommands() { return Rows; }
+std::span<const CommandRow> ConnectionCommands() {
+    return Rows;
+}
 
 } // namespace quillset::sim

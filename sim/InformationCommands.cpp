@@ -145,8 +145,8 @@ void ReadClock(Printer& printer, ByteView) {
     const auto two = [](int value) { return static_cast<unsigned>((value % 100 + 100) % 100); };
     std::array<char, 21> text{};
     std::snprintf(text.data(), text.size(), "%02u %02u %02u %02u %02u %02u %02u", two(clock->year),
-                  two(clock->month), two(clock->day), two(clock->weekday), two(clock->hour), two(clock->minute),
-                  two(clock->second));
+                  two(clock->month), two(clock->day), two(clock->weekday), two(clock->hour),
+                  two(clock->minute), two(clock->second));
     printer.ReplyData(Bytes(text.begin(), text.end()));
 }
 

@@ -127,8 +127,9 @@ constexpr auto Informations = std::to_array<InformationRow>({
 });
 
 InformationConfig FactoryInformation(const ModelRow& row) {
-    const InformationRow& built = *std::find_if(Informations.begin(), Informations.end(),
-                                                [&](const InformationRow& r) { return r.model == row.model; });
+    const InformationRow& built =
+        *std::find_if(Informations.begin(), Informations.end(),
+                      [&](const InformationRow& r) { return r.model == row.model; });
     InformationConfig info;
     info.voltage = built.voltage;
     info.shortSerial = built.shortSerial;
@@ -138,20 +139,21 @@ InformationConfig FactoryInformation(const ModelRow& row) {
     if (row.family == 1) {
         // Sound and every beep on, autoactive in protocol mode, an Intermec engine found and set
         // up, USB A active with wake-up, 30 s auto-off and 300 s on USB power, profile "Default".
-        info.registers = {{0, 1}, {1, 0},  {2, 0},  {3, 0},  {4, 1},  {5, 1},  {6, 3},
+        info.registers = {{0, 1},  {1, 0},  {2, 0},  {3, 0},   {4, 1},  {5, 1},   {6, 3},
                           {16, 9}, {17, 0}, {30, 0}, {31, 30}, {32, 1}, {33, 44}, {99, 0}};
         info.readOnlyRegisters = {1, 2, 6};
     }
     if (row.family == 3)
         info.general = KvdGeneralSettings{};
     if (built.lan)
-        info.lan = SettingsFields{{1, "C0A8000A"}, {2, "FFFFFF00"}, {3, "C0A80001"}, {4, "2710"}, {5, "00:1B:2C:3D:4E:5F"}};
+        info.lan = SettingsFields{
+            {1, "C0A8000A"}, {2, "FFFFFF00"}, {3, "C0A80001"}, {4, "2710"}, {5, "00:1B:2C:3D:4E:5F"}};
     if (built.bluetooth)
         info.bluetooth = SettingsFields{{1, "1"}, {2, "1234"}, {3, std::string(row.name)}};
     if (built.wifi)
-        info.wifi = SettingsFields{{1, "C0A80014"}, {2, "FFFFFF00"}, {3, "D"},  {4, "2710"},
-                                   {5, "0"},        {6, "1"},        {7, "QUILLSET"}, {8, "0"},
-                                   {9, "0"},        {10, "1"},       {11, ""}};
+        info.wifi =
+            SettingsFields{{1, "C0A80014"}, {2, "FFFFFF00"}, {3, "D"}, {4, "2710"}, {5, "0"}, {6, "1"},
+                           {7, "QUILLSET"}, {8, "0"},        {9, "0"}, {10, "1"},   {11, ""}};
     return info;
 }
 

@@ -116,7 +116,8 @@ void ModemDevice::HandleFrame(const ModemFrame& frame) {
     record_.frames.push_back(frame);
     if (!frame.checksumOk)
         return;
-    if (config_.hangUpOnSocketData && frame.start == modemwire::DataStart && frame.kind == modemwire::DataKind) {
+    if (config_.hangUpOnSocketData && frame.start == modemwire::DataStart &&
+        frame.kind == modemwire::DataKind) {
         hungUp_ = true;
         return;
     }

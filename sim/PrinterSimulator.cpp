@@ -267,8 +267,9 @@ std::size_t PrinterSimulator::Impl::ReadLine() {
     const Time now = Clock::now();
     for (std::size_t at = 0; at < size; at += batch) {
         const std::size_t count = std::min(batch, size - at);
-        inbox.push_back({Bytes(chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(at + count)),
-                         rxWire.Arrival(count, now)});
+        inbox.push_back(
+            {Bytes(chunk.begin() + static_cast<long>(at), chunk.begin() + static_cast<long>(at + count)),
+             rxWire.Arrival(count, now)});
     }
     return static_cast<std::size_t>(got);
 }
@@ -458,7 +459,8 @@ void PrinterSimulator::SendUnasked(const std::vector<std::uint8_t>& bytes) {
     const auto deadline =
         Clock::now() + RequestGrace + WireTime(impl.unasked.size(), impl.record.config.speed);
     impl.pty.wake.Signal();
-    impl.changed.wait_until(lock, deadline, [&] { return impl.unaskedSent >= ticket || !impl.pty.Running(); });
+    impl.changed.wait_until(lock, deadline,
+                            [&] { return impl.unaskedSent >= ticket || !impl.pty.Running(); });
 }
 
 void PrinterSimulator::HangUp() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Clock.h"
+
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "link/Clock.h"
 
 namespace quillset::sim {
 
@@ -35,14 +35,15 @@ struct FrameLoss {
 
 // Fault switches. Counts are "the next N"; -1 means always.
 struct Faults {
-    int busyReplies = 0;       // data frames answered [ch, 0x02, 0, 0]
-    int errorReplies = 0;      // data frames answered [ch, 0x01, 0, 0]
-    int droppedReplies = 0;    // link frames (any kind) answered with nothing at all
-    int silentCommands = 0;    // printer commands that get no reply data (ESC Z and the like)
+    int busyReplies = 0;               // data frames answered [ch, 0x02, 0, 0]
+    int errorReplies = 0;              // data frames answered [ch, 0x01, 0, 0]
+    int droppedReplies = 0;            // link frames (any kind) answered with nothing at all
+    int silentCommands = 0;            // printer commands that get no reply data (ESC Z and the like)
     std::size_t splitReplyPackets = 0; // a queued reply goes out in poll packets of at most this many bytes
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
-    std::size_t cutPacket = 0;         // the next poll reply on channel 1 with data announces all of it, sends this many
-    std::string hangUpOnCommand;       // close the line when this command (by its decoded name) arrives
+    std::size_t cutPacket =
+        0; // the next poll reply on channel 1 with data announces all of it, sends this many
+    std::string hangUpOnCommand;           // close the line when this command (by its decoded name) arrives
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
     // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,
     // this many ms after the one before, in place of the line speed for what it sends.
@@ -59,9 +60,9 @@ struct Faults {
 
 // The payload of the link status reply on channel 1.
 struct LinkStatus {
-    std::uint16_t word = 0;                  // payload bytes 0 (high) and 1 (low)
-    std::uint8_t status = 0;                 // payload byte 2
-    std::array<std::uint8_t, 2> extra{};     // payload bytes 3 and 4
+    std::uint16_t word = 0;              // payload bytes 0 (high) and 1 (low)
+    std::uint8_t status = 0;             // payload byte 2
+    std::array<std::uint8_t, 2> extra{}; // payload bytes 3 and 4
 };
 
 // What the operator will present to a reader, in order: each read takes the front one; with
@@ -107,8 +108,8 @@ struct PeripheralConfig {
     } smartCard;
     struct UniversalReader {
         bool installed = false;
-        std::string info;                       // the reply to the information request
-        bool cardInField = false;               // a Mifare card
+        std::string info;         // the reply to the information request
+        bool cardInField = false; // a Mifare card
         std::uint32_t serial = 0;
         std::array<std::uint8_t, 2> requestAnswer{}; // RQ1, RQ2
         std::uint8_t selectAnswer = 0;
@@ -116,12 +117,12 @@ struct PeripheralConfig {
     } universalReader;
     struct Scanner {
         bool installed = false;
-        Presented<BarcodeScan> scans;           // none: the scan answers "0"
+        Presented<BarcodeScan> scans;                     // none: the scan answers "0"
         std::map<std::uint16_t, std::uint8_t> parameters; // unknown ones are not answered
-        int misnumberedReplies = 0;             // the next N parameter replies name another number
+        int misnumberedReplies = 0;                       // the next N parameter replies name another number
     } scanner;
     struct Logo {
-        std::uint8_t widthBytes = 0;            // 0: no logo stored
+        std::uint8_t widthBytes = 0; // 0: no logo stored
         std::uint8_t rows = 0;
         std::vector<std::uint8_t> bitmap;
     } logo;
@@ -175,15 +176,15 @@ struct InformationConfig {
 
 struct PrinterConfig {
     Model model = Model::KVD730;
-    std::string name;                 // identification bytes 0-21, padded with blanks
-    std::string firmware = "215";     // identification bytes 22-24, sent as they stand
+    std::string name;                           // identification bytes 0-21, padded with blanks
+    std::string firmware = "215";               // identification bytes 22-24, sent as they stand
     std::array<std::uint8_t, 4> featureBytes{}; // identification bytes 27, 28, 30, 31
-    bool answersProbe = true;         // family 3: answers the four-byte probe and runs the link protocol
-    bool startInLinkMode = false;     // RT-37: already switched on by an earlier session
+    bool answersProbe = true;     // family 3: answers the four-byte probe and runs the link protocol
+    bool startInLinkMode = false; // RT-37: already switched on by an earlier session
     // The serial speed the printer runs at, bit/s: it understands, and is understood by, a host
     // at this speed only, and its bytes take 10 bits' time each on the wire, both ways.
     std::uint32_t speed = 115200;
-    bool followHostSpeed = false;     // demonstrations: runs at whatever speed the host chose
+    bool followHostSpeed = false; // demonstrations: runs at whatever speed the host chose
     LinkStatus linkStatus;
     Faults faults;
     PeripheralConfig peripherals;
@@ -204,24 +205,24 @@ enum class FrameKind { Raw, Open, Close, Data, Poll, Status, Probe, Other };
 struct Received {
     Millis timeMs = 0;
     FrameKind kind = FrameKind::Raw;
-    std::uint8_t channel = 0;          // 0 for raw bytes
-    std::vector<std::uint8_t> bytes;   // the payload (raw bytes, or the data behind a header)
+    std::uint8_t channel = 0;        // 0 for raw bytes
+    std::vector<std::uint8_t> bytes; // the payload (raw bytes, or the data behind a header)
 };
 
 // One printer command decoded from the channel-1 stream (framed or raw).
 struct Command {
     Millis timeMs = 0;
-    std::string name;                  // "ESC Z", "ESC @", "ESC !", "GS L", "ESC J", "ESC +", "ProtocolOn", "ProtocolOff", ...
-    std::vector<std::uint8_t> bytes;   // the whole command as received
+    std::string name; // "ESC Z", "ESC @", "ESC !", "GS L", "ESC J", "ESC +", "ProtocolOn", "ProtocolOff", ...
+    std::vector<std::uint8_t> bytes; // the whole command as received
 };
 
 // The character style of printed text, from the commands that set it.
 struct PrintedStyle {
-    std::uint8_t printMode = 0; // ESC !
-    std::uint8_t italic = 0;    // ESC I
-    std::uint8_t rotated = 0;   // ESC V
+    std::uint8_t printMode = 0;  // ESC !
+    std::uint8_t italic = 0;     // ESC I
+    std::uint8_t rotated = 0;    // ESC V
     std::uint8_t upsideDown = 0; // ESC {
-    std::uint8_t intensity = 0; // ESC Y
+    std::uint8_t intensity = 0;  // ESC Y
     bool SmallFont() const { return printMode & 0x01; }
     bool Bold() const { return printMode & 0x08; }
     bool DoubleHeight() const { return printMode & 0x10; }
@@ -239,15 +240,15 @@ enum class PaperKind { Text, Barcode, Pdf417, QrCode, Logo, RasterBand };
 
 // One line that left the print head: text, or a barcode, the stored logo or a raster band.
 struct PaperLine {
-    std::string text;                      // a barcode's data
+    std::string text; // a barcode's data
     PaperKind kind = PaperKind::Text;
-    std::uint8_t code = 0;                 // GS k type; size index of a 2D barcode; logo print mode
-    std::uint16_t widthBytes = 0;          // logo and raster band
+    std::uint8_t code = 0;        // GS k type; size index of a 2D barcode; logo print mode
+    std::uint16_t widthBytes = 0; // logo and raster band
     std::uint16_t rows = 0;
     std::vector<std::uint8_t> bitmap{};
-    std::vector<TextRun> runs{};           // the text in runs of one style
-    std::uint8_t alignment = 0;            // ESC a as the line was printed
-    std::uint8_t lineSpacing = 0;          // ESC 3 as the line was printed
+    std::vector<TextRun> runs{};  // the text in runs of one style
+    std::uint8_t alignment = 0;   // ESC a as the line was printed
+    std::uint8_t lineSpacing = 0; // ESC 3 as the line was printed
 };
 
 // What the printer holds after the commands it decoded.
@@ -258,25 +259,25 @@ struct PrinterState {
     bool asleep = false;
     // A speed the host stored, which the printer takes up when the host next opens the line.
     std::optional<std::uint32_t> nextSpeed;
-    int resets = 0;                    // ESC @ and total reset count
-    int totalResets = 0;               // ESC > alone
-    std::uint8_t printMode = 0;        // ESC !
-    std::uint8_t lineSpacing = 0;      // ESC 3
-    std::uint8_t intensity = 0;        // ESC Y
-    std::uint8_t rotated = 0;          // ESC V
-    std::uint8_t upsideDown = 0;       // ESC {
-    std::uint16_t leftMargin = 0;      // GS L
-    std::uint8_t alignment = 0;        // ESC a
-    std::uint8_t italic = 0;           // ESC I
-    std::uint8_t percentMode = 0;      // ESC %
-    std::uint8_t barcodeWidth = 0;     // GS w
-    std::uint8_t barcodeHri = 0;       // GS H
-    std::uint8_t barcodeHeight = 0;    // GS h
-    int fedDotLines = 0;               // sum of ESC J n
+    int resets = 0;                 // ESC @ and total reset count
+    int totalResets = 0;            // ESC > alone
+    std::uint8_t printMode = 0;     // ESC !
+    std::uint8_t lineSpacing = 0;   // ESC 3
+    std::uint8_t intensity = 0;     // ESC Y
+    std::uint8_t rotated = 0;       // ESC V
+    std::uint8_t upsideDown = 0;    // ESC {
+    std::uint16_t leftMargin = 0;   // GS L
+    std::uint8_t alignment = 0;     // ESC a
+    std::uint8_t italic = 0;        // ESC I
+    std::uint8_t percentMode = 0;   // ESC %
+    std::uint8_t barcodeWidth = 0;  // GS w
+    std::uint8_t barcodeHri = 0;    // GS H
+    std::uint8_t barcodeHeight = 0; // GS h
+    int fedDotLines = 0;            // sum of ESC J n
     // The readers' moment-to-moment state; a reset clears it.
     struct Readers {
-        bool magneticWaiting = false;      // between a card read and the releasing 00
-        std::optional<Millis> swipeDueMs;  // when the presented card is swiped
+        bool magneticWaiting = false;     // between a card read and the releasing 00
+        std::optional<Millis> swipeDueMs; // when the presented card is swiped
         std::uint8_t smartCardSlot = 0;
         bool smartCardPowered = false;
         std::uint8_t urLed = 0;
@@ -284,11 +285,11 @@ struct PrinterState {
     // Settings sent but not stored yet, and what the printer was asked to do with its settings;
     // a reset clears them.
     struct Settings {
-        std::optional<int> autoOffMinutes; // ESC x
-        std::optional<int> codePage;       // ESC u
-        std::optional<int> country;        // ESC R
+        std::optional<int> autoOffMinutes;     // ESC x
+        std::optional<int> codePage;           // ESC u
+        std::optional<int> country;            // ESC R
         std::optional<std::uint8_t> speedCode; // ESC S
-        int stores = 0;                    // ESC ^ and ESC > 0
+        int stores = 0;                        // ESC ^ and ESC > 0
     } settings;
 };
 
@@ -302,11 +303,11 @@ public:
     PrinterSimulator(const PrinterSimulator&) = delete;
     PrinterSimulator& operator=(const PrinterSimulator&) = delete;
 
-    bool Start();   // opens the pty and starts the thread; false when no pty can be had
-    void Stop();    // ends the thread and closes the pty; also done by the destructor
+    bool Start(); // opens the pty and starts the thread; false when no pty can be had
+    void Stop();  // ends the thread and closes the pty; also done by the destructor
 
-    std::string PortName() const;   // relative to /dev, such as "pts/7"
-    std::string PortPath() const;   // "/dev/pts/7"
+    std::string PortName() const; // relative to /dev, such as "pts/7"
+    std::string PortPath() const; // "/dev/pts/7"
     // How many times the host has opened the line so far (a second opener beside the first
     // is no new connection).
     std::size_t Connections() const;
@@ -323,7 +324,7 @@ public:
     std::vector<Command> Commands() const;
     PrinterState State() const;
     std::vector<PaperLine> Paper() const;
-    void ClearTranscript();         // clears transcript and commands, keeps state
+    void ClearTranscript(); // clears transcript and commands, keeps state
 
     // A reply as if a command had produced it: queued on the channel for the next poll in link
     // mode, sent to the host at once in raw mode.
@@ -336,7 +337,8 @@ public:
     // Waits until the predicate holds over the transcript, or the timeout passes. The driver's
     // exchanges are synchronous, so this is needed only for bytes sent without awaiting a reply.
     // The predicate runs under the simulator's lock, so it must not call back into the simulator.
-    bool WaitFor(const std::function<bool(const std::vector<Received>&)>& predicate, std::uint32_t timeoutMs) const;
+    bool WaitFor(const std::function<bool(const std::vector<Received>&)>& predicate,
+                 std::uint32_t timeoutMs) const;
 
 private:
     struct Impl;
@@ -344,6 +346,7 @@ private:
 };
 
 // Concatenated payload bytes of every frame (or raw block) of that kind on that channel.
-std::vector<std::uint8_t> PayloadOf(const std::vector<Received>& transcript, FrameKind kind, std::uint8_t channel);
+std::vector<std::uint8_t> PayloadOf(const std::vector<Received>& transcript, FrameKind kind,
+                                    std::uint8_t channel);
 
 } // namespace quillset::sim

@@ -70,7 +70,7 @@ private:
     bool ReadEvents();
 
     int fd_ = -1;
-    bool held_ = false; // the last open or close was an open
+    bool held_ = false;                 // the last open or close was an open
     std::vector<std::uint32_t> events_; // masks not yet taken, oldest first
     std::size_t taken_ = 0;
 };

@@ -4,8 +4,8 @@
 
 #include <ctime>
 #include <functional>
-#include <pthread.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 

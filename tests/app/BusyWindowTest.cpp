@@ -123,7 +123,9 @@ private slots:
         QFETCH(QByteArray, button);
         QFETCH(QString, command);
         QFETCH(int, speed);
-        SimulatedWindow demo(Model::KVD730, [speed](PrinterConfig& config) { config.speed = static_cast<std::uint32_t>(speed); });
+        SimulatedWindow demo(Model::KVD730, [speed](PrinterConfig& config) {
+            config.speed = static_cast<std::uint32_t>(speed);
+        });
         Window& window = *demo.window;
         window.Click("GetSettings");
         demo.simulator->ClearTranscript();

@@ -106,7 +106,8 @@ private slots:
         Window& window = *demo.window;
         window.Control<QLineEdit>("Track1")->setText(QStringLiteral("old"));
         window.Click("Scan");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Card reading failed! (this printer does not offer it)"));
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Card reading failed! (this printer does not offer it)"));
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.Text("Track1"), QString());
         QVERIFY(window.Control("Scan")->isEnabled());
@@ -209,7 +210,8 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("nothing under the scanner") << true << "Status: No barcode to read!" << Yellow;
-        QTest::newRow("scanner silent") << false << "Status: Barcode reader failure (the printer sent no answer)" << Red;
+        QTest::newRow("scanner silent")
+            << false << "Status: Barcode reader failure (the printer sent no answer)" << Red;
     }
     void scanFailuresAreReported() {
         QFETCH(bool, scannerAnswers);
@@ -463,9 +465,9 @@ private slots:
             << false << 5 << "Card Status: 01 Serial: 00000000 RQ1: 00 RQ2: 00"
             << "Status: No card in the field" << Yellow;
         // A short anticollision answer leaves the serial unread: no serial of 0 is shown for it.
-        QTest::newRow("serial cut short") << true << 3 << ""
-                                          << "Status: Mifare anticollision failed! (the answer stopped part-way)"
-                                          << Yellow;
+        QTest::newRow("serial cut short")
+            << true << 3 << ""
+            << "Status: Mifare anticollision failed! (the answer stopped part-way)" << Yellow;
     }
     void mifareSequence() {
         QFETCH(bool, cardInField);
@@ -492,7 +494,8 @@ private slots:
         Window& window = *demo.window;
         window.Control<QLineEdit>("MFInfo")->setText(QStringLiteral("old"));
         window.Click("MFRead");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Mifare power on failed! (the printer sent no answer)"));
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Mifare power on failed! (the printer sent no answer)"));
         QCOMPARE(window.StatusColour(), Yellow);
         QCOMPARE(window.Text("MFInfo"), QString());
     }

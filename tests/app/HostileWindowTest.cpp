@@ -23,7 +23,8 @@ namespace {
 class FlashPausesPass {
 public:
     FlashPausesPass() {
-        previous_ = quillset::SetSleepHook([](std::uint32_t ms) { quillset::PlainSleepMs(ms >= 1000 ? 0 : ms); });
+        previous_ =
+            quillset::SetSleepHook([](std::uint32_t ms) { quillset::PlainSleepMs(ms >= 1000 ? 0 : ms); });
     }
     ~FlashPausesPass() { quillset::SetSleepHook(std::move(previous_)); }
     FlashPausesPass(const FlashPausesPass&) = delete;
@@ -41,8 +42,8 @@ struct PeerWindow {
         peer = std::make_unique<quillset::test::HostilePeer>(simulator.PortPath());
         if (!peer->Start())
             qFatal("no pseudo-terminal for the peer");
-        window = std::make_unique<Window>(
-            quillset::TStartOptions{QString::fromStdString(peer->PortName()), quillset::sim::FamilyOf(model)});
+        window = std::make_unique<Window>(quillset::TStartOptions{QString::fromStdString(peer->PortName()),
+                                                                  quillset::sim::FamilyOf(model)});
         window->Control<QLineEdit>("LogoFile")->setText(logoPath);
         window->Control<QLineEdit>("PrintBarData")->setText(QStringLiteral("4006381333931"));
         window->List("PrintBarType")->setCurrentIndex(2); // EAN-13
@@ -79,10 +80,11 @@ struct Result {
     std::vector<std::string> commands;
 };
 
-const QStringList FieldsShown{"Name",   "Battery", "RTC",   "Track1", "Track2", "Track3",
+const QStringList FieldsShown{"Name",        "Battery",     "RTC",   "Track1", "Track2",      "Track3",
                               "ScanBarType", "ScanBarData", "Reset", "MFInfo", "KVD730WFSSID"};
 
-Result Press(PeerWindow& session, const QByteArray& button, bool readFirst, const quillset::test::Behaviour& behaviour) {
+Result Press(PeerWindow& session, const QByteArray& button, bool readFirst,
+             const quillset::test::Behaviour& behaviour) {
     if (readFirst)
         session.window->Click("GetSettings");
     const std::size_t connection = session.ConnectionBytes();
@@ -171,10 +173,12 @@ class HostileWindowTest : public QObject {
             return;
         }
         QVERIFY2(result.colour == Red || result.colour == Yellow, qPrintable(result.status));
-        QVERIFY2(result.status != QStringLiteral("Status: Operation complete!"), "no success after a failure");
+        QVERIFY2(result.status != QStringLiteral("Status: Operation complete!"),
+                 "no success after a failure");
         for (int i = 0; i < FieldsShown.size(); ++i) {
             const QString& shown = result.fields[i];
-            const bool truthful = shown == expected.fields[i] || shown.isEmpty() || shown.contains("(not read)");
+            const bool truthful =
+                shown == expected.fields[i] || shown.isEmpty() || shown.contains("(not read)");
             QVERIFY2(truthful, qPrintable(FieldsShown[i] + ": " + shown));
         }
     }
@@ -217,9 +221,12 @@ private slots:
         quillset::test::Behaviour busy;
         busy.hostility = Hostility::Busy;
         const Result result = Press(session, "FeedPaper", false, busy);
-        QCOMPARE(result.status, QStringLiteral("Status: The printer did not take the forward feed: the printer stayed busy"));
+        QCOMPARE(
+            result.status,
+            QStringLiteral("Status: The printer did not take the forward feed: the printer stayed busy"));
         QCOMPARE(result.colour, Red);
-        QCOMPARE(session.window->Control<QAbstractButton>("FeedPaper")->text(), QStringLiteral("Feed Forward"));
+        QCOMPARE(session.window->Control<QAbstractButton>("FeedPaper")->text(),
+                 QStringLiteral("Feed Forward"));
         QVERIFY(session.window->Shown("FeedLines"));
     }
 };

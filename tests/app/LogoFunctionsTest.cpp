@@ -340,7 +340,8 @@ private slots:
         QVERIFY(valueWhenShown > 0);
         // What the printer took of the picture is behind the blank rows it was given to finish.
         QVERIFY(demo.simulator->Commands().size() > 0);
-        QVERIFY2(window.StatusText().startsWith(QStringLiteral("Status: Cancelled")), qPrintable(window.StatusText()));
+        QVERIFY2(window.StatusText().startsWith(QStringLiteral("Status: Cancelled")),
+                 qPrintable(window.StatusText()));
         QCOMPARE(window.StatusColour(), Yellow);
         QCOMPARE(demo.simulator->Config().peripherals.logo.widthBytes, std::uint8_t{0});
         window.Click("GetSettings");

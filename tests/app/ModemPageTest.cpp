@@ -1,10 +1,10 @@
 // The Modem page against the modem simulator on a pseudo-terminal, whose sockets reach a real
 // TCP echo server on 127.0.0.1; the page finds both through its preferences.
 #include "WindowFixture.h"
-#include "support/EchoServer.h"
 #include "modem/Gprs.h"
 #include "modem/ModemPort.h"
 #include "sim/ModemSimulator.h"
+#include "support/EchoServer.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -210,7 +210,8 @@ private slots:
         window.List("Com")->setCurrentIndex(-1);
         QVERIFY(!window.Control("GetSettings")->isEnabled());
         window.Click("Beep");
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Printer connection failed! No serial port is selected."));
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Printer connection failed! No serial port is selected."));
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.StatusTip(), QStringLiteral("No serial port is selected."));
         QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
@@ -236,7 +237,8 @@ private slots:
             QComboBox* com = window.List("Com");
             QCOMPARE(Items(com), QStringList{"ttyS0"});
             com->setCurrentIndex(0);
-            ports = QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QStringLiteral("rfcomm0")};
+            ports =
+                QStringList{QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"), QStringLiteral("rfcomm0")};
             QTest::mouseClick(com, Qt::LeftButton);
             com->hidePopup();
             QCOMPARE(Items(com), (QStringList{"ttyS0", "ttyUSB0", "rfcomm0"}));
@@ -255,8 +257,10 @@ private slots:
         const PreferenceStore store;
         const Window window(quillset::TStartOptions{QStringLiteral("ttyNOSUCHPORT"), 3});
         window.Click("GetSettings");
-        QCOMPARE(window.StatusText(),
-                 QStringLiteral("Status: Printer connection failed! Cannot open ttyNOSUCHPORT: the port does not exist"));
+        QCOMPARE(
+            window.StatusText(),
+            QStringLiteral(
+                "Status: Printer connection failed! Cannot open ttyNOSUCHPORT: the port does not exist"));
         QCOMPARE(window.StatusTip(), QStringLiteral("Cannot open ttyNOSUCHPORT: the port does not exist"));
     }
 
@@ -267,8 +271,9 @@ private slots:
         demo.window->Click("GetSettings");
         QVERIFY2(demo.window->StatusText().startsWith("Status: Printer connection failed! pts/"),
                  qPrintable(demo.window->StatusText()));
-        QVERIFY2(demo.window->StatusText().endsWith(": no answer from the printer (check the family, the speed, the "
-                                                    "cable and that it is switched on)"),
+        QVERIFY2(demo.window->StatusText().endsWith(
+                     ": no answer from the printer (check the family, the speed, the "
+                     "cable and that it is switched on)"),
                  qPrintable(demo.window->StatusText()));
         QCOMPARE(demo.window->StatusColour(), Red);
         QVERIFY(demo.window->StatusText().endsWith(demo.window->StatusTip()));
@@ -282,8 +287,8 @@ private slots:
     void everyPrinterOperationEndsOnItsOutcome() {
         SimulatedWindow demo(Model::MVT26);
         QStringList seen;
-        const bool reached =
-            demo.window->Main().WithPrinter(QStringLiteral("a test"), [&](quillset::TDPrinter& printer, quillset::Outcome& outcome) {
+        const bool reached = demo.window->Main().WithPrinter(
+            QStringLiteral("a test"), [&](quillset::TDPrinter& printer, quillset::Outcome& outcome) {
                 seen << demo.window->StatusText();
                 outcome.Command("the beep", [&] { return printer.Send(std::array<std::uint8_t, 1>{0x07}); });
             });
@@ -291,11 +296,13 @@ private slots:
         QCOMPARE(seen, QStringList{"Status: Printer connected, working..."});
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
         QCOMPARE(demo.window->StatusColour(), Green);
-        demo.window->Main().WithPrinter(QStringLiteral("a test"), [](quillset::TDPrinter& printer, quillset::Outcome& outcome) {
-            outcome.Command("the erase", [&] { return printer.LoadLogoFile(); });
-        });
-        QCOMPARE(demo.window->StatusText(),
-                 QStringLiteral("Status: The printer did not take the erase: this printer does not offer it"));
+        demo.window->Main().WithPrinter(
+            QStringLiteral("a test"), [](quillset::TDPrinter& printer, quillset::Outcome& outcome) {
+                outcome.Command("the erase", [&] { return printer.LoadLogoFile(); });
+            });
+        QCOMPARE(
+            demo.window->StatusText(),
+            QStringLiteral("Status: The printer did not take the erase: this printer does not offer it"));
         QCOMPARE(demo.window->StatusColour(), Red);
     }
 

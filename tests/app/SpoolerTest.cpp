@@ -208,7 +208,8 @@ private slots:
         QVERIFY2(scheduler_.WaitForJob(QStringLiteral("KVD-730_Thermal"), title, document),
                  "the queue received a job");
         QCOMPARE(title, QStringLiteral("Testdoc"));
-        QVERIFY2(scheduler_.Jobs().contains(QStringLiteral("KVD-730_Thermal-")), "the scheduler lists the job");
+        QVERIFY2(scheduler_.Jobs().contains(QStringLiteral("KVD-730_Thermal-")),
+                 "the scheduler lists the job");
         QVERIFY2(document.startsWith("%PDF"), document.left(16).constData());
     }
 

@@ -157,10 +157,12 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("Get Information") << Model::KVD730 << QByteArray("GetSettings") << "ESC N" << false
                                          << "The printer went away during Get Information after 3 readings";
-        QTest::newRow("KVD-730 Set Settings") << Model::KVD730 << QByteArray("KVD730SetSettings") << "ESC ^"
-                                              << true << "The printer went away during Set Settings (5 of 8 commands taken)";
-        QTest::newRow("RT-37 Set Settings") << Model::RT37 << QByteArray("RT37SetSettings") << "GS )" << true
-                                            << "The printer went away during Set Settings (1 of 15 commands taken)";
+        QTest::newRow("KVD-730 Set Settings")
+            << Model::KVD730 << QByteArray("KVD730SetSettings") << "ESC ^" << true
+            << "The printer went away during Set Settings (5 of 8 commands taken)";
+        QTest::newRow("RT-37 Set Settings")
+            << Model::RT37 << QByteArray("RT37SetSettings") << "GS )" << true
+            << "The printer went away during Set Settings (1 of 15 commands taken)";
         QTest::newRow("KVD-730 Load Logo") << Model::KVD730 << QByteArray("LogoLoad") << "GS *" << false
                                            << "The printer went away during Load Logo";
         QTest::newRow("RT-37 Load Logo") << Model::RT37 << QByteArray("LogoLoad") << "GS *" << false
@@ -193,7 +195,8 @@ private slots:
         QCOMPARE(hangUps.size(), std::size_t{1});
         PrintTime(end - hangUps.front().timeMs, HungUpMs);
         QVERIFY(end - hangUps.front().timeMs <= HungUpMs);
-        ExpectFailure(*demo.window, status, port + QStringLiteral(": the port went away (cable or adapter unplugged?)"));
+        ExpectFailure(*demo.window, status,
+                      port + QStringLiteral(": the port went away (cable or adapter unplugged?)"));
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(NoDescriptorOn(path), "the window closed the port");

@@ -1,19 +1,18 @@
-#include <array>
-#include <cstdio>
-#include <functional>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-
-#include <gtest/gtest.h>
-
 #include "cli/Commands.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
 #include "support/SimulatorStart.h"
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -85,15 +84,16 @@ TEST(Cli, BadUsageExplainsItself) {
 TEST(Cli, InfoShowsWhatGetInformationReadsForTheFamily) {
     CliRun run = RunCli("--simulate rt37 info");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"Name: RT37 Mobile ver 130 Serial: TRV-370042-RT-02", "Battery: 7.4V, 50% remains",
-                             "Temperature: 25 C, 77 F", "Real-time clock: 2024/06/14 09:30:00",
-                             "[x] Barcode Scanner Detected", "Barcode Type: Intermec Engine", "AutOff USB (sec): 300"})
+    for (const char* line :
+         {"Name: RT37 Mobile ver 130 Serial: TRV-370042-RT-02", "Battery: 7.4V, 50% remains",
+          "Temperature: 25 C, 77 F", "Real-time clock: 2024/06/14 09:30:00", "[x] Barcode Scanner Detected",
+          "Barcode Type: Intermec Engine", "AutOff USB (sec): 300"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     run = RunCli("--simulate kvd730 info");
     EXPECT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"Serial: TRV-730042-KV-05 UR: Universal Reader 2.10", "[x] SW1: Enable sound messages",
-                             "Print Density: 100%", "Device Name: KVD-730",
-                             "Pairing Key: ****", "Network SSID: QUILLSET"})
+    for (const char* line :
+         {"Serial: TRV-730042-KV-05 UR: Universal Reader 2.10", "[x] SW1: Enable sound messages",
+          "Print Density: 100%", "Device Name: KVD-730", "Pairing Key: ****", "Network SSID: QUILLSET"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     EXPECT_EQ(run.output.find("1234"), std::string::npos) << "the pairing key is a secret";
 }
@@ -146,15 +146,23 @@ TEST_P(CliSetClock, SendsTheMinuteAndPrintsWhatThePrinterReportsBack) {
     EXPECT_EQ(out.str(), "Real-time clock: " + GetParam().shown + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, CliSetClock,
-    testing::Values(ClockMoment{"Sunday235958", quillset::sim::Model::KVD730, {2024, 6, 16, 23, 59, 58},
-                                "24 06 16 00 23 59", "2024/06/16 23:59:00"},
-                    ClockMoment{"NewYear", quillset::sim::Model::RT37, {2025, 1, 1, 0, 0, 0},
-                                "25 01 01 03 00 00", "2025/01/01 00:00:00"},
-                    ClockMoment{"LeapDay", quillset::sim::Model::SQT90, {2024, 2, 29, 8, 5, 30},
-                                "24 02 29 04 08 05", "2024/02/29 08:05:00"}),
-    [](const testing::TestParamInfo<ClockMoment>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Moments, CliSetClock,
+                         testing::Values(ClockMoment{"Sunday235958",
+                                                     quillset::sim::Model::KVD730,
+                                                     {2024, 6, 16, 23, 59, 58},
+                                                     "24 06 16 00 23 59",
+                                                     "2024/06/16 23:59:00"},
+                                         ClockMoment{"NewYear",
+                                                     quillset::sim::Model::RT37,
+                                                     {2025, 1, 1, 0, 0, 0},
+                                                     "25 01 01 03 00 00",
+                                                     "2025/01/01 00:00:00"},
+                                         ClockMoment{"LeapDay",
+                                                     quillset::sim::Model::SQT90,
+                                                     {2024, 2, 29, 8, 5, 30},
+                                                     "24 02 29 04 08 05",
+                                                     "2024/02/29 08:05:00"}),
+                         [](const testing::TestParamInfo<ClockMoment>& row) { return row.param.name; });
 
 namespace {
 
@@ -215,13 +223,13 @@ TEST_P(CliConnectMessages, NameWhatTheLineGaveBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, CliConnectMessages,
-    testing::Values(
-        ConnectMessage{"SilentRt37", quillset::sim::Model::RT37, 1, 115200, true, "no answer from the printer"},
-        ConnectMessage{"Rt21AsRt37", quillset::sim::Model::RT21, 1, 57600, false,
-                       "the answer looks like another family's, or the speed is wrong"},
-        // What the host sends at the wrong speed reaches the printer as noise it does not answer.
-        ConnectMessage{"Kvd730AtAnotherSpeed", quillset::sim::Model::KVD730, 3, 57600, false,
-                       "no answer from the printer (check the family, the speed"}),
+    testing::Values(ConnectMessage{"SilentRt37", quillset::sim::Model::RT37, 1, 115200, true,
+                                   "no answer from the printer"},
+                    ConnectMessage{"Rt21AsRt37", quillset::sim::Model::RT21, 1, 57600, false,
+                                   "the answer looks like another family's, or the speed is wrong"},
+                    // What the host sends at the wrong speed reaches the printer as noise it does not answer.
+                    ConnectMessage{"Kvd730AtAnotherSpeed", quillset::sim::Model::KVD730, 3, 57600, false,
+                                   "no answer from the printer (check the family, the speed"}),
     [](const testing::TestParamInfo<ConnectMessage>& row) { return row.param.name; });
 
 // No made-up charge: the voltage alone where no table tells one, "below 10%" under a table.
@@ -229,7 +237,8 @@ TEST(Cli, TheBatteryShowsNoChargeItCannotTell) {
     CliRun run = RunCli("--simulate kvd730 info");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Battery: 7.8V\n"), std::string::npos) << run.output;
-    PrinterOnPort rt37(quillset::sim::Model::RT37, [](quillset::sim::PrinterConfig& config) { config.info.voltage = 60; });
+    PrinterOnPort rt37(quillset::sim::Model::RT37,
+                       [](quillset::sim::PrinterConfig& config) { config.info.voltage = 60; });
     ASSERT_TRUE(rt37.started);
     run = RunCli(rt37.Port(1, 115200) + "info");
     EXPECT_EQ(run.status, 0) << run.output;

@@ -5,23 +5,22 @@
 // printed what a clean run prints and left the printer with what a clean run leaves it, and
 // otherwise a failure with its reason, with no line printed that a clean run would not print
 // unless it says "(not read)".
+#include "sim/PrinterSimulator.h"
+#include "support/CommandRecord.h"
+#include "support/HostilePeer.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "sim/PrinterSimulator.h"
-#include "support/CommandRecord.h"
-#include "support/HostilePeer.h"
 
 namespace {
 
@@ -45,7 +44,8 @@ std::string Slurp(const std::filesystem::path& path) {
 // What each command of the table needs: a logo file, an image.
 class Files {
 public:
-    Files() : folder_(std::filesystem::temp_directory_path() / ("quillset-hostile-" + std::to_string(getpid()))) {
+    Files()
+        : folder_(std::filesystem::temp_directory_path() / ("quillset-hostile-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(folder_);
         std::ofstream logo(LogoFile(), std::ios::binary);
         const std::array<char, 2> size{4, 16};
@@ -70,8 +70,8 @@ CliRun RunCli(const std::string& port, int family, const std::string& command, c
     CliRun run;
     const std::filesystem::path out = files.Folder() / "out.txt";
     const std::filesystem::path err = files.Folder() / "err.txt";
-    const std::string line = std::string(QUILLSET_CLI) + " --family " + std::to_string(family) + " --port " + port +
-                             " --speed 115200 " + command + " >" + out.string() + " 2>" + err.string();
+    const std::string line = std::string(QUILLSET_CLI) + " --family " + std::to_string(family) + " --port " +
+                             port + " --speed 115200 " + command + " >" + out.string() + " 2>" + err.string();
     const int raw = std::system(line.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = Slurp(out);
@@ -144,7 +144,8 @@ std::string FirstDifference(const std::vector<std::string>& got, const std::vect
         const std::string mine = i < got.size() ? got[i] : "(no line)";
         const std::string theirs = i < want.size() ? want[i] : "(no line)";
         if (mine != theirs)
-            return "line " + std::to_string(i + 1) + ": got \"" + mine + "\", a clean printer gives \"" + theirs + "\"";
+            return "line " + std::to_string(i + 1) + ": got \"" + mine + "\", a clean printer gives \"" +
+                   theirs + "\"";
     }
     return "none";
 }
@@ -171,13 +172,14 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     clean.Settle();
     expected.commands = clean.Commands();
     // The clean run connects again: what it got back beyond a connection is the command's.
-    const std::size_t commandBytes = clean.peer.ReplyBytes() - std::min(clean.peer.ReplyBytes(), connectionBytes);
+    const std::size_t commandBytes =
+        clean.peer.ReplyBytes() - std::min(clean.peer.ReplyBytes(), connectionBytes);
 
     quillset::test::Behaviour behaviour;
     behaviour.hostility = c.hostility;
-    behaviour.afterReplyBytes = c.when == When::FromTheStart  ? 0
-                                : c.when == When::PartWay     ? connectionBytes + (commandBytes + 1) / 2
-                                                              : connectionBytes;
+    behaviour.afterReplyBytes = c.when == When::FromTheStart ? 0
+                                : c.when == When::PartWay    ? connectionBytes + (commandBytes + 1) / 2
+                                                             : connectionBytes;
     Session bad(c.model);
     ASSERT_TRUE(bad.started);
     bad.peer.Behave(behaviour);
@@ -192,7 +194,8 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
         std::vector<std::string> want = Lines(expected.out);
         std::transform(got.begin(), got.end(), got.begin(), Comparable);
         std::transform(want.begin(), want.end(), want.begin(), Comparable);
-        EXPECT_TRUE(got == want) << "exit 0, yet not what a clean printer gives: " << FirstDifference(got, want);
+        EXPECT_TRUE(got == want) << "exit 0, yet not what a clean printer gives: "
+                                 << FirstDifference(got, want);
         EXPECT_TRUE(quillset::test::GotWhatACleanRunSends(expected.commands, run.commands))
             << "exit 0, yet the printer did not get what a clean run sends\n"
             << quillset::test::BothRecords(expected.commands, run.commands);
@@ -203,8 +206,9 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     const std::vector<std::string> truth = Lines(expected.out);
     for (const std::string& line : Lines(run.out)) {
-        const bool true_ = std::any_of(truth.begin(), truth.end(),
-                                       [&](const std::string& t) { return Comparable(t) == Comparable(line); });
+        const bool true_ = std::any_of(truth.begin(), truth.end(), [&](const std::string& t) {
+            return Comparable(t) == Comparable(line);
+        });
         EXPECT_TRUE(true_ || line.find("(not read)") != std::string::npos) << "invented: " << line;
     }
 }
@@ -236,7 +240,10 @@ std::vector<HostileCase> Cases() {
           {"FeedBack", "feed back"},
           {"Beep", "beep"}},
          true},
-        {"Rt37", Model::RT37, {{"Info", "info"}, {"SetClock", "set-clock"}, {"LogoPrint", "logo-print"}}, true},
+        {"Rt37",
+         Model::RT37,
+         {{"Info", "info"}, {"SetClock", "set-clock"}, {"LogoPrint", "logo-print"}},
+         true},
         {"Mvt26", Model::MVT26, {{"Info", "info"}, {"Beep", "beep"}, {"Feed", "feed 10"}}, false},
     };
     struct Fault {
@@ -258,7 +265,8 @@ std::vector<HostileCase> Cases() {
         for (const auto& [name, command] : target.commands)
             for (const Fault& fault : faults)
                 if (!fault.linkOnly || target.link)
-                    cases.push_back({target.name + name + fault.name, target.model, command, fault.hostility, fault.when});
+                    cases.push_back({target.name + name + fault.name, target.model, command, fault.hostility,
+                                     fault.when});
     return cases;
 }
 

@@ -113,8 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"ReplyOfFourBytesIsNoCard", {}, false, "", "", ""},
         // A reader sends printable characters only: a link header's byte in a track is a reply
         // damaged on the line, not a card's data.
-        TrackCase{"ByteNoReaderSendsIsADamagedReply", {"%B4000\x81" "0000?", Track2, ""}, false, "", "", ""},
-        TrackCase{"ControlByteIsADamagedReply", {Track1, "\x01" "22", ""}, false, "", "", ""}),
+        TrackCase{"ByteNoReaderSendsIsADamagedReply",
+                  {"%B4000\x81"
+                   "0000?",
+                   Track2, ""},
+                  false,
+                  "",
+                  "",
+                  ""},
+        TrackCase{"ControlByteIsADamagedReply",
+                  {Track1,
+                   "\x01"
+                   "22",
+                   ""},
+                  false,
+                  "",
+                  "",
+                  ""}),
     CaseName());
 
 struct RefusalCase {

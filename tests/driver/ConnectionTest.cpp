@@ -1,9 +1,9 @@
-#include <algorithm>
-#include <string>
-
 #include "SimulatedPrinter.h"
 #include "driver/Models.h"
 #include "support/CpuTime.h"
+
+#include <algorithm>
+#include <string>
 
 using namespace quillset;
 using sim::FrameKind;
@@ -30,7 +30,8 @@ std::vector<Millis> RawSingleZeroTimes(const std::vector<sim::Received>& transcr
     return times;
 }
 
-std::array<std::uint8_t, 32> Block(const std::string& name, const char* firmware, std::array<std::uint8_t, 4> features) {
+std::array<std::uint8_t, 32> Block(const std::string& name, const char* firmware,
+                                   std::array<std::uint8_t, 4> features) {
     std::array<std::uint8_t, 32> block{};
     std::fill_n(block.begin(), 22, ' ');
     std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 22), block.begin());
@@ -41,7 +42,6 @@ std::array<std::uint8_t, 32> Block(const std::string& name, const char* firmware
     block[31] = features[3];
     return block;
 }
-
 
 std::uint32_t Bits(std::initializer_list<Feature> features) {
     std::uint32_t bits = 0;
@@ -79,20 +79,18 @@ TEST_P(FamilyHandshake, IdentifiesThePrinterAndSendsTheFreshPrintState) {
     EXPECT_EQ(printer.LinkProtocolOn(), c.linkExpected);
     EXPECT_EQ(printer.HasFeature(Feature::SmartCardChannel), c.linkExpected);
     EXPECT_EQ(printer.HasFeature(Feature::ContactlessChannel), c.linkExpected);
-    EXPECT_TRUE(WaitForStream([](const Bytes& stream) { return AfterLastReset(stream).size() >= FreshState.size(); }));
+    EXPECT_TRUE(WaitForStream(
+        [](const Bytes& stream) { return AfterLastReset(stream).size() >= FreshState.size(); }));
     EXPECT_EQ(AfterLastReset(PrinterStream()), FreshState);
     EXPECT_EQ(simulator->State().resets, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFamilies, FamilyHandshake,
-                         testing::Values(HandshakeCase{Model::RT21, false, false},
-                                         HandshakeCase{Model::RT37, false, true},
-                                         HandshakeCase{Model::RT37, true, true},
-                                         HandshakeCase{Model::MVT26, false, false},
-                                         HandshakeCase{Model::KVD730, true, true},
-                                         HandshakeCase{Model::KVD730, false, false},
-                                         HandshakeCase{Model::KVD630, true, true},
-                                         HandshakeCase{Model::ZR4400, true, true}));
+INSTANTIATE_TEST_SUITE_P(
+    AllFamilies, FamilyHandshake,
+    testing::Values(HandshakeCase{Model::RT21, false, false}, HandshakeCase{Model::RT37, false, true},
+                    HandshakeCase{Model::RT37, true, true}, HandshakeCase{Model::MVT26, false, false},
+                    HandshakeCase{Model::KVD730, true, true}, HandshakeCase{Model::KVD730, false, false},
+                    HandshakeCase{Model::KVD630, true, true}, HandshakeCase{Model::ZR4400, true, true}));
 
 // The tool's model catalogue names each printer as the printer names itself: a wrong name there
 // would give logo-convert another model's limits.
@@ -109,7 +107,9 @@ TEST_P(ModelCatalogue, NamesThePrinterAsItsIdentificationDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, ModelCatalogue, testing::ValuesIn(sim::AllModels()),
-                         [](const testing::TestParamInfo<Model>& param) { return std::string(sim::ModelKey(param.param)); });
+                         [](const testing::TestParamInfo<Model>& param) {
+                             return std::string(sim::ModelKey(param.param));
+                         });
 
 TEST(ModelCatalogue, KnowsEveryModelTheSimulatorDoesAndNoOther) {
     EXPECT_EQ(PrinterModels().size(), sim::AllModels().size());
@@ -135,7 +135,8 @@ TEST_F(SimulatedPrinter, AnRT37AlreadyInTheLinkProtocolAnswersTheFirstProbe) {
     Start(Model::RT37, [](sim::PrinterConfig& config) { config.startInLinkMode = true; });
     ASSERT_TRUE(Connect());
     const auto transcript = simulator->Transcript();
-    EXPECT_EQ(RawSingleZeroTimes(transcript).size(), 0u) << "a link-mode printer takes the probe as a frame start";
+    EXPECT_EQ(RawSingleZeroTimes(transcript).size(), 0u)
+        << "a link-mode printer takes the probe as a frame start";
     const Bytes stream = PrinterStream();
     const Bytes switchOn(ProtocolOnPacket.begin(), ProtocolOnPacket.end());
     EXPECT_EQ(std::search(stream.begin(), stream.end(), switchOn.begin(), switchOn.end()), stream.end());
@@ -155,7 +156,9 @@ struct NameCase {
     bool accepted;
 };
 
-void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.name << '"'; }
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << '"' << c.name << '"';
+}
 
 class RT21Identity : public SimulatedPrinter, public testing::WithParamInterface<NameCase> {};
 
@@ -172,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RT21Identity,
                          testing::Values(NameCase{"Pocket Print RT21", true},
                                          NameCase{"Pocket Print RT21     ", true},
                                          NameCase{"Pocket Print RT21X", false},
-                                         NameCase{"pocket print rt21", false},
-                                         NameCase{"KVD-730", false}));
+                                         NameCase{"pocket print rt21", false}, NameCase{"KVD-730", false}));
 
 TEST_F(SimulatedPrinter, NoIdentificationReplyFailsAndClosesThePort) {
     Start(Model::MVT26, [](sim::PrinterConfig& config) { config.faults.silentCommands = -1; });
@@ -181,7 +183,8 @@ TEST_F(SimulatedPrinter, NoIdentificationReplyFailsAndClosesThePort) {
     const double cpuBefore = ThreadCpuSeconds();
     EXPECT_FALSE(Connect());
     const double wallSeconds = static_cast<double>(NowMs() - start) / 1000.0;
-    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.05 * wallSeconds) << "waiting on a silent printer must not spin";
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.05 * wallSeconds)
+        << "waiting on a silent printer must not spin";
     EXPECT_EQ(printer.LastConnectError(), ConnectError::NoAnswer);
     EXPECT_FALSE(printer.Connected());
     quillset::Tserial other;
@@ -222,8 +225,8 @@ struct DecodeCase {
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* out) {
-    *out << "family" << int(c.family) << "_" << std::hex << int(c.features[0]) << "_" << int(c.features[1]) << "_"
-         << int(c.features[2]) << "_" << int(c.features[3]);
+    *out << "family" << int(c.family) << "_" << std::hex << int(c.features[0]) << "_" << int(c.features[1])
+         << "_" << int(c.features[2]) << "_" << int(c.features[3]);
 }
 
 class IdentificationDecoding : public testing::TestWithParam<DecodeCase> {};
@@ -240,14 +243,19 @@ INSTANTIATE_TEST_SUITE_P(
     FeatureColumns, IdentificationDecoding,
     testing::Values(
         // Switches come reversed: SW1, SW3 from byte 30 bits 2 and 0; SW4 and SW10 from byte 31 bits 6 and 0.
-        DecodeCase{FamilyKVD, {0, 0, 0x05, 0x41}, Bits({Feature::Switch1, Feature::Switch3, Feature::Switch4, Feature::Switch10})},
-        DecodeCase{FamilyKVD, {0, 0, 0x02, 0x3E}, Bits({Feature::Switch2, Feature::Switch5, Feature::Switch6,
-                                                       Feature::Switch7, Feature::Switch8, Feature::Switch9})},
+        DecodeCase{FamilyKVD,
+                   {0, 0, 0x05, 0x41},
+                   Bits({Feature::Switch1, Feature::Switch3, Feature::Switch4, Feature::Switch10})},
+        DecodeCase{FamilyKVD,
+                   {0, 0, 0x02, 0x3E},
+                   Bits({Feature::Switch2, Feature::Switch5, Feature::Switch6, Feature::Switch7,
+                         Feature::Switch8, Feature::Switch9})},
         DecodeCase{FamilyRT37, {0, 0, 0x07, 0x7F}, 0},
         // Bit 6 of the first feature byte is Bluetooth only on the KVD family.
         DecodeCase{FamilyRT37, {0x40, 0, 0, 0}, 0},
         DecodeCase{FamilyKVD, {0x40, 0, 0, 0}, Bits({Feature::Bluetooth})},
-        DecodeCase{FamilyRT21, {0x3F, 0x3F, 0, 0},
+        DecodeCase{FamilyRT21,
+                   {0x3F, 0x3F, 0, 0},
                    Bits({Feature::IrDA, Feature::MagStripeReader, Feature::MagStripe3Track, Feature::Katakana,
                          Feature::Feature4, Feature::Fahrenheit, Feature::FirmwareUpgrade, Feature::Korean,
                          Feature::BlackMarks, Feature::BarcodeReader, Feature::UsbA, Feature::UsbB})},
@@ -322,7 +330,9 @@ struct FeedCase {
     std::uint8_t dots;
 };
 
-void PrintTo(const FeedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FeedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TearBarFeed : public SimulatedPrinter, public testing::WithParamInterface<FeedCase> {};
 

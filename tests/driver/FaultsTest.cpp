@@ -146,7 +146,8 @@ TEST_P(PacedReply, ComesWholeWithinTheExchangesDeadline) {
 
     std::string value;
     const Millis start = NowMs();
-    EXPECT_TRUE(EndsWithin(paced.name, [&] { return (printer.*paced.read)(value); }, ExchangeMs));
+    EXPECT_TRUE(EndsWithin(
+        paced.name, [&] { return (printer.*paced.read)(value); }, ExchangeMs));
     EXPECT_EQ(value, expected);
     // No sooner than the gaps allow: the reply was paced, not sent at once.
     EXPECT_GE(NowMs() - start, (expected.size() - 1) * paced.gapMs);
@@ -192,7 +193,8 @@ TEST_P(CutReply, LeavesNothingForTheNextExchange) {
     });
     std::string cut;
     const Millis start = NowMs();
-    EndsWithin(slow.name, [&] { return printer.ReadSerial(cut); }, ExchangeMs);
+    EndsWithin(
+        slow.name, [&] { return printer.ReadSerial(cut); }, ExchangeMs);
     EXPECT_GE(NowMs() - start, CommandTimeoutMs) << "the deadline, not the NUL, ended the reply";
     EXPECT_TRUE(expected.starts_with(cut));
 
@@ -219,7 +221,8 @@ TEST_F(DevicePrinter, APollPacketCutShortLeavesNothingForTheNextReply) {
     ASSERT_NE(voltage, temperature) << "the case needs the two bytes of the reply to differ";
     simulator->Update([](sim::PrinterConfig& config) { config.faults.cutPacket = 1; });
     const Millis start = NowMs();
-    EXPECT_TRUE(EndsWithin("PollPacketCutShort", [&] { return printer.ReadVoltage() == voltage; }, ExchangeMs));
+    EXPECT_TRUE(EndsWithin(
+        "PollPacketCutShort", [&] { return printer.ReadVoltage() == voltage; }, ExchangeMs));
     EXPECT_GE(NowMs() - start, CommandTimeoutMs) << "the read waited for the bytes that never came";
 
     EXPECT_EQ(printer.ReadTemperature(), temperature);

@@ -1,8 +1,8 @@
-#include <algorithm>
-#include <numeric>
-
 #include "SimulatedPrinter.h"
 #include "support/CpuTime.h"
+
+#include <algorithm>
+#include <numeric>
 
 using namespace quillset;
 using sim::FrameKind;
@@ -32,7 +32,6 @@ std::vector<FrameKind> Kinds(const std::vector<sim::Received>& transcript) {
         kinds.push_back(entry.kind);
     return kinds;
 }
-
 
 } // namespace
 
@@ -272,8 +271,8 @@ TEST_F(SimulatedPrinter, DrainInputEatsEveryWaitingByteIncludingFF) {
 struct PumpCase {
     std::string name;
     std::function<void(sim::Faults&)> fault;
-    std::size_t delivered;         // of the 14-byte reply
-    std::size_t leftover = 0;      // kept by ReceiveOnChannel for the next receive; dropped by the other
+    std::size_t delivered;    // of the 14-byte reply
+    std::size_t leftover = 0; // kept by ReceiveOnChannel for the next receive; dropped by the other
 };
 
 void PrintTo(const PumpCase& c, std::ostream* os) {
@@ -282,7 +281,8 @@ void PrintTo(const PumpCase& c, std::ostream* os) {
 
 enum class Entry { ReceiveOnChannel, ReceiveUntilByte };
 
-class PacketPump : public SimulatedPrinter, public testing::WithParamInterface<std::tuple<PumpCase, Entry>> {};
+class PacketPump : public SimulatedPrinter,
+                   public testing::WithParamInterface<std::tuple<PumpCase, Entry>> {};
 
 // Both receives poll, pause after a refused or empty poll, and drain a packet cut short, the same
 // way; they differ only in when they stop and in where the rest of a packet larger than asked
@@ -299,7 +299,8 @@ TEST_P(PacketPump, DeliversTheSameAndLeavesTheLineInStep) {
                           ? printer.ReceiveOnChannel(ChannelPrinter, got.data(), got.size(), 3000)
                           : printer.ReceiveUntilByte(ChannelPrinter, got.data(), got.size(), 3000, 0x00);
     EXPECT_EQ(count, static_cast<int>(c.delivered));
-    EXPECT_EQ(Bytes(got.begin(), got.begin() + std::max(count, 0)), Bytes(reply.begin(), reply.begin() + c.delivered));
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + std::max(count, 0)),
+              Bytes(reply.begin(), reply.begin() + c.delivered));
     const std::size_t leftover = entry == Entry::ReceiveOnChannel ? c.leftover : 0;
     EXPECT_EQ(printer.LeftoverCount(), leftover);
     std::array<std::uint8_t, LeftoverCapacity> rest{};
@@ -313,12 +314,13 @@ TEST_P(PacketPump, DeliversTheSameAndLeavesTheLineInStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Link, PacketPump,
-    testing::Combine(testing::Values(PumpCase{"Whole", [](sim::Faults&) {}, 14},
-                                     PumpCase{"SplitOverPackets", [](sim::Faults& f) { f.splitReplyPackets = 5; }, 14},
-                                     PumpCase{"PollUnanswered", [](sim::Faults& f) { f.droppedReplies = 1; }, 14},
-                                     PumpCase{"LargerThanAsked", [](sim::Faults& f) { f.oversizePacket = 40; }, 14, 26},
-                                     PumpCase{"CutShort", [](sim::Faults& f) { f.cutPacket = 5; }, 5}),
-                     testing::Values(Entry::ReceiveOnChannel, Entry::ReceiveUntilByte)),
+    testing::Combine(
+        testing::Values(PumpCase{"Whole", [](sim::Faults&) {}, 14},
+                        PumpCase{"SplitOverPackets", [](sim::Faults& f) { f.splitReplyPackets = 5; }, 14},
+                        PumpCase{"PollUnanswered", [](sim::Faults& f) { f.droppedReplies = 1; }, 14},
+                        PumpCase{"LargerThanAsked", [](sim::Faults& f) { f.oversizePacket = 40; }, 14, 26},
+                        PumpCase{"CutShort", [](sim::Faults& f) { f.cutPacket = 5; }, 5}),
+        testing::Values(Entry::ReceiveOnChannel, Entry::ReceiveUntilByte)),
     [](const testing::TestParamInfo<std::tuple<PumpCase, Entry>>& row) {
         return std::get<0>(row.param).name +
                (std::get<1>(row.param) == Entry::ReceiveOnChannel ? "OnChannel" : "UntilByte");

@@ -1,9 +1,10 @@
 // What an operation's outcome makes of what the printer did: each failure of the link told by
 // its own name, a part the printer is not fitted with told apart from one that did not answer,
 // and Get Information complete only when everything it asked came.
+#include "driver/Outcome.h"
+
 #include "DevicePrinter.h"
 #include "driver/InformationTables.h"
-#include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 
 using namespace quillset;
@@ -40,19 +41,20 @@ TEST_P(FailureNames, AreKeptApartForTheOperator) {
 
 INSTANTIATE_TEST_SUITE_P(
     Link, FailureNames,
-    testing::Values(
-        FailureCase{"Busy", [](sim::Faults& f) { f.busyReplies = -1; }, StepFailure::Busy,
-                    "Not read: the serial number (the printer stayed busy)"},
-        FailureCase{"Refused", [](sim::Faults& f) { f.errorReplies = -1; }, StepFailure::Refused,
-                    "Not read: the serial number (the printer refused it)"},
-        FailureCase{"NotAcknowledged", [](sim::Faults& f) { f.droppedReplies = -1; }, StepFailure::NoAnswer,
-                    "Not read: the serial number (no answer from the printer)"},
-        FailureCase{"TakenButUnanswered", [](sim::Faults& f) { f.silentCommands = -1; }, StepFailure::Unanswered,
-                    "Not read: the serial number (the printer sent no answer)"},
-        FailureCase{"CutShort", [](sim::Faults& f) { f.cutPacket = 5; }, StepFailure::CutShort,
-                    "Not read: the serial number (the answer stopped part-way)"},
-        FailureCase{"LineLost", [](sim::Faults& f) { f.hangUpOnCommand = "ESC N"; }, StepFailure::LineLost,
-                    "The printer went away during a test"}),
+    testing::Values(FailureCase{"Busy", [](sim::Faults& f) { f.busyReplies = -1; }, StepFailure::Busy,
+                                "Not read: the serial number (the printer stayed busy)"},
+                    FailureCase{"Refused", [](sim::Faults& f) { f.errorReplies = -1; }, StepFailure::Refused,
+                                "Not read: the serial number (the printer refused it)"},
+                    FailureCase{"NotAcknowledged", [](sim::Faults& f) { f.droppedReplies = -1; },
+                                StepFailure::NoAnswer,
+                                "Not read: the serial number (no answer from the printer)"},
+                    FailureCase{"TakenButUnanswered", [](sim::Faults& f) { f.silentCommands = -1; },
+                                StepFailure::Unanswered,
+                                "Not read: the serial number (the printer sent no answer)"},
+                    FailureCase{"CutShort", [](sim::Faults& f) { f.cutPacket = 5; }, StepFailure::CutShort,
+                                "Not read: the serial number (the answer stopped part-way)"},
+                    FailureCase{"LineLost", [](sim::Faults& f) { f.hangUpOnCommand = "ESC N"; },
+                                StepFailure::LineLost, "The printer went away during a test"}),
     CaseName());
 
 // A printer fitted with no Bluetooth module and no LAN module takes the requests for their blocks

@@ -94,10 +94,9 @@ TEST_F(InformationPrinter, TheSwitchesGoOutAsTenDigitsSw1First) {
     // The next identification reports them.
     printer.Disconnect();
     ASSERT_TRUE(Connect());
-    const std::array<Feature, SwitchCount> names{Feature::Switch1, Feature::Switch2, Feature::Switch3,
-                                                 Feature::Switch4, Feature::Switch5, Feature::Switch6,
-                                                 Feature::Switch7, Feature::Switch8, Feature::Switch9,
-                                                 Feature::Switch10};
+    const std::array<Feature, SwitchCount> names{
+        Feature::Switch1, Feature::Switch2, Feature::Switch3, Feature::Switch4, Feature::Switch5,
+        Feature::Switch6, Feature::Switch7, Feature::Switch8, Feature::Switch9, Feature::Switch10};
     for (std::size_t i = 0; i < SwitchCount; ++i)
         EXPECT_EQ(printer.HasFeature(names[i]), switches[i]) << "SW" << i + 1;
 }

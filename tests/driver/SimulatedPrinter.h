@@ -1,13 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "driver/TDPrinter.h"
 #include "sim/PrinterSimulator.h"
 #include "support/SimulatorStart.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -31,7 +30,8 @@ protected:
         simulator->ClearTranscript();
     }
 
-    std::vector<quillset::sim::Received> Frames(quillset::sim::FrameKind kind, std::uint8_t channel = 1) const {
+    std::vector<quillset::sim::Received> Frames(quillset::sim::FrameKind kind,
+                                                std::uint8_t channel = 1) const {
         std::vector<quillset::sim::Received> frames;
         for (const auto& entry : simulator->Transcript())
             if (entry.kind == kind && entry.channel == channel)
@@ -52,8 +52,10 @@ protected:
 
     // Raw sends are not acknowledged, so their bytes may still be on the line when the call
     // returns; this waits until the printer has them.
-    bool WaitForStream(const std::function<bool(const Bytes&)>& predicate, std::uint32_t timeoutMs = 1000) const {
-        return simulator->WaitFor([&](const auto& transcript) { return predicate(StreamOf(transcript)); }, timeoutMs);
+    bool WaitForStream(const std::function<bool(const Bytes&)>& predicate,
+                       std::uint32_t timeoutMs = 1000) const {
+        return simulator->WaitFor([&](const auto& transcript) { return predicate(StreamOf(transcript)); },
+                                  timeoutMs);
     }
 
     std::unique_ptr<quillset::sim::PrinterSimulator> simulator;

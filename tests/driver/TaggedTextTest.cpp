@@ -221,7 +221,8 @@ TEST_F(TaggedText, WithoutSaveTheNextCallStartsFromTheStoredStyle) {
 }
 
 TEST_F(TaggedText, SaveAndContinueCarryTheStyleIntoTheNextCall) {
-    EXPECT_TRUE(printer.PrintTaggedText("[+B][+U]Protocol: [=R]", TDPrinter::TagNoFinalLineBreak | TDPrinter::TagSave));
+    EXPECT_TRUE(printer.PrintTaggedText("[+B][+U]Protocol: [=R]",
+                                        TDPrinter::TagNoFinalLineBreak | TDPrinter::TagSave));
     EXPECT_EQ(printer.Bold, 1);
     EXPECT_EQ(printer.Underline, 1);
     EXPECT_EQ(printer.Alignment, 0) << "alignment is not saved";

@@ -51,7 +51,9 @@ ScriptedPeer::ScriptedPeer(QuietLine& line, PeerModel model, Bytes identificatio
     line_.SetFarEnd([this] { return Answer(); });
 }
 
-ScriptedPeer::~ScriptedPeer() { line_.SetFarEnd({}); }
+ScriptedPeer::~ScriptedPeer() {
+    line_.SetFarEnd({});
+}
 
 void ScriptedPeer::Arm(Bytes reply, bool hangsUp) {
     Answer();
@@ -110,12 +112,13 @@ void ScriptedPeer::TakeFrames() {
     while (pending_.size() >= HeaderSize) {
         const ChannelHeader header{pending_[0], pending_[1], pending_[2], pending_[3]};
         const std::size_t length = HeaderLength(header);
-        const bool carriesData =
-            header[1] == static_cast<std::uint8_t>(LinkRequest::Data) && length >= 1 && length <= MaxFrameData;
+        const bool carriesData = header[1] == static_cast<std::uint8_t>(LinkRequest::Data) && length >= 1 &&
+                                 length <= MaxFrameData;
         const std::size_t total = HeaderSize + (carriesData ? length : 0);
         if (pending_.size() < total)
             return;
-        const Bytes payload(pending_.begin() + HeaderSize, pending_.begin() + static_cast<std::ptrdiff_t>(total));
+        const Bytes payload(pending_.begin() + HeaderSize,
+                            pending_.begin() + static_cast<std::ptrdiff_t>(total));
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(total));
         // The printer leaves the link protocol on this packet and has no frame to answer with.
         if (IsRT37(model_) && Equal(payload, ProtocolOffPacket))
@@ -159,7 +162,8 @@ void ScriptedPeer::SendFromReply(std::size_t count) {
 }
 
 void ScriptedPeer::SendHeader(std::uint8_t first, std::size_t length) {
-    const ChannelHeader header{first, 0, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    const ChannelHeader header{first, 0, static_cast<std::uint8_t>(length >> 8),
+                               static_cast<std::uint8_t>(length)};
     line_.Put(header);
 }
 

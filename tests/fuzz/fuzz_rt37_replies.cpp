@@ -43,10 +43,10 @@ enum RT37Op : std::uint8_t {
 
 // The registers as the Setup page reads them, the two halves of the auto-off times last.
 constexpr std::array<int, 14> SetupRegisters{
-    quillset::RegisterScanner,       quillset::RegisterSound,        quillset::RegisterBitImage,
-    quillset::RegisterFont,          quillset::RegisterRawAutoactive, quillset::RegisterProtocolAutoactive,
-    quillset::RegisterBarcodeEngine, quillset::RegisterUsbA,         quillset::RegisterUsbB,
-    quillset::RegisterProfile,       quillset::RegisterAutoOffHigh,  quillset::RegisterAutoOffLow,
+    quillset::RegisterScanner,        quillset::RegisterSound,         quillset::RegisterBitImage,
+    quillset::RegisterFont,           quillset::RegisterRawAutoactive, quillset::RegisterProtocolAutoactive,
+    quillset::RegisterBarcodeEngine,  quillset::RegisterUsbA,          quillset::RegisterUsbB,
+    quillset::RegisterProfile,        quillset::RegisterAutoOffHigh,   quillset::RegisterAutoOffLow,
     quillset::RegisterUsbAutoOffHigh, quillset::RegisterUsbAutoOffLow,
 };
 

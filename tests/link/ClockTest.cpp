@@ -1,8 +1,7 @@
-#include <vector>
+#include "link/Clock.h"
 
 #include <gtest/gtest.h>
-
-#include "link/Clock.h"
+#include <vector>
 
 using namespace quillset;
 

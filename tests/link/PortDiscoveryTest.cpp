@@ -1,11 +1,10 @@
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "link/Enumerate.h"
 #include "link/SerialDevice.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace quillset;
 namespace fs = std::filesystem;
@@ -19,15 +18,18 @@ struct ComCase {
 
 class ComPortSelection : public testing::TestWithParam<ComCase> {};
 
-TEST_P(ComPortSelection, KeepsComNamesInNumericOrder) { EXPECT_EQ(SelectComPorts(GetParam().reported), GetParam().listed); }
+TEST_P(ComPortSelection, KeepsComNamesInNumericOrder) {
+    EXPECT_EQ(SelectComPorts(GetParam().reported), GetParam().listed);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    DeviceNameLists, ComPortSelection,
-    testing::Values(ComCase{{"COM3", "COM10", "COM1", "LPT1", "COMPORT", "COM", "COM2"}, {"COM1", "COM2", "COM3", "COM10"}},
-                    ComCase{{"com10", "COM1:", "COMPORT1", "COM12", "AUX"}, {"COM12"}},
-                    ComCase{{"COM4", "COM4", "COM1"}, {"COM1", "COM4", "COM4"}},
-                    ComCase{{"COM11", "COM9", "COM100", "COM2"}, {"COM2", "COM9", "COM11", "COM100"}},
-                    ComCase{{}, {}}, ComCase{{"LPT1", "NUL"}, {}}));
+INSTANTIATE_TEST_SUITE_P(DeviceNameLists, ComPortSelection,
+                         testing::Values(ComCase{{"COM3", "COM10", "COM1", "LPT1", "COMPORT", "COM", "COM2"},
+                                                 {"COM1", "COM2", "COM3", "COM10"}},
+                                         ComCase{{"com10", "COM1:", "COMPORT1", "COM12", "AUX"}, {"COM12"}},
+                                         ComCase{{"COM4", "COM4", "COM1"}, {"COM1", "COM4", "COM4"}},
+                                         ComCase{{"COM11", "COM9", "COM100", "COM2"},
+                                                 {"COM2", "COM9", "COM11", "COM100"}},
+                                         ComCase{{}, {}}, ComCase{{"LPT1", "NUL"}, {}}));
 
 TEST(PortNameOrder, ShorterFirstThenCaseInsensitive) {
     EXPECT_TRUE(PortNameLess("ttyS1", "ttyS10"));
@@ -59,7 +61,9 @@ protected:
         if (uartType)
             std::ofstream(entry / "type") << uartType << "\n";
     }
-    Names List() const { return ListSerialPortsUnder((root / "class" / "tty").string(), (root / "dev").string()); }
+    Names List() const {
+        return ListSerialPortsUnder((root / "class" / "tty").string(), (root / "dev").string());
+    }
 
     fs::path root;
 };

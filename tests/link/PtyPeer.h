@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Clock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-
-#include "link/Clock.h"
 
 // The far end of a pseudo-terminal, standing in for a device on a cable: the test writes and
 // reads its bytes directly. The slave side stays open here too, so closing the port under test

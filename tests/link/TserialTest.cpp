@@ -1,14 +1,13 @@
+#include "link/Tserial.h"
+
+#include "PtyPeer.h"
+#include "support/CpuTime.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include "support/CpuTime.h"
-
-#include "PtyPeer.h"
-#include "link/Tserial.h"
 
 using namespace quillset;
 using Bytes = std::vector<std::uint8_t>;
@@ -28,7 +27,6 @@ protected:
     PtyPeer peer;
     Tserial port;
 };
-
 
 } // namespace
 

@@ -28,11 +28,11 @@ class ModemVanishes;
 
 struct VanishCase {
     std::string name;
-    Stage stage;                                     // what is up before the modem goes
-    std::function<void(sim::ModemConfig&)> fault;    // the line closes as a command arrives, or
-    std::string unplugAfter;                         // on request once the modem heard this twice
-    std::function<bool(ModemVanishes&)> operation;   // true when it succeeded
-    int error;                                       // LastError() after it
+    Stage stage;                                   // what is up before the modem goes
+    std::function<void(sim::ModemConfig&)> fault;  // the line closes as a command arrives, or
+    std::string unplugAfter;                       // on request once the modem heard this twice
+    std::function<bool(ModemVanishes&)> operation; // true when it succeeded
+    int error;                                     // LastError() after it
     Millis deadlineMs;
 };
 
@@ -57,9 +57,11 @@ protected:
     // Hangs up from another thread once the modem has heard the line twice.
     std::thread UnplugAfter(const std::string& line) {
         return std::thread([this, line] {
-            modem->WaitFor([&](const sim::ModemRecord& record) {
-                return std::count(record.commands.begin(), record.commands.end(), line) >= 2;
-            }, AnswerMs);
+            modem->WaitFor(
+                [&](const sim::ModemRecord& record) {
+                    return std::count(record.commands.begin(), record.commands.end(), line) >= 2;
+                },
+                AnswerMs);
             modem->HangUp();
         });
     }
@@ -122,20 +124,20 @@ bool TcpSend(ModemVanishes&) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modem, ModemVanishes,
-    testing::Values(
-        VanishCase{"InAPlainCommand", Stage::Multiplexed,
-                   [](sim::ModemConfig& c) { c.hangUpOnCommand = "+CMEE"; }, "", PlainCommand,
-                   ModemError::NotReady, VanishedMs},
-        VanishCase{"InTheRegistrationWait", Stage::Multiplexed,
-                   [](sim::ModemConfig& c) { c.registration = 2; }, "AT+CREG?", RegistrationWait,
-                   ModemError::NotReady, AfterCommandsMs},
-        // The socket is closed and the creation goes out third.
-        VanishCase{"InTheTcpOpen", Stage::Attached,
-                   [](sim::ModemConfig& c) { c.hangUpOnCommand = "+WIPCREATE"; }, "", TcpOpen,
-                   ModemError::NotReady, AfterCommandsMs},
-        // The send's own code: a frame that could not go out.
-        VanishCase{"InATcpSend", Stage::Connected, [](sim::ModemConfig& c) { c.hangUpOnSocketData = true; }, "",
-                   TcpSend, ModemError::Timeout, VanishedMs}),
+    testing::Values(VanishCase{"InAPlainCommand", Stage::Multiplexed,
+                               [](sim::ModemConfig& c) { c.hangUpOnCommand = "+CMEE"; }, "", PlainCommand,
+                               ModemError::NotReady, VanishedMs},
+                    VanishCase{"InTheRegistrationWait", Stage::Multiplexed,
+                               [](sim::ModemConfig& c) { c.registration = 2; }, "AT+CREG?", RegistrationWait,
+                               ModemError::NotReady, AfterCommandsMs},
+                    // The socket is closed and the creation goes out third.
+                    VanishCase{"InTheTcpOpen", Stage::Attached,
+                               [](sim::ModemConfig& c) { c.hangUpOnCommand = "+WIPCREATE"; }, "", TcpOpen,
+                               ModemError::NotReady, AfterCommandsMs},
+                    // The send's own code: a frame that could not go out.
+                    VanishCase{"InATcpSend", Stage::Connected,
+                               [](sim::ModemConfig& c) { c.hangUpOnSocketData = true; }, "", TcpSend,
+                               ModemError::Timeout, VanishedMs}),
     CaseName());
 
 } // namespace

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/EchoServer.h"
 #include "link/Clock.h"
 #include "modem/Gprs.h"
 #include "modem/ModemPort.h"
 #include "modem/ModemSettings.h"
 #include "sim/ModemSimulator.h"
+#include "support/EchoServer.h"
 
 #include <cstdint>
 #include <functional>

@@ -167,7 +167,8 @@ TEST(PacingTest, ReceivedBytesAreTakenAfterTheirWireTime) {
     EXPECT_GE(NowMs() - start, 60u * 10 * 1000 / 2400);
     const std::vector<Received> transcript = bench.sim->Transcript();
     EXPECT_GT(transcript.size(), 1u) << "taken in batches, not all at once at the end";
-    EXPECT_GE(transcript.front().timeMs - start, 10u * 1000 / 2400) << "not before its first byte has crossed";
+    EXPECT_GE(transcript.front().timeMs - start, 10u * 1000 / 2400)
+        << "not before its first byte has crossed";
 }
 
 // The host writes a frame's header and its data apart, as the driver does; the data then takes

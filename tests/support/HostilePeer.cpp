@@ -116,7 +116,8 @@ void HostilePeer::Impl::Run() {
             const long got = front.Read(chunk.data(), chunk.size());
             if (got > 0) {
                 const std::lock_guard lock(mutex);
-                FromHost(Bytes(chunk.begin(), chunk.begin() + got), behaviour.hostility == Hostility::Busy && Armed());
+                FromHost(Bytes(chunk.begin(), chunk.begin() + got),
+                         behaviour.hostility == Hostility::Busy && Armed());
             }
         }
         if (fds[2].revents & POLLIN) {
@@ -171,7 +172,8 @@ void HostilePeer::Impl::FollowHostOpens() {
             std::array<std::uint8_t, ChunkBytes> chunk{};
             for (long got; !hungUp && (got = front.Read(chunk.data(), chunk.size())) > 0;) {
                 const std::lock_guard lock(mutex);
-                FromHost(Bytes(chunk.begin(), chunk.begin() + got), behaviour.hostility == Hostility::Busy && Armed());
+                FromHost(Bytes(chunk.begin(), chunk.begin() + got),
+                         behaviour.hostility == Hostility::Busy && Armed());
             }
             CloseBack();
             break;

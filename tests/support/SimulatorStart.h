@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sim/PrinterSimulator.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "sim/PrinterSimulator.h"
 
 namespace quillset::test {
 
