@@ -1,6 +1,7 @@
 #include "driver/PrinterText.h"
 
 #include "driver/InformationTables.h"
+#include "link/PortAccess.h"
 
 #include <array>
 #include <cstdio>
@@ -57,7 +58,10 @@ std::string PrintablePortName(std::string_view name) {
 std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port) {
     const std::string name = PrintablePortName(port);
     if (printer.LastConnectError() == ConnectError::PortFailed)
-        return "Cannot open " + name + ": " + PortErrorText(printer.LastPortError());
+        return "Cannot open " + name + ": " +
+               (printer.LastPortError() == PortError::PermissionDenied
+                    ? PermissionDeniedText(port)
+                    : PortErrorText(printer.LastPortError()));
     // A port that went away under the handshake is why nothing answered.
     const std::string reason = printer.LastPortError() == PortError::Gone
                                    ? PortErrorText(PortError::Gone)

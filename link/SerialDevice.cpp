@@ -9,8 +9,8 @@ std::string PortErrorText(PortError error) {
     case PortError::NotFound:
         return "the port does not exist";
     case PortError::PermissionDenied:
-        return "permission denied: add your user to the dialout group (sudo usermod -aG dialout $USER) "
-               "and log in again";
+        return "permission denied: add your user to the group that owns the port (on Debian dialout: "
+               "sudo usermod -aG dialout $USER) and log in again";
     case PortError::InUse:
         return "the port is in use by another program";
     case PortError::NotASerialPort:

@@ -1,8 +1,10 @@
 #include "link/Enumerate.h"
+#include "link/PortAccess.h"
 #include "link/SerialDevice.h"
 
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +98,31 @@ TEST(PortErrors, ErrnoMapsToAReasonTheOperatorCanActOn) {
     EXPECT_EQ(PortErrorFromErrno(EIO), PortError::Gone);
     EXPECT_NE(PortErrorText(PortError::PermissionDenied).find("dialout"), std::string::npos);
     EXPECT_NE(PortErrorText(PortError::InUse), PortErrorText(PortError::NotFound));
+}
+
+// The group is read off the device, not assumed: a port owned by another group than dialout
+// names that group and the command for it.
+TEST(PortErrors, PermissionDeniedNamesTheGroupThatOwnsThePort) {
+    const std::filesystem::path port =
+        std::filesystem::temp_directory_path() / ("quillset-port-access-" + std::to_string(getpid()));
+    std::ofstream(port).put('\0');
+    // Root may give the file any group; anyone else one of their own.
+    const group* owner = getgrnam("dialout");
+    const gid_t gid = geteuid() == 0 && owner ? owner->gr_gid : getegid();
+    ASSERT_EQ(chown(port.c_str(), static_cast<uid_t>(-1), gid), 0);
+    const group* named = getgrgid(gid);
+    ASSERT_NE(named, nullptr);
+    const std::string name = named->gr_name;
+    const std::string text = PermissionDeniedText(port.string());
+    if (name == "root")
+        EXPECT_EQ(text, PortErrorText(PortError::PermissionDenied));
+    else
+        EXPECT_NE(text.find("belongs to the group " + name + "; add your user to it (sudo usermod -aG " +
+                            name + " $USER)"),
+                  std::string::npos)
+            << text;
+    std::filesystem::remove(port);
+    EXPECT_EQ(PermissionDeniedText(port.string()), PortErrorText(PortError::PermissionDenied));
 }
 
 TEST(PortPaths, BareNamesAreRelativeToDevAndAbsolutePathsStay) {
