@@ -10,6 +10,7 @@ namespace quillset {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The application name only: a display name would be appended to the window's fixed caption.
     setApplicationName(QStringLiteral("Quillset"));
+    setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
         parser.setApplicationDescription(
             QStringLiteral("Configuration and test utility for portable receipt printers"));
         parser.addHelpOption();
+        parser.addVersionOption();
         const QCommandLineOption simulate(
             QStringLiteral("simulate"),
             QStringLiteral(

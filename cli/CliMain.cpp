@@ -4,6 +4,7 @@
 #include "cli/Options.h"
 #include "sim/PrinterSimulator.h"
 
+#include <QtGlobal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << Usage();
+        return ExitOk;
+    }
+    if (options->version) {
+        std::cout << "quillset-cli " << QUILLSET_VERSION << " (Qt " << qVersion() << ")\n";
         return ExitOk;
     }
     std::unique_ptr<sim::PrinterSimulator> simulator;

@@ -43,6 +43,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         std::string value;
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument == "--no-probe") {
             options.noProbe = true;
         } else if (IsOption(argument, "--family")) {
@@ -76,7 +78,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             options.arguments.push_back(argument);
         }
     }
-    if (!options.help && options.command.empty()) {
+    if (!options.help && !options.version && options.command.empty()) {
         error = "no command given";
         return std::nullopt;
     }
@@ -92,6 +94,7 @@ std::string Usage() {
         "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
         "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
         "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
+        "  --version         print the program's version and the Qt it runs on\n"
         "commands:\n";
     for (const CommandInfo& command : CommandList())
         text += "  " + command.usage + "\n      " + command.summary + "\n";

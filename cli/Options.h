@@ -23,6 +23,7 @@ struct Options {
     std::string simulate;               // --simulate MODEL
     bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe
     bool help = false;
+    bool version = false; // --version
 };
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
