@@ -5,6 +5,7 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "app/ModemPreferences.h"
+#include "link/PortAccess.h"
 #include "modem/Gprs.h"
 #include "modem/ModemPort.h"
 #include "modem/ModemSettings.h"
@@ -132,9 +133,10 @@ bool TMainF::OpenModem(int portNumber) {
     const std::string device = modemPreferences_->Device(portNumber);
     if (modem::OpenModemPort(portNumber, modem::ModemSpeed, device))
         return true;
-    ShowStatus(tr("Cannot open %1: %2")
-                   .arg(QString::fromStdString(device),
-                        QString::fromStdString(PortErrorText(modem::ModemPortError()))),
+    const PortError error = modem::ModemPortError();
+    const std::string reason =
+        error == PortError::PermissionDenied ? PermissionDeniedText(device) : PortErrorText(error);
+    ShowStatus(tr("Cannot open %1: %2").arg(QString::fromStdString(device), QString::fromStdString(reason)),
                StatusError);
     return false;
 }
