@@ -107,7 +107,8 @@ std::string ModemErrorText(int code) {
     case ModemError::NotReady:
         return "the modem is not ready: it must be initialised again";
     case ModemError::UnsafeText:
-        return "refused: a text holds a double quote, CR or LF, or a PIN or PUK holds more than digits";
+        return "refused: a text holds a double quote or a control character, or a PIN or PUK holds more than "
+               "digits";
     case ModemError::TooLong:
         return "refused: the command is longer than the modem's line";
     default:
@@ -177,8 +178,14 @@ CommandText& CommandText::AddSecret(std::string_view text) {
     return Add(text);
 }
 
+// A double quote would end the text early, and any control byte (CR, LF, NUL, backspace, Ctrl-Z,
+// ESC, ETX, DEL) is acted on by the modem's line editor or the multiplexer rather than kept.
 CommandText& CommandText::AddQuoted(std::string_view text) {
-    if (text.find_first_of("\"\r\n") != std::string_view::npos)
+    const auto unsafe = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '"' || byte < 0x20 || byte == 0x7F;
+    };
+    if (std::any_of(text.begin(), text.end(), unsafe))
         unsafe_ = true;
     return Add("\"").Add(text).Add("\"");
 }

@@ -82,8 +82,9 @@ public:
     CommandText& Add(std::string_view text);
     CommandText& Add(int number);
     CommandText& AddSecret(std::string_view text);
-    // A double-quoted argument. A double quote, CR or LF in it would end the argument and let the
-    // rest run as commands of its own, so such a text makes the command unsafe.
+    // A double-quoted argument. A double quote would end the argument and a control byte (CR, LF,
+    // backspace, ESC, ...) would be acted on, letting the rest run as commands of its own, so
+    // such a text makes the command unsafe.
     CommandText& AddQuoted(std::string_view text);
     CommandText& AddQuotedSecret(std::string_view text);
 

@@ -19,7 +19,7 @@ SimState::Code InitModem();
 bool RegisterNetwork(std::uint32_t timeoutMs);
 
 // Opens the GPRS bearer with these credentials; an empty text sends an empty argument. Texts
-// with a double quote, CR or LF are refused before anything is sent (LastError ModemError::UnsafeText).
+// with a double quote or a control character are refused before anything is sent (LastError ModemError::UnsafeText).
 bool OpenBearer(std::string_view accessPointName, std::string_view userName, std::string_view password);
 void CloseBearer();
 

@@ -221,7 +221,7 @@ private slots:
         QTest::newRow("access point name with a quote")
             << ModemSetup() << QStringLiteral("internet\",\"x")
             << QStringLiteral(
-                   "Status: Modem: refused: a text holds a double quote, CR or LF, or a PIN or PUK "
+                   "Status: Modem: refused: a text holds a double quote or a control character, or a PIN or PUK "
                    "holds more than digits")
             << false;
         QTest::newRow("bearer refused")

@@ -152,6 +152,38 @@ class UnsafeTexts : public ModemBench, public testing::WithParamInterface<Unsafe
 
 } // namespace
 
+// Every quoted text of the bearer, the socket and FTP with a control byte in it, and every kind
+// of control byte in the first: the check is one, each text must go through it.
+std::vector<UnsafeCase> ControlBytesInEveryQuotedText() {
+    using Send = std::function<bool(const std::string&)>;
+    const std::vector<std::pair<std::string, Send>> texts{
+        {"AccessPoint", [](const std::string& t) { return OpenBearer(t, GprsUser, GprsPassword); }},
+        {"GprsUser", [](const std::string& t) { return OpenBearer(AccessPointName, t, GprsPassword); }},
+        {"GprsPassword", [](const std::string& t) { return OpenBearer(AccessPointName, GprsUser, t); }},
+        {"TcpHost", [](const std::string& t) { return OpenTcp(t, TestServerPort, AnswerMs); }},
+        {"FtpHost", [](const std::string& t) { return OpenFtp(t, TestServerPort, FtpUserName, "abc"); }},
+        {"FtpUser", [](const std::string& t) { return OpenFtp(ServerHost, TestServerPort, t, "abc"); }},
+        {"FtpPassword",
+         [](const std::string& t) { return OpenFtp(ServerHost, TestServerPort, FtpUserName, t); }},
+        {"FtpPath", [](const std::string& t) { return FtpGetFile(t, AnswerMs).has_value(); }},
+    };
+    const std::vector<std::pair<std::string, char>> controls{{"Nul", '\0'},   {"Backspace", '\b'},
+                                                             {"Etx", '\x03'}, {"CtrlZ", '\x1A'},
+                                                             {"Esc", '\x1B'}, {"Del", '\x7F'}};
+    std::vector<UnsafeCase> cases;
+    const auto add = [&cases](const std::pair<std::string, Send>& text,
+                              const std::pair<std::string, char>& control) {
+        const std::string value = std::string("ab") + control.second + "cd";
+        cases.push_back({text.first + "With" + control.first,
+                         [send = text.second, value] { return send(value); }, ModemError::UnsafeText});
+    };
+    for (const auto& control : controls)
+        add(texts.front(), control);
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        add(texts[i], controls[i % controls.size()]);
+    return cases;
+}
+
 TEST_P(UnsafeTexts, AreRefusedBeforeAnythingIsSent) {
     StartMultiplexed();
     ASSERT_NO_FATAL_FAILURE(Attach());
@@ -187,6 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return OpenBearer(std::string(90, 'a'), GprsUser, GprsPassword); },
                    ModemError::TooLong}),
     CaseName());
+
+INSTANTIATE_TEST_SUITE_P(ControlBytes, UnsafeTexts, testing::ValuesIn(ControlBytesInEveryQuotedText()),
+                         CaseName());
 
 TEST_F(GprsTest, ConnectSendReceiveAndServerCloseReturnToIdle) {
     // "Connect": port, initialisation, registration, bearer, socket.
