@@ -57,6 +57,10 @@ struct TStartOptions {
     int demoFamily = -1;
 };
 
+// Creates the file, and the folders to it, readable and writable by its owner only, unless it
+// is there already. False when it could not be made.
+bool CreateOwnerOnly(const QString& path);
+
 // The main window: the General page, the setup, device test, modem and misc pages, the status
 // line, and the one printer driver that every page talks through. Handlers live in one file per
 // page; this file's companion holds the shell.

@@ -6,6 +6,9 @@
 #include "ui_Mainform.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <array>
 
@@ -52,6 +55,15 @@ int ReadInteger(const QSettings& store, const QString& name, int fallback) {
 // The store opened for reading and writing, or nothing when it cannot be: the window then keeps
 // its own defaults and says nothing. The store reports a damaged file only to the first reader,
 // so one opening serves the whole start-up.
+bool CreateOwnerOnly(const QString& path) {
+    if (QFileInfo::exists(path))
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 std::unique_ptr<QSettings> TMainF::OpenPreferences() {
     auto store = std::make_unique<QSettings>(StoreOrganization, StoreApplication);
     if (!store->isWritable())
@@ -95,6 +107,10 @@ void TMainF::SavePreferences() {
     const std::unique_ptr<QSettings> store = OpenPreferences();
     if (!store)
         return;
+    // The store holds the modem's passwords, so it must never be readable by others, not even for
+    // the moment between its creation and a chmod: QSettings replaces an existing file by one of
+    // the same mode, so the first save creates it owner-only before anything is written.
+    CreateOwnerOnly(store->fileName());
     const int printer = m_ui->Printer->currentIndex();
     if (printer >= 0 && printer < static_cast<int>(PrinterNames.size()))
         store->setValue(PrinterValue, PrinterNames[static_cast<std::size_t>(printer)]);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace modem = quillset::modem;
@@ -220,9 +221,9 @@ private slots:
             << false;
         QTest::newRow("access point name with a quote")
             << ModemSetup() << QStringLiteral("internet\",\"x")
-            << QStringLiteral(
-                   "Status: Modem: refused: a text holds a double quote or a control character, or a PIN or PUK "
-                   "holds more than digits")
+            << QStringLiteral("Status: Modem: refused: a text holds a double quote or a control character, "
+                              "or a PIN or PUK "
+                              "holds more than digits")
             << false;
         QTest::newRow("bearer refused")
             << ModemSetup([](sim::ModemConfig& c) { c.accessPointName = "other"; })
@@ -273,6 +274,24 @@ private slots:
         QVERIFY(!modem::ModemPortOpen());
         QVERIFY(bench.Sent("AT+WIPCLOSE=4,1"));
         QVERIFY(bench.EndsWith(BearerClosing));
+    }
+
+    // The first save makes the store owner-only as it creates it; QSettings then replaces it by a
+    // file of the same mode, so the passwords are never in a file others may open.
+    void preferenceFileIsOwnerOnlyFromItsCreation() {
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Tarvic Ltd/Quillset.conf"));
+        const mode_t before = umask(022);
+        const bool created = quillset::CreateOwnerOnly(path);
+        umask(before);
+        QVERIFY(created);
+        QCOMPARE(QFileInfo(path).size(), 0);
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        // A store that is there already is left as its owner made it.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        QVERIFY(quillset::CreateOwnerOnly(path));
+        QVERIFY(QFile::permissions(path).testFlag(QFile::ReadGroup));
     }
 
     void preferencesRoundTrip() {
