@@ -44,8 +44,11 @@ int NumberAfterFirstSpace(std::string_view line) {
 
 void ActOnUnsolicited(std::string_view line) {
     ModemState& state = State();
-    if (IsErrorReport(line) && ReportedError(line) == commands::SocketClosedError)
-        state.socketOpen = false;
+    if (IsErrorReport(line)) {
+        state.reportedError = ReportedError(line);
+        if (state.reportedError == commands::SocketClosedError)
+            state.socketOpen = false;
+    }
     if (Contains(line, commands::RestartIndication) && NumberAfterFirstSpace(line) % 2 != 0)
         state.notReady = true;
     if (Contains(line, commands::RegistrationIndication))

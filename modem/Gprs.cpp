@@ -53,7 +53,9 @@ bool StartDataChannel(const CommandText& command, std::uint32_t timeoutMs) {
         return true;
     }
     State().socketOpen = false;
-    return Fails(ModemError::Timeout);
+    // An error the modem reported in the wait (a file the FTP server does not have, a refused
+    // data mode) says more than the time that ran out.
+    return Fails(State().reportedError != 0 ? State().reportedError : ModemError::Timeout);
 }
 
 // The modem answers the socket's creation with an AT frame: an error report, or the socket
@@ -228,9 +230,12 @@ int ReadTcp(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) {
     if (!state.socketOpen && state.receiveBuffer.Empty())
         return ModemError::NotOpen;
     const Millis deadline = NowMs() + timeoutMs;
+    state.reportedError = 0;
     while (NowMs() <= deadline && state.receiveBuffer.Size() < buffer.size() && state.socketOpen &&
-           PollModem() != FrameResult::Broken) {
+           state.reportedError == 0 && PollModem() != FrameResult::Broken) {
     }
+    if (state.reportedError != 0)
+        state.lastError = state.reportedError;
     return static_cast<int>(state.receiveBuffer.Take(buffer));
 }
 
@@ -273,12 +278,15 @@ std::optional<FtpDownload> FtpGetFile(std::string_view remotePath, std::uint32_t
     download.bytes.reserve(FtpFirstBlockBytes);
     // The server's end of text does not end the download early: the time given is the time taken.
     const Millis deadline = NowMs() + timeoutMs;
-    while (NowMs() <= deadline) {
+    State().reportedError = 0;
+    while (NowMs() <= deadline && State().reportedError == 0) {
         MoveReceived(download);
         if (PollModem() == FrameResult::Broken)
             break;
     }
     MoveReceived(download);
+    if (State().reportedError != 0)
+        return NoDownload(State().reportedError);
     return download;
 }
 

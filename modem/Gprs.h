@@ -19,7 +19,8 @@ SimState::Code InitModem();
 bool RegisterNetwork(std::uint32_t timeoutMs);
 
 // Opens the GPRS bearer with these credentials; an empty text sends an empty argument. Texts
-// with a double quote or a control character are refused before anything is sent (LastError ModemError::UnsafeText).
+// with a double quote or a control character are refused before anything is sent (LastError
+// ModemError::UnsafeText).
 bool OpenBearer(std::string_view accessPointName, std::string_view userName, std::string_view password);
 void CloseBearer();
 
@@ -31,7 +32,8 @@ void CloseTcp();
 // sent.
 int SendTcp(std::span<const std::uint8_t> bytes);
 // Takes up to buffer.size() received bytes, waiting for them until the timeout. The count, or
-// ModemError::NotOpen when the socket is closed and nothing is left to read.
+// ModemError::NotOpen when the socket is closed and nothing is left to read. An error the modem
+// reports in the wait ends it at once, its number kept as LastError.
 int ReadTcp(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs);
 
 // Needs registration (LastError ModemError::NotRegistered otherwise).
@@ -47,7 +49,8 @@ struct FtpDownload {
 };
 
 // Downloads the file over the open FTP connection: everything the data channel delivers within
-// timeoutMs after the transfer starts, whether or not the server ends it sooner.
+// timeoutMs after the transfer starts, whether or not the server ends it sooner. Nothing when the
+// modem reports an error (a file the server does not have: 881), with its number as LastError.
 std::optional<FtpDownload> FtpGetFile(std::string_view remotePath, std::uint32_t timeoutMs);
 
 bool SocketOpen();

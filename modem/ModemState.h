@@ -16,6 +16,9 @@ struct ModemState {
     bool notReady = false;
     bool registered = false;
     int lastError = 0;
+    // The number of the last "+CME ERROR" or "+CMS ERROR" that arrived while nothing was asked:
+    // a wait for the data channel ends on it, since the data will not come.
+    int reportedError = 0;
 };
 
 ModemState& State();

@@ -106,10 +106,14 @@ TEST_F(FtpBench, ADownloadIsCutAtItsCap) {
     EXPECT_EQ(download->bytes, Pattern(FtpFileMaxBytes));
 }
 
-TEST_F(FtpBench, AMissingFileTimesOut) {
+// The modem's "+CME ERROR: 881" ends the wait for the data channel when it comes, and says why,
+// instead of the whole timeout running out as "no answer".
+TEST_F(FtpBench, AMissingFileEndsOnTheModemsErrorAndSaysSo) {
     ASSERT_NO_FATAL_FAILURE(StartFtp());
-    EXPECT_FALSE(FtpGetFile("/Missing.txt", ShortMs).has_value());
-    EXPECT_EQ(LastError(), ModemError::Timeout);
+    const Millis start = NowMs();
+    EXPECT_FALSE(FtpGetFile("/Missing.txt", 10000).has_value());
+    EXPECT_LT(NowMs() - start, 1000u);
+    EXPECT_EQ(LastError(), sim::ModemCme::FtpFileNotFound);
     EXPECT_FALSE(SocketOpen());
 }
 
