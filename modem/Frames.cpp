@@ -116,8 +116,11 @@ bool SendFrame(FrameKind kind, std::span<const std::uint8_t> payload, std::uint3
         return false;
     const auto header = FrameHeader(kind, payload.size());
     const std::uint8_t checksum = Checksum(header, payload);
+    // A frame that carries a secret has its length and its checksum hidden too: either would
+    // tell the secret's length or sum.
+    const SecretSpan lengthSecret = secret.Empty() ? SecretSpan{} : SecretSpan{1, FrameHeaderBytes - 1};
     const SecretSpan checksumSecret = secret.Empty() ? SecretSpan{} : SecretSpan{0, 1};
-    return TracedWrite(header, timeoutMs) == 1 &&
+    return TracedWrite(header, timeoutMs, lengthSecret) == 1 &&
            (payload.empty() || TracedWrite(payload, timeoutMs, secret) == 1) &&
            TracedWrite({&checksum, 1}, timeoutMs, checksumSecret) == 1;
 }

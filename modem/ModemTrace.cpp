@@ -44,7 +44,8 @@ void TraceBytes(TraceDirection direction, std::span<const std::uint8_t> bytes, S
     line.reserve(1 + 3 * shown);
     for (std::size_t i = 0; i < shown; ++i) {
         if (secret.Covers(i)) {
-            line += "** ";
+            if (i == secret.offset)
+                line += "**** ";
             continue;
         }
         line += Digits[bytes[i] >> 4];

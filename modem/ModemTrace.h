@@ -10,8 +10,8 @@ namespace quillset::modem {
 
 enum class TraceDirection { Out, In };
 
-// The bytes of a transfer that carry a PIN, a PUK or a password. The trace shows each of them
-// as "**", so a secret never reaches the trace, not even in hexadecimal.
+// The bytes of a transfer that carry a PIN, a PUK or a password. The trace shows them as one
+// fixed "****", whatever their number, so neither a secret nor its length reaches the trace.
 struct SecretSpan {
     std::size_t offset = 0;
     std::size_t length = 0;
@@ -24,7 +24,7 @@ struct SecretSpan {
 constexpr std::size_t TraceMaxBytes = 50;
 
 // One line per transfer: ">" for bytes sent, "<" for bytes received, then two upper-case
-// hexadecimal digits and a space for each of the first 50 bytes.
+// hexadecimal digits and a space for each of the first 50 bytes, "**** " for a secret span.
 void TraceBytes(TraceDirection direction, std::span<const std::uint8_t> bytes, SecretSpan secret = {});
 
 // A line of its own in the trace, such as "--failed reading--".
