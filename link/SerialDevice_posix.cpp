@@ -15,6 +15,7 @@ namespace quillset {
 
 struct SerialDevice::SavedState {
     termios settings{};
+    bool setExclusive = false; // TIOCEXCL was set by this device, so it is ours to clear
 };
 
 namespace {
@@ -167,6 +168,15 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed) {
         handle_ = -1;
         return false;
     }
+    // Root opens a tty that another program holds exclusively all the same: the flag says so.
+    int heldExclusively = 0;
+    if (ioctl(handle_, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) {
+        lastError_ = PortError::InUse;
+        flock(handle_, LOCK_UN);
+        ::close(handle_);
+        handle_ = -1;
+        return false;
+    }
     if (ioctl(handle_, TIOCEXCL) != 0) {
         lastError_ = PortError::ConfigurationFailed;
         ::close(handle_);
@@ -174,6 +184,7 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed) {
         return false;
     }
     savedState_ = std::make_unique<SavedState>();
+    savedState_->setExclusive = true;
     if (tcgetattr(handle_, &savedState_->settings) != 0) {
         lastError_ = PortError::ConfigurationFailed;
         Close();
@@ -212,8 +223,10 @@ bool SerialDevice::Configure(std::uint32_t speed) {
 void SerialDevice::Close() {
     if (handle_ >= 0) {
         // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next
-        // open by an ordinary user fails while another holder keeps the tty open.
-        ioctl(handle_, TIOCNXCL);
+        // open by an ordinary user fails while another holder keeps the tty open; but only the
+        // flag this device set, never another holder's.
+        if (savedState_ && savedState_->setExclusive)
+            ioctl(handle_, TIOCNXCL);
         flock(handle_, LOCK_UN);
         ::close(handle_);
     }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +65,20 @@ TEST_F(TserialOnPty, RefusedOpensSayWhyAndLeaveThePortClosed) {
     EXPECT_EQ(second.LastError(), PortError::InUse);
     port.Close();
     EXPECT_TRUE(second.Open(peer.Name(), 9600)) << "closing must release the port for the next opener";
+}
+
+// Another program that holds the tty exclusively (without a lock) keeps it: the open fails as in
+// use even for root, whom TIOCEXCL does not stop, and the other holder's flag is left set.
+TEST_F(TserialOnPty, AnotherProgramsExclusiveHoldIsRespectedAndKept) {
+    ASSERT_EQ(ioctl(peer.Slave(), TIOCEXCL), 0);
+    EXPECT_FALSE(port.Open(peer.Name(), 9600));
+    EXPECT_EQ(port.LastError(), PortError::InUse);
+    EXPECT_FALSE(port.IsOpen());
+    int stillExclusive = 0;
+    ASSERT_EQ(ioctl(peer.Slave(), TIOCGEXCL, &stillExclusive), 0);
+    EXPECT_NE(stillExclusive, 0) << "the other holder's exclusive flag was cleared";
+    ASSERT_EQ(ioctl(peer.Slave(), TIOCNXCL), 0);
+    EXPECT_TRUE(port.Open(peer.Name(), 9600));
 }
 
 TEST_F(TserialOnPty, AFailedConfigurationPutsTheSavedSettingsBack) {
