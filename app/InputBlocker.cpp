@@ -52,7 +52,13 @@ void TInputBlocker::Stop() {
     QApplication::restoreOverrideCursor();
 }
 
+void TInputBlocker::Allow(QWidget* control) {
+    allowed_ = control;
+}
+
 bool TInputBlocker::eventFilter(QObject* watched, QEvent* event) {
+    if (allowed_ && (watched == allowed_ || allowed_->isAncestorOf(qobject_cast<QWidget*>(watched))))
+        return false;
     return IsOperatorInput(event->type()) && InWindow(watched);
 }
 

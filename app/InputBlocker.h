@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -18,6 +19,9 @@ public:
     // Installs the filter on the application and shows the busy cursor; Stop undoes both.
     void Start();
     void Stop();
+    // A control of the window that stays usable during the operation, such as the button that
+    // stops it; null takes the exception back.
+    void Allow(QWidget* control);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +30,7 @@ private:
     bool InWindow(QObject* watched) const;
 
     QWidget* window_;
+    QPointer<QWidget> allowed_;
     bool active_ = false;
 };
 

@@ -169,6 +169,20 @@ private:
         TMainF& window_;
     };
 
+    // A modem test: "Close" stays usable for as long as it lives, and stops the test.
+    class ModemTestScope {
+    public:
+        explicit ModemTestScope(TMainF& window);
+        ~ModemTestScope();
+        ModemTestScope(const ModemTestScope&) = delete;
+        ModemTestScope& operator=(const ModemTestScope&) = delete;
+
+    private:
+        TMainF& window_;
+        bool closeWasEnabled_;
+    };
+    void CloseOrStopModemClick();
+
     // Runs the handler for the operator's own action, unless another one is still running.
     // Every handler, a timer's included, is connected through OnUserAction, and only to signals
     // of the operator's actions (clicked, activated, a timer's timeout): currentIndexChanged
@@ -250,6 +264,7 @@ private:
     void EndModemSession();
     TModemPreferences* modemPreferences_ = nullptr;
     modem::SimState::Code modemInitResult_ = modem::SimState::Ready;
+    bool modemTestRunning_ = false;
 
     // Setup pages, network and clock, feature help.
     void ConnectSetupHandlers();

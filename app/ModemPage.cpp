@@ -2,6 +2,7 @@
 // socket to the test server, whose replies the receive timer shows line by line; "FTP" fetches
 // one file from the same server. The modem port is held exclusively, so it stays open only
 // while the page is connected.
+#include "app/InputBlocker.h"
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "app/ModemPreferences.h"
@@ -54,7 +55,9 @@ void TMainF::SetUpModemPage() {
     modemPreferences_ = new TModemPreferences(m_ui->TabModem);
     m_ui->layout49->addWidget(modemPreferences_, SettingsRow, 0, 1, PageColumns);
     OnUserAction(m_ui->GPRSTest, &QAbstractButton::clicked, &TMainF::GPRSTestClick);
-    OnUserAction(m_ui->Button1, &QAbstractButton::clicked, &TMainF::Button1Click);
+    // Not through OnUserAction: during a test, when every other handler waits its turn, "Close"
+    // stops the test instead.
+    connect(m_ui->Button1, &QAbstractButton::clicked, this, &TMainF::CloseOrStopModemClick);
     OnUserAction(m_ui->Button2, &QAbstractButton::clicked, &TMainF::Button2Click);
     OnUserAction(m_ui->FTP, &QAbstractButton::clicked, &TMainF::FTPClick);
     OnUserAction(gprsTimer_, &QTimer::timeout, &TMainF::GPRSTimerTimer);
@@ -68,7 +71,33 @@ void TMainF::ShowModemPage() {
     m_ui->Tab->setCurrentWidget(m_ui->TabModem);
 }
 
+// While a test runs, the page's "Close" stays usable to stop it: a modem that answers some
+// commands and not others would otherwise hold the operator for minutes of timeouts.
+TMainF::ModemTestScope::ModemTestScope(TMainF& window)
+    : window_(window), closeWasEnabled_(window.m_ui->Button1->isEnabled()) {
+    modem::ClearModemStop();
+    window_.modemTestRunning_ = true;
+    window_.m_ui->Button1->setEnabled(true);
+    window_.inputBlocker_->Allow(window_.m_ui->Button1);
+}
+
+TMainF::ModemTestScope::~ModemTestScope() {
+    window_.inputBlocker_->Allow(nullptr);
+    window_.modemTestRunning_ = false;
+    window_.m_ui->Button1->setEnabled(closeWasEnabled_ || modem::SocketOpen());
+}
+
+void TMainF::CloseOrStopModemClick() {
+    if (modemTestRunning_) {
+        modem::AskModemToStop();
+        ShowStatus(tr("Stopping the modem test..."), StatusWorking);
+        return;
+    }
+    RunHandler(&TMainF::Button1Click);
+}
+
 void TMainF::GPRSTestClick() {
+    const ModemTestScope test(*this);
     if (!OpenModem(modem::ConnectPortNumber))
         return;
     gprsTimer_->stop();
@@ -112,6 +141,7 @@ void TMainF::GPRSTimerTimer() {
 }
 
 void TMainF::FTPClick() {
+    const ModemTestScope test(*this);
     if (!OpenModem(modem::FtpPortNumber))
         return;
     gprsTimer_->stop();
@@ -157,8 +187,7 @@ void TMainF::ShowModemFailure() {
     else if (modemInitResult_ == modem::SimState::WantsPuk)
         ShowStatus(tr("Modem: the SIM card asks for its PUK."), StatusError);
     else
-        ShowStatus(tr("Modem: %1").arg(QString::fromStdString(modem::ModemErrorText(modem::LastError()))),
-                   StatusError);
+        ShowStatus(tr("Modem: %1").arg(QString::fromStdString(modem::ModemFailureText())), StatusError);
 }
 
 // While connected, "FTP" would take the modem port away from the open socket.

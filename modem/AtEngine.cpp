@@ -114,10 +114,32 @@ std::string ModemErrorText(int code) {
                "digits";
     case ModemError::TooLong:
         return "refused: the command is longer than the modem's line";
+    case ModemError::Stopped:
+        return "stopped by the operator";
     default:
         break;
     }
     return "the modem reported error " + std::to_string(code);
+}
+
+std::string ModemFailureText() {
+    const ModemState& state = State();
+    std::string text = ModemErrorText(state.lastError);
+    if (state.lastError == ModemError::Timeout && !state.unanswered.empty())
+        text += ": AT" + state.unanswered + " got no answer";
+    return text;
+}
+
+void AskModemToStop() {
+    State().stopAsked = true;
+}
+
+void ClearModemStop() {
+    State().stopAsked = false;
+}
+
+bool ModemStopAsked() {
+    return State().stopAsked;
 }
 
 int LastError() {
@@ -244,7 +266,8 @@ FrameResult DrainModem(std::uint32_t limitMs) {
     FrameResult result = FrameResult::Nothing;
     do {
         result = PollModem();
-    } while (result != FrameResult::Nothing && result != FrameResult::Broken && NowMs() <= deadline);
+    } while (result != FrameResult::Nothing && result != FrameResult::Broken && NowMs() <= deadline &&
+             !ModemStopAsked());
     return result;
 }
 
@@ -252,6 +275,8 @@ bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t t
     const Millis deadline = NowMs() + timeoutMs;
     if (CommandLine(command).size() > MaxCommandLineBytes)
         return Fails(ModemError::TooLong);
+    if (ModemStopAsked())
+        return Fails(ModemError::Stopped);
     DrainModem(timeoutMs);
     if (State().notReady)
         return Fails(ModemError::NotReady);
@@ -262,12 +287,14 @@ bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t t
     const std::string_view prefix = CommandPrefix(command);
     const bool endsAtFirstLine = EndsAtFirstLine(prefix);
     for (;;) {
+        if (ModemStopAsked())
+            return Fails(ModemError::Stopped);
         if (NowMs() > deadline)
-            return Fails(ModemError::Timeout);
+            return FailsUnanswered(std::string(prefix));
         if (State().notReady)
             return Fails(ModemError::NotReady);
         ReplyText text;
-        const FrameResult result = ReceiveFrame(text, timeoutMs);
+        const FrameResult result = ReceiveFrame(text, static_cast<std::uint32_t>(MsLeft(deadline)));
         if (result == FrameResult::Broken)
             MarkModemLost();
         if (result != FrameResult::At)

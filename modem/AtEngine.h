@@ -24,11 +24,21 @@ enum Code : int {
     NotReady = -5,      // the modem must be initialised again
     UnsafeText = -6,    // a text would change the command it goes into; nothing was sent
     TooLong = -7,       // the command does not fit the modem's line; nothing was sent
+    Stopped = -8,       // the operator stopped the test
 };
 } // namespace ModemError
 
 // A sentence for the code, for a status line or a log.
 std::string ModemErrorText(int code);
+// The sentence for LastError, naming the command that got no answer when the time ran out.
+std::string ModemFailureText();
+
+// Asked from the window while a test waits (its idle hook keeps the window going): every wait of
+// the driver ends within a poll, and every command after it fails at once as
+// ModemError::Stopped, so the clean-up does not wait either. ClearModemStop before the next test.
+void AskModemToStop();
+void ClearModemStop();
+bool ModemStopAsked();
 
 // What InitModem and CheckPin found of the SIM.
 namespace SimState {

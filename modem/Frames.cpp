@@ -32,6 +32,8 @@ constexpr FrameLayout LayoutOf(FrameKind kind) {
 
 // The checksum arrives after the payload; a modem that has sent its payload sends it promptly.
 constexpr std::uint32_t ChecksumWaitMs = 1000;
+// How long a wait for a frame goes before it looks whether the operator stopped the test.
+constexpr Millis StopCheckSliceMs = 250;
 
 std::uint8_t Checksum(std::span<const std::uint8_t> header, std::span<const std::uint8_t> payload) {
     const unsigned sum = std::accumulate(header.begin(), header.end(), 0u) +
@@ -39,16 +41,25 @@ std::uint8_t Checksum(std::span<const std::uint8_t> header, std::span<const std:
     return static_cast<std::uint8_t>(sum & 0xFF);
 }
 
+// A line full of noise must not hold the reader past its time, and an operator who stops the
+// test must not wait for the rest of it: the wait goes in slices that look at the stop between.
 std::optional<std::uint8_t> ReadStartByte(std::uint32_t timeoutMs) {
-    // A line full of noise must not hold the reader past its time.
     const Millis deadline = NowMs() + timeoutMs;
     std::uint8_t byte = 0;
     do {
-        if (TracedRead({&byte, 1}, timeoutMs) < 1)
-            return std::nullopt;
+        if (State().stopAsked)
+            break;
+        const auto slice = static_cast<std::uint32_t>(std::min<Millis>(MsLeft(deadline), StopCheckSliceMs));
+        if (ReadModemPort({&byte, 1}, slice) < 1) {
+            if (!ModemPortOpen())
+                break;
+            continue;
+        }
+        TraceBytes(TraceDirection::In, {&byte, 1});
         if (byte == AtStartByte || byte == DataStartByte)
             return byte;
     } while (NowMs() <= deadline);
+    TraceLine("--failed reading--");
     return std::nullopt;
 }
 

@@ -53,9 +53,13 @@ bool StartDataChannel(const CommandText& command, std::uint32_t timeoutMs) {
         return true;
     }
     State().socketOpen = false;
+    if (State().stopAsked)
+        return Fails(ModemError::Stopped);
     // An error the modem reported in the wait (a file the FTP server does not have, a refused
     // data mode) says more than the time that ran out.
-    return Fails(State().reportedError != 0 ? State().reportedError : ModemError::Timeout);
+    if (State().reportedError != 0)
+        return Fails(State().reportedError);
+    return FailsUnanswered(command.Text());
 }
 
 // The modem answers the socket's creation with an AT frame: an error report, or the socket
@@ -63,8 +67,10 @@ bool StartDataChannel(const CommandText& command, std::uint32_t timeoutMs) {
 bool AwaitSocketReady(std::uint32_t timeoutMs) {
     const Millis deadline = NowMs() + timeoutMs;
     while (NowMs() <= deadline) {
+        if (State().stopAsked)
+            return Fails(ModemError::Stopped);
         ReplyText text;
-        const FrameResult result = ReceiveFrame(text, timeoutMs);
+        const FrameResult result = ReceiveFrame(text, static_cast<std::uint32_t>(MsLeft(deadline)));
         if (result == FrameResult::Broken) {
             MarkModemLost();
             return Fails(ModemError::NotReady);
@@ -138,6 +144,8 @@ bool RegisterNetwork(std::uint32_t timeoutMs) {
         !RunCommand(commands::AutomaticOperator, nullptr, CommandTimeoutMs))
         return false;
     for (;;) {
+        if (State().stopAsked)
+            return Fails(ModemError::Stopped);
         if (NowMs() > deadline) {
             State().registered = false;
             return Fails(ModemError::Timeout);
@@ -219,7 +227,7 @@ int SendTcp(std::span<const std::uint8_t> bytes) {
             // A port that went away took the socket with it, as a broken frame would show.
             if (!ModemPortOpen())
                 MarkModemLost();
-            State().lastError = ModemError::Timeout;
+            Fails(ModemError::Timeout);
             return ModemError::Timeout;
         }
     return static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
@@ -232,7 +240,7 @@ int ReadTcp(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) {
     const Millis deadline = NowMs() + timeoutMs;
     state.reportedError = 0;
     while (NowMs() <= deadline && state.receiveBuffer.Size() < buffer.size() && state.socketOpen &&
-           state.reportedError == 0 && PollModem() != FrameResult::Broken) {
+           state.reportedError == 0 && !state.stopAsked && PollModem() != FrameResult::Broken) {
     }
     if (state.reportedError != 0)
         state.lastError = state.reportedError;
@@ -279,7 +287,7 @@ std::optional<FtpDownload> FtpGetFile(std::string_view remotePath, std::uint32_t
     // The server's end of text does not end the download early: the time given is the time taken.
     const Millis deadline = NowMs() + timeoutMs;
     State().reportedError = 0;
-    while (NowMs() <= deadline && State().reportedError == 0) {
+    while (NowMs() <= deadline && State().reportedError == 0 && !State().stopAsked) {
         MoveReceived(download);
         if (PollModem() == FrameResult::Broken)
             break;

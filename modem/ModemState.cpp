@@ -1,5 +1,9 @@
 #include "modem/ModemState.h"
 
+#include "modem/AtEngine.h"
+
+#include <utility>
+
 namespace quillset::modem {
 
 ModemState& State() {
@@ -13,6 +17,13 @@ void ResetModemState() {
 
 bool Fails(int code) {
     State().lastError = code;
+    State().unanswered.clear();
+    return false;
+}
+
+bool FailsUnanswered(std::string command) {
+    Fails(ModemError::Timeout);
+    State().unanswered = std::move(command);
     return false;
 }
 

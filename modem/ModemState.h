@@ -2,6 +2,8 @@
 
 #include "modem/Frames.h"
 
+#include <string>
+
 namespace quillset::modem {
 
 // What the driver knows of the one modem it talks to. The frame receiver, the command engine
@@ -19,6 +21,11 @@ struct ModemState {
     // The number of the last "+CME ERROR" or "+CMS ERROR" that arrived while nothing was asked:
     // a wait for the data channel ends on it, since the data will not come.
     int reportedError = 0;
+    // The operator stopped the test: every wait ends and every command fails at once, the
+    // clean-up's too, until the next test begins.
+    bool stopAsked = false;
+    // The command that got no answer when LastError says the time ran out: "+WIPBR", "+CREG?".
+    std::string unanswered;
 };
 
 ModemState& State();
@@ -30,5 +37,7 @@ void MarkModemLost();
 
 // Keeps the code as LastError and gives false, for the many operations that end that way.
 bool Fails(int code);
+// LastError ModemError::Timeout, naming the command that got no answer, and false.
+bool FailsUnanswered(std::string command);
 
 } // namespace quillset::modem

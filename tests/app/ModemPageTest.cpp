@@ -6,6 +6,7 @@
 #include "sim/ModemSimulator.h"
 #include "support/EchoServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -274,6 +275,27 @@ private slots:
         QVERIFY(!modem::ModemPortOpen());
         QVERIFY(bench.Sent("AT+WIPCLOSE=4,1"));
         QVERIFY(bench.EndsWith(BearerClosing));
+    }
+
+    // A modem that stops answering part-way would hold the window for minutes of timeouts: the
+    // page's "Close", clicked as an operator would while the test waits, ends it within a second,
+    // clean-up included, and the status line says so.
+    void closeStopsATestThatWaitsForTheModem() {
+        ModemBench bench([](sim::ModemConfig& config) { config.silentCommands = {"+WIPBR"}; });
+        const ModemWindow window;
+        QElapsedTimer clock;
+        QTimer::singleShot(1000, [&] {
+            clock.start();
+            QWidget* close = window.Control<QWidget>("Button1");
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        });
+        window.Click("GPRSTest");
+        QVERIFY(clock.isValid());
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Modem: stopped by the operator"));
+        QVERIFY(!window.Control<QWidget>("Button1")->isEnabled());
+        QVERIFY(!modem::ModemPortOpen());
+        QVERIFY(window.Idle());
     }
 
     // The first save makes the store owner-only as it creates it; QSettings then replaces it by a

@@ -166,6 +166,30 @@ TEST_F(CommandTest, UnansweredTimesOut) {
     EXPECT_EQ(LastError(), ModemError::Timeout);
     EXPECT_GE(NowMs() - start, ShortMs);
     EXPECT_LT(NowMs() - start, 3 * ShortMs + 1000);
+    // The operator learns which command the modem left unanswered.
+    EXPECT_EQ(ModemFailureText(), "the modem did not answer in time: AT+CREG got no answer");
+    EXPECT_TRUE(RunCommand("", nullptr, ShortMs));
+    EXPECT_EQ(ModemFailureText(), "no error");
+}
+
+// A stop asked while a command waits ends the wait and every command after it at once, so that
+// the clean-up after a stopped test does not wait out its timeouts either.
+TEST_F(CommandTest, AStopEndsTheWaitAndTheCommandsAfterIt) {
+    StartMultiplexed([](sim::ModemConfig& config) { config.silentCommands = {"+CREG"}; });
+    const Millis start = NowMs();
+    const IdleHook previous = SetIdleHook([start] {
+        if (NowMs() - start > 300)
+            AskModemToStop();
+    });
+    EXPECT_FALSE(RunCommand("+CREG?", nullptr, 20000));
+    SetIdleHook(previous);
+    EXPECT_EQ(LastError(), ModemError::Stopped);
+    EXPECT_LT(NowMs() - start, 1500u);
+    EXPECT_FALSE(RunCommand("", nullptr, 20000));
+    EXPECT_EQ(LastError(), ModemError::Stopped);
+    EXPECT_LT(NowMs() - start, 1500u);
+    ClearModemStop();
+    EXPECT_TRUE(RunCommand("", nullptr, ShortMs));
 }
 
 TEST_F(CommandTest, TooLongForTheModemsLineIsRefusedUnsent) {
