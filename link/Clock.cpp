@@ -1,7 +1,5 @@
 #include "Clock.h"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace quillset {
@@ -23,17 +21,10 @@ TrafficHook& CurrentTrafficHook() {
 }
 } // namespace
 
-Millis NowMs() {
-    using namespace std::chrono;
-    return static_cast<Millis>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 Millis MsLeft(Millis deadline) {
     const Millis now = NowMs();
     return now < deadline ? deadline - now : 0;
 }
-
-void PlainSleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 void SleepMs(std::uint32_t ms) {
     if (const SleepHook& hook = CurrentSleepHook())
@@ -42,18 +33,26 @@ void SleepMs(std::uint32_t ms) {
         PlainSleepMs(ms);
 }
 
-SleepHook SetSleepHook(SleepHook hook) { return std::exchange(CurrentSleepHook(), std::move(hook)); }
+SleepHook SetSleepHook(SleepHook hook) {
+    return std::exchange(CurrentSleepHook(), std::move(hook));
+}
 
-IdleHook SetIdleHook(IdleHook hook) { return std::exchange(CurrentIdleHook(), std::move(hook)); }
+IdleHook SetIdleHook(IdleHook hook) {
+    return std::exchange(CurrentIdleHook(), std::move(hook));
+}
 
-bool HasIdleHook() { return static_cast<bool>(CurrentIdleHook()); }
+bool HasIdleHook() {
+    return static_cast<bool>(CurrentIdleHook());
+}
 
 void RunIdleHook() {
     if (const IdleHook& hook = CurrentIdleHook())
         hook();
 }
 
-TrafficHook SetTrafficHook(TrafficHook hook) { return std::exchange(CurrentTrafficHook(), std::move(hook)); }
+TrafficHook SetTrafficHook(TrafficHook hook) {
+    return std::exchange(CurrentTrafficHook(), std::move(hook));
+}
 
 void ReportPortEvent(const PortEvent& event) {
     if (const TrafficHook& hook = CurrentTrafficHook())

@@ -1,11 +1,11 @@
 // Port discovery on Linux: the tty class in sysfs lists every terminal; the ones backed by a
 // device are serial ports.
+#include "Enumerate.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-
-#include "Enumerate.h"
 
 namespace quillset {
 
@@ -55,6 +55,12 @@ std::vector<std::string> ListSerialPortsUnder(const std::string& sysClassTty, co
     return ports;
 }
 
-std::vector<std::string> SystemSerialPorts() { return ListSerialPortsUnder("/sys/class/tty", "/dev"); }
+std::vector<std::string> SystemSerialPorts() {
+    return ListSerialPortsUnder("/sys/class/tty", "/dev");
+}
+
+std::map<std::string, std::string> SerialPortFriendlyNames() {
+    return {};
+}
 
 } // namespace quillset

@@ -7,10 +7,12 @@ namespace quillset {
 bool Tserial::Open(std::string_view name, std::uint32_t speed) {
     Close();
     portSpeed_ = speed;
-    return device_.Open(name, speed);
+    return device_.Open(name, speed, PrinterReadTimeouts);
 }
 
-void Tserial::Close() { device_.Close(); }
+void Tserial::Close() {
+    device_.Close();
+}
 
 int Tserial::ReadOnce(std::uint8_t* data, std::size_t length) {
     const auto total = static_cast<std::uint32_t>(ReadTotalConstantMs + ReadTotalPerByteMs * length);
