@@ -1,15 +1,15 @@
 #include "cli/Options.h"
 
-#include <charconv>
-
 #include "cli/Commands.h"
+#include "cli/Platform.h"
+
+#include <charconv>
 
 namespace quillset::cli {
 
 namespace {
 
-template <typename Number>
-bool ParseNumber(const std::string& text, Number& value) {
+template <typename Number> bool ParseNumber(const std::string& text, Number& value) {
     const char* end = text.data() + text.size();
     const auto [next, problem] = std::from_chars(text.data(), end, value);
     return problem == std::errc() && next == end;
@@ -84,22 +84,27 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     return options;
 }
 
-std::string Usage() {
-    std::string text = "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
-                       "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n"
-                       "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path\n"
-                       "  --speed BPS       1200 ... 115200 (default 115200)\n"
-                       "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
-                       "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
-                       "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
-                       "commands:\n";
+std::string Usage(bool simulatorOffered) {
+    std::string text =
+        simulatorOffered
+            ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
+            : "usage: quillset-cli --family N --port NAME [--speed BPS] COMMAND [ARGS]\n";
+    text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
+    text += PortOptionHelp();
+    text += "  --speed BPS       1200 ... 115200 (default 115200)\n";
+    if (simulatorOffered)
+        text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
+                "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
+                "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n";
+    text += "commands:\n";
     for (const CommandInfo& command : CommandList())
         text += "  " + command.usage + "\n      " + command.summary + "\n";
-    text += "exit status:\n"
-            "  0  everything was read and the printer took every command\n"
-            "  1  the printer could not be reached, refused, went away or did not answer (the reason on stderr)\n"
-            "  2  a mistake on the command line; nothing was sent\n"
-            "  3  the reader worked and found nothing: no card in the field, no barcode under the scanner\n";
+    text +=
+        "exit status:\n"
+        "  0  everything was read and the printer took every command\n"
+        "  1  the printer could not be reached, refused, went away or did not answer (the reason on stderr)\n"
+        "  2  a mistake on the command line; nothing was sent\n"
+        "  3  the reader worked and found nothing: no card in the field, no barcode under the scanner\n";
     return text;
 }
 

@@ -16,16 +16,17 @@ constexpr int ExitNothingThere = 3;
 
 struct Options {
     std::string command;
-    std::vector<std::string> arguments;  // what follows the command
-    std::optional<int> family;           // --family 0..3
-    std::string port;                    // --port NAME (bare name under /dev, or a path)
-    std::uint32_t speed = 115200;        // --speed BPS
-    std::string simulate;                // --simulate MODEL
-    bool noProbe = false;                // --no-probe: a simulated KVD printer that ignores the probe
+    std::vector<std::string> arguments; // what follows the command
+    std::optional<int> family;          // --family 0..3
+    std::string port;                   // --port NAME (bare name under /dev, or a path)
+    std::uint32_t speed = 115200;       // --speed BPS
+    std::string simulate;               // --simulate MODEL
+    bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe
     bool help = false;
 };
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
-std::string Usage();
+// Without the simulator's options where the program has no simulator to offer.
+std::string Usage(bool simulatorOffered = true);
 
 } // namespace quillset::cli

@@ -1,8 +1,9 @@
 #include "cli/Progress.h"
 
+#include "cli/Platform.h"
+
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace quillset::cli {
 
@@ -28,7 +29,8 @@ bool InterruptCancels::Interrupted() {
     return interrupted != 0;
 }
 
-TerminalProgress::TerminalProgress(std::string what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0) {}
+TerminalProgress::TerminalProgress(std::string what)
+    : what_(std::move(what)), terminal_(StandardErrorIsTerminal()) {}
 
 TerminalProgress::~TerminalProgress() {
     if (shown_)
@@ -36,7 +38,9 @@ TerminalProgress::~TerminalProgress() {
 }
 
 Outcome::Watch TerminalProgress::Watch() {
-    return {{}, [this](std::size_t done, std::size_t total) { Transfer(done, total); }, InterruptCancels::Interrupted};
+    return {{},
+            [this](std::size_t done, std::size_t total) { Transfer(done, total); },
+            InterruptCancels::Interrupted};
 }
 
 void TerminalProgress::Transfer(std::size_t done, std::size_t total) {
