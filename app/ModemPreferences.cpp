@@ -1,5 +1,6 @@
 #include "app/ModemPreferences.h"
 
+#include "link/SerialDevice.h"
 #include "modem/ModemSettings.h"
 
 #include <QFile>
@@ -28,15 +29,13 @@ const QString DefaultPassword = QStringLiteral("gprs");
 const QString DefaultServer = QStringLiteral("modemtest.example.com");
 const QString DefaultFtpPassword = QStringLiteral("ftp");
 
-const QString DeviceFolder = QStringLiteral("/dev/");
-
 QString DefaultDevice(int portNumber) {
     return QString::fromStdString(modem::DefaultModemDevice(portNumber));
 }
 
-// Device names are relative to /dev unless they are paths of their own.
+// The path the port layer opens for the name: under /dev on Linux, "\\.\COMn" on Windows.
 QString DevicePath(const QString& device) {
-    return device.startsWith(QLatin1Char('/')) ? device : DeviceFolder + device;
+    return QString::fromStdString(PortPath(device.toStdString()));
 }
 
 void LoadText(const QSettings& store, const QString& name, const QString& fallback, QLineEdit* edit) {

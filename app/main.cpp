@@ -1,48 +1,17 @@
 // quillset: the configuration and test window, against a real port or, with --simulate MODEL,
 // against a printer simulator that runs inside the program.
 #include "app/Application.h"
+#include "app/DemoPrinter.h"
 #include "app/Mainform.h"
 #include "modem/ModemTrace.h"
-#include "sim/PrinterSimulator.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <optional>
 
 using namespace quillset;
-
-namespace {
-
-constexpr int ExitUsage = 2;
-
-// Starts the simulator that the command line names and points the window at it; nothing, with
-// a message and the exit code, for a model it does not know or a pseudo-terminal it cannot get.
-std::unique_ptr<sim::PrinterSimulator> StartDemoPrinter(const QString& modelName, TStartOptions& options,
-                                                        int& exitCode) {
-    const std::optional<sim::Model> model = sim::ModelFromName(modelName.toStdString());
-    if (!model) {
-        std::fprintf(
-            stderr,
-            "quillset: unknown model %s (try kvd730, rt37, rt21, mvt26, kvd630, rt48, zr4400, sqt90)\n",
-            qPrintable(modelName));
-        exitCode = ExitUsage;
-        return nullptr;
-    }
-    auto simulator = std::make_unique<sim::PrinterSimulator>(sim::PrinterConfig::ForDemo(*model));
-    if (!simulator->Start()) {
-        std::fprintf(stderr, "quillset: the printer simulator could not get a pseudo-terminal\n");
-        exitCode = EXIT_FAILURE;
-        return nullptr;
-    }
-    options.demoPort = QString::fromStdString(simulator->PortName());
-    options.demoFamily = sim::FamilyOf(*model);
-    return simulator;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
@@ -70,11 +39,11 @@ int main(int argc, char** argv) {
 
         TStartOptions options;
         // Declared before the window so that it outlives the window's printer connection.
-        std::unique_ptr<sim::PrinterSimulator> simulator;
+        std::unique_ptr<TDemoPrinter> demo;
         if (parser.isSet(simulate)) {
             int exitCode = EXIT_SUCCESS;
-            simulator = StartDemoPrinter(parser.value(simulate), options, exitCode);
-            if (!simulator)
+            demo = StartDemoPrinter(parser.value(simulate), options, exitCode);
+            if (!demo)
                 return exitCode;
         }
         TMainF window(options);

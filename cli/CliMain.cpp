@@ -1,12 +1,10 @@
-// quillset-cli: the printer driver from the command line, against a real port or the built-in
-// printer simulator.
+// quillset-cli: the printer driver from the command line, against a real port or, where the
+// build has it, the built-in printer simulator.
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "sim/PrinterSimulator.h"
+#include "cli/StandIn.h"
 
-#include <QtGlobal>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,55 +12,23 @@
 using namespace quillset;
 using namespace quillset::cli;
 
-namespace {
-
-std::string SimulatedModelKeys() {
-    std::string keys;
-    for (const sim::Model model : sim::AllModels())
-        keys += (keys.empty() ? "" : ", ") + std::string(sim::ModelKey(model));
-    return keys;
-}
-
-// --simulate: the demonstration printer of the model on a pseudo-terminal, for this run only.
-std::optional<PrinterTarget> StartSimulator(const Options& options,
-                                            std::unique_ptr<sim::PrinterSimulator>& simulator,
-                                            std::string& error) {
-    const std::optional<sim::Model> model = sim::ModelFromName(options.simulate);
-    if (!model) {
-        error = "unknown model " + options.simulate + " (try " + SimulatedModelKeys() + ")";
-        return std::nullopt;
-    }
-    sim::PrinterConfig config = sim::PrinterConfig::ForDemo(*model);
-    if (options.noProbe)
-        config.answersProbe = false;
-    simulator = std::make_unique<sim::PrinterSimulator>(config);
-    if (!simulator->Start()) {
-        error = "the printer simulator could not get a pseudo-terminal";
-        return std::nullopt;
-    }
-    return PrinterTarget{simulator->PortName(), options.family.value_or(sim::FamilyOf(*model))};
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    const StandInStart standIn = PrinterStandIn();
     std::string error;
     const std::optional<Options> options = ParseOptions(arguments, error);
     if (!options) {
-        std::cerr << "quillset-cli: " << error << "\n" << Usage();
+        std::cerr << "quillset-cli: " << error << "\n" << Usage(static_cast<bool>(standIn));
         return ExitUsage;
     }
     if (options->help) {
-        std::cout << Usage();
+        std::cout << Usage(static_cast<bool>(standIn));
         return ExitOk;
     }
     if (options->version) {
-        std::cout << "quillset-cli " << QUILLSET_VERSION << " (Qt " << qVersion() << ")\n";
+        const std::string qt = QtVersionText();
+        std::cout << "quillset-cli " << QUILLSET_VERSION << (qt.empty() ? "" : " (Qt " + qt + ")") << "\n";
         return ExitOk;
     }
-    std::unique_ptr<sim::PrinterSimulator> simulator;
-    return RunCommand(*options, std::cout, std::cerr, [&simulator](const Options& given, std::string& why) {
-        return StartSimulator(given, simulator, why);
-    });
+    return RunCommand(*options, std::cout, std::cerr, standIn);
 }

@@ -87,6 +87,8 @@ int SoundBeepCommand(TDPrinter& printer, const Arguments& arguments, std::ostrea
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+// The version of the Qt the image commands run on, or empty in a build without them.
+std::string QtVersionText();
 int CheckLogoLoad(std::string_view command, const Arguments& arguments, std::ostream& err);
 
 } // namespace quillset::cli

@@ -118,4 +118,8 @@ int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream
     return Finish(outcome, err);
 }
 
+std::string QtVersionText() {
+    return qVersion();
+}
+
 } // namespace quillset::cli

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "cli/Commands.h"
+#include "cli/Platform.h"
 
 #include <charconv>
 
@@ -85,17 +86,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     return options;
 }
 
-std::string Usage() {
+std::string Usage(bool simulatorOffered) {
     std::string text =
-        "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
-        "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n"
-        "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path\n"
-        "  --speed BPS       1200 ... 115200 (default 115200)\n"
-        "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
-        "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
-        "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
-        "  --version         print the program's version and the Qt it runs on\n"
-        "commands:\n";
+        simulatorOffered
+            ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
+            : "usage: quillset-cli --family N --port NAME [--speed BPS] COMMAND [ARGS]\n";
+    text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
+    text += PortOptionHelp();
+    text += "  --speed BPS       1200 ... 115200 (default 115200)\n";
+    if (simulatorOffered)
+        text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
+                "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
+                "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n";
+    text += "  --version         print the program's version and the Qt it runs on\n";
+    text += "commands:\n";
     for (const CommandInfo& command : CommandList())
         text += "  " + command.usage + "\n      " + command.summary + "\n";
     text +=

@@ -27,6 +27,7 @@ struct Options {
 };
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
-std::string Usage();
+// Without the simulator's options where the program has no simulator to offer.
+std::string Usage(bool simulatorOffered = true);
 
 } // namespace quillset::cli

@@ -1,8 +1,9 @@
 #include "cli/Progress.h"
 
+#include "cli/Platform.h"
+
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace quillset::cli {
 
@@ -29,7 +30,7 @@ bool InterruptCancels::Interrupted() {
 }
 
 TerminalProgress::TerminalProgress(std::string what)
-    : what_(std::move(what)), terminal_(isatty(STDERR_FILENO) != 0) {}
+    : what_(std::move(what)), terminal_(StandardErrorIsTerminal()) {}
 
 TerminalProgress::~TerminalProgress() {
     if (shown_)

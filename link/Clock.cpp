@@ -1,7 +1,5 @@
 #include "Clock.h"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace quillset {
@@ -23,18 +21,9 @@ TrafficHook& CurrentTrafficHook() {
 }
 } // namespace
 
-Millis NowMs() {
-    using namespace std::chrono;
-    return static_cast<Millis>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 Millis MsLeft(Millis deadline) {
     const Millis now = NowMs();
     return now < deadline ? deadline - now : 0;
-}
-
-void PlainSleepMs(std::uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void SleepMs(std::uint32_t ms) {

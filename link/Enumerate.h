@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,13 @@ PortListHook SetPortListHook(PortListHook hook);
 // The platform's own list (Enumerate_<platform>.cpp).
 std::vector<std::string> SystemSerialPorts();
 
+// What the system calls each port it knows a name for, to show beside the bare name: on Windows
+// the device manager's "USB Serial Device (COM3)" for COM3. Linux keeps no such names, so there
+// the map is empty.
+std::map<std::string, std::string> SerialPortFriendlyNames();
+
 // The same from a given sysfs class folder and device folder, so the rules can be run on a
-// made-up tree.
+// made-up tree (POSIX).
 std::vector<std::string> ListSerialPortsUnder(const std::string& sysClassTty, const std::string& devDir);
 
 // The shorter name first; names of equal length compare case-insensitively. For port names this

@@ -59,4 +59,8 @@ std::vector<std::string> SystemSerialPorts() {
     return ListSerialPortsUnder("/sys/class/tty", "/dev");
 }
 
+std::map<std::string, std::string> SerialPortFriendlyNames() {
+    return {};
+}
+
 } // namespace quillset

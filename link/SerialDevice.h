@@ -26,16 +26,37 @@ enum class PortError {
 // One line a technician can act on, such as the dialout hint for permission denied.
 std::string PortErrorText(PortError error);
 
-// Maps the errno of a failed open to the reason shown to the operator.
+// The reason shown to the operator for the error of a failed open: the errno on POSIX
+// (SerialDevice_posix.cpp), the system error code on Windows (SerialDevice_win.cpp).
 PortError PortErrorFromErrno(int error);
+PortError PortErrorFromWin32(unsigned long error);
 
 // The time bytes take on a serial line at this speed (a start bit, 8 data bits and a stop bit
 // each), rounded up; 0 for no bytes or no speed. Every deadline that waits for bytes on the wire
 // adds it to its own fixed part, so that nothing fails, or passes, only because the line is fast.
 std::uint32_t WireMs(std::size_t bytes, std::uint32_t bitsPerSecond);
 
-// Port names are bare names relative to /dev (ttyUSB0, pts/3); an absolute path is taken as it is.
+// Port names are bare names: on POSIX relative to /dev (ttyUSB0, pts/3), where an absolute path is
+// taken as it is; on Windows device names (COM3) opened as "\\.\COM3", where a name that already
+// starts with "\\" is taken as it is.
 std::string PortPath(std::string_view name);
+
+// The read timeouts a port keeps for every system read. Windows applies them to the port itself;
+// the POSIX device waits with poll for what each ReadTimed asks.
+struct ReadTimeouts {
+    // A read ends intervalMs after a byte that no other follows, or perByteMs for each byte asked
+    // plus constantMs after it began.
+    std::uint32_t intervalMs = 0;
+    std::uint32_t perByteMs = 0;
+    std::uint32_t constantMs = 0;
+    // Or it takes what has arrived and returns at once; ReadTimed then waits by polling.
+    bool returnAtOnce = false;
+};
+
+// The printer's port: 10 ms between bytes, 100 ms plus 1 ms per byte in all.
+constexpr ReadTimeouts PrinterReadTimeouts{10, 1, 100, false};
+// The modem's port, whose reads poll.
+constexpr ReadTimeouts ReturnAtOnce{0, 0, 0, true};
 
 // The operating-system side of one serial port: open and configure, one system read under the
 // port's read timeouts, writes bounded by a deadline. The protocol-level loops live above it
@@ -49,22 +70,24 @@ public:
     SerialDevice& operator=(const SerialDevice&) = delete;
 
     // Opens exclusively and configures 8 data bits, no parity, one stop bit, no flow control,
-    // raw bytes, DTR cleared. Closes any open device first. On failure the device stays closed
-    // and LastError() says why.
-    bool Open(std::string_view name, std::uint32_t speed);
+    // raw bytes, DTR cleared, the read timeouts given. Closes any open device first. On failure
+    // the device stays closed and LastError() says why.
+    bool Open(std::string_view name, std::uint32_t speed, const ReadTimeouts& timeouts = PrinterReadTimeouts);
     void Close();
 
-    bool IsOpen() const { return handle_ >= 0; }
+    bool IsOpen() const { return handle_ != InvalidHandle; }
     // The device went away under an open handle (USB unplugged, peer hung up).
     bool IsGone() const { return gone_; }
-    int Handle() const { return handle_; }
+    // The descriptor on POSIX, the HANDLE on Windows; -1 when closed.
+    std::intptr_t Handle() const { return handle_; }
     PortError LastError() const { return lastError_; }
     // The speed of the last Open that succeeded.
     std::uint32_t Speed() const { return speed_; }
 
     // One system read under the port's read timeouts: returns when length bytes are in, when
     // totalMs pass, or when intervalMs pass between two bytes after the first. Returns the
-    // count (possibly 0), or -1 when the device is closed or gone.
+    // count (possibly 0), or -1 when the device is closed or gone. Where the port's own timeouts
+    // wait (Windows), they end the read: totalMs and intervalMs are then what they give.
     int ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs, std::uint32_t intervalMs);
 
     // Writes what the device takes before the deadline; returns the count, or -1 when the
@@ -82,7 +105,9 @@ private:
     bool Configure(std::uint32_t speed);
     void MarkGone();
 
-    int handle_ = -1;
+    static constexpr std::intptr_t InvalidHandle = -1;
+    std::intptr_t handle_ = InvalidHandle;
+    ReadTimeouts timeouts_ = PrinterReadTimeouts;
     bool gone_ = false;
     PortError lastError_ = PortError::None;
     std::uint32_t speed_ = 0;

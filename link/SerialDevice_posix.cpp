@@ -103,6 +103,11 @@ WaitResult WaitFor(int handle, short events, Millis deadline) {
     }
 }
 
+// The descriptor behind the handle that the header keeps wide enough for a Windows HANDLE.
+int Descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
 } // namespace
 
 PortError PortErrorFromErrno(int error) {
@@ -138,7 +143,7 @@ SerialDevice::~SerialDevice() {
     Close();
 }
 
-bool SerialDevice::Open(std::string_view name, std::uint32_t speed) {
+bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTimeouts& timeouts) {
     Close();
     lastError_ = PortError::None;
     gone_ = false;
@@ -148,58 +153,57 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed) {
     }
     // O_NONBLOCK so a port waiting for carrier cannot hold the open.
     const std::string path = PortPath(name);
-    handle_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (handle_ < 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         lastError_ = PortErrorFromErrno(errno);
         return false;
     }
-    if (!isatty(handle_)) {
+    if (!isatty(fd)) {
         lastError_ = PortError::NotASerialPort;
-        ::close(handle_);
-        handle_ = -1;
+        ::close(fd);
         return false;
     }
     // TIOCEXCL stops other openers but not root, so a lock on the descriptor guards as well. The
     // lock comes first: clearing the exclusive flag after a refused TIOCEXCL would take it from
     // the program that holds the port.
-    if (flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         lastError_ = (errno == EWOULDBLOCK) ? PortError::InUse : PortError::ConfigurationFailed;
-        ::close(handle_);
-        handle_ = -1;
+        ::close(fd);
         return false;
     }
     // Root opens a tty that another program holds exclusively all the same: the flag says so.
     int heldExclusively = 0;
-    if (ioctl(handle_, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) {
+    if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) {
         lastError_ = PortError::InUse;
-        flock(handle_, LOCK_UN);
-        ::close(handle_);
-        handle_ = -1;
+        flock(fd, LOCK_UN);
+        ::close(fd);
         return false;
     }
-    if (ioctl(handle_, TIOCEXCL) != 0) {
+    if (ioctl(fd, TIOCEXCL) != 0) {
         lastError_ = PortError::ConfigurationFailed;
-        ::close(handle_);
-        handle_ = -1;
+        ::close(fd);
         return false;
     }
+    handle_ = fd;
     savedState_ = std::make_unique<SavedState>();
     savedState_->setExclusive = true;
-    if (tcgetattr(handle_, &savedState_->settings) != 0) {
+    if (tcgetattr(fd, &savedState_->settings) != 0) {
         lastError_ = PortError::ConfigurationFailed;
         Close();
         return false;
     }
     if (!Configure(speed)) {
-        tcsetattr(handle_, TCSANOW, &savedState_->settings);
+        tcsetattr(fd, TCSANOW, &savedState_->settings);
         Close();
         return false;
     }
     // Printers wake on DTR edges on some adapters; keep it low. Pseudo-terminals have no modem
     // lines, so a refusal here is no error.
     int dtr = TIOCM_DTR;
-    ioctl(handle_, TIOCMBIC, &dtr);
+    ioctl(fd, TIOCMBIC, &dtr);
     speed_ = speed;
+    // Every ReadTimed says how long it waits, so the timeouts are only kept.
+    timeouts_ = timeouts;
     return true;
 }
 
@@ -212,7 +216,8 @@ bool SerialDevice::Configure(std::uint32_t speed) {
     termios wanted = savedState_->settings;
     MakeRaw(wanted, constant);
     termios actual{};
-    if (tcsetattr(handle_, TCSANOW, &wanted) != 0 || tcgetattr(handle_, &actual) != 0 ||
+    const int fd = Descriptor(handle_);
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0 || tcgetattr(fd, &actual) != 0 ||
         !SameSettings(wanted, actual)) {
         lastError_ = PortError::ConfigurationFailed;
         return false;
@@ -221,16 +226,17 @@ bool SerialDevice::Configure(std::uint32_t speed) {
 }
 
 void SerialDevice::Close() {
-    if (handle_ >= 0) {
+    if (IsOpen()) {
+        const int fd = Descriptor(handle_);
         // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next
         // open by an ordinary user fails while another holder keeps the tty open; but only the
         // flag this device set, never another holder's.
         if (savedState_ && savedState_->setExclusive)
-            ioctl(handle_, TIOCNXCL);
-        flock(handle_, LOCK_UN);
-        ::close(handle_);
+            ioctl(fd, TIOCNXCL);
+        flock(fd, LOCK_UN);
+        ::close(fd);
     }
-    handle_ = -1;
+    handle_ = InvalidHandle;
     savedState_.reset();
 }
 
@@ -241,8 +247,9 @@ void SerialDevice::MarkGone() {
 
 int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,
                             std::uint32_t intervalMs) {
-    if (handle_ < 0 || gone_)
+    if (!IsOpen() || gone_)
         return -1;
+    const int fd = Descriptor(handle_);
     const Millis totalDeadline = NowMs() + totalMs;
     std::size_t count = 0;
     while (count < length) {
@@ -251,7 +258,7 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
         const Millis waitStart = NowMs();
         if (count > 0)
             deadline = std::min(totalDeadline, waitStart + intervalMs);
-        const WaitResult waited = WaitFor(handle_, POLLIN, deadline);
+        const WaitResult waited = WaitFor(fd, POLLIN, deadline);
         if (waited == WaitResult::TimedOut) {
             ReportPortEvent({PortEventKind::TimedOut, 0, NowMs() - waitStart});
             break;
@@ -260,7 +267,7 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
             MarkGone();
             break;
         }
-        const ssize_t got = ::read(handle_, data + count, length - count);
+        const ssize_t got = ::read(fd, data + count, length - count);
         if (got > 0) {
             count += static_cast<std::size_t>(got);
             ReportPortEvent({PortEventKind::Read, static_cast<std::size_t>(got), 0});
@@ -276,11 +283,12 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
 }
 
 int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Millis deadline) {
-    if (handle_ < 0 || gone_)
+    if (!IsOpen() || gone_)
         return -1;
+    const int fd = Descriptor(handle_);
     std::size_t count = 0;
     while (count < length) {
-        const ssize_t put = ::write(handle_, data + count, length - count);
+        const ssize_t put = ::write(fd, data + count, length - count);
         if (put > 0) {
             count += static_cast<std::size_t>(put);
             ReportPortEvent({PortEventKind::Written, static_cast<std::size_t>(put), 0});
@@ -292,7 +300,7 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
             MarkGone();
             break;
         }
-        const WaitResult waited = WaitFor(handle_, POLLOUT, deadline);
+        const WaitResult waited = WaitFor(fd, POLLOUT, deadline);
         if (waited == WaitResult::TimedOut)
             break;
         if (waited == WaitResult::Gone) {
@@ -304,12 +312,12 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
 }
 
 bool SerialDevice::DrainOutputUntil(Millis deadline) {
-    if (handle_ < 0 || gone_)
+    if (!IsOpen() || gone_)
         return false;
     // tcdrain could block for ever on a stalled peer; watch the output queue instead.
     for (;;) {
         int queued = 0;
-        if (ioctl(handle_, TIOCOUTQ, &queued) != 0)
+        if (ioctl(Descriptor(handle_), TIOCOUTQ, &queued) != 0)
             return true;
         if (queued <= 0)
             return true;
@@ -323,8 +331,8 @@ bool SerialDevice::DrainOutputUntil(Millis deadline) {
 }
 
 void SerialDevice::DiscardInput() {
-    if (handle_ >= 0)
-        tcflush(handle_, TCIFLUSH);
+    if (IsOpen())
+        tcflush(Descriptor(handle_), TCIFLUSH);
 }
 
 } // namespace quillset

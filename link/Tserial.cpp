@@ -7,7 +7,7 @@ namespace quillset {
 bool Tserial::Open(std::string_view name, std::uint32_t speed) {
     Close();
     portSpeed_ = speed;
-    return device_.Open(name, speed);
+    return device_.Open(name, speed, PrinterReadTimeouts);
 }
 
 void Tserial::Close() {

@@ -12,9 +12,9 @@ namespace quillset {
 // are 10 ms between bytes and 100 ms plus 1 ms per byte in total for each system read.
 class Tserial {
 public:
-    static constexpr std::uint32_t ReadIntervalMs = 10;
-    static constexpr std::uint32_t ReadTotalConstantMs = 100;
-    static constexpr std::uint32_t ReadTotalPerByteMs = 1;
+    static constexpr std::uint32_t ReadIntervalMs = PrinterReadTimeouts.intervalMs;
+    static constexpr std::uint32_t ReadTotalConstantMs = PrinterReadTimeouts.constantMs;
+    static constexpr std::uint32_t ReadTotalPerByteMs = PrinterReadTimeouts.perByteMs;
     static constexpr std::uint32_t PartialReadPauseMs = 50;
     static constexpr std::size_t DiscardReadSize = 4096;
 
@@ -34,7 +34,7 @@ public:
     bool IsGone() const { return device_.IsGone(); }
     // Drops what sits unread in the input queue, at once.
     void DiscardInput() { device_.DiscardInput(); }
-    int Handle() const { return device_.Handle(); }
+    std::intptr_t Handle() const { return device_.Handle(); }
     std::uint32_t PortSpeed() const { return portSpeed_; }
     PortError LastError() const { return device_.LastError(); }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <utility>
 
@@ -29,14 +28,8 @@ inline int WeekdayOf(const WallTime& time) {
 }
 
 // The system's local time, read once so that the date and the time belong to the same second
-// even around midnight.
-inline WallTime SystemWallTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local))
-        return {};
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-}
+// even around midnight (Clock_<platform>.cpp).
+WallTime SystemWallTime();
 
 // Replaces the system's local time behind WallTimeNow, so a test can stand at any moment; an
 // empty function restores it. Returns the previous hook.

@@ -27,8 +27,9 @@ constexpr std::size_t ReceiveTimerReadBytes = 200;
 constexpr std::uint32_t ReceiveTimerReadMs = 100;
 
 // The device a modem port number stands for when no preference overrides it: port n is the
-// n-th serial port of the machine, so port 1 is ttyS0 and port 21 is ttyS20 (names relative to
-// /dev, as the port list shows them). Empty for numbers below 1.
+// n-th serial port of the machine, so port 1 is ttyS0 and port 21 is ttyS20 on Linux (names
+// relative to /dev, as the port list shows them), COM1 and COM21 on Windows. Empty for numbers
+// below 1.
 std::string DefaultModemDevice(int portNumber);
 
 } // namespace quillset::modem

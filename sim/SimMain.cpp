@@ -1,7 +1,9 @@
 // quillset-sim MODEL [--no-probe] [--speed BPS]: a simulated printer on a pseudo-terminal, for
-// trying the utility without a printer. Runs until SIGINT or SIGTERM.
+// trying the utility without a printer; quillset-sim modem: the simulated GPRS modem. Runs until
+// SIGINT or SIGTERM.
 
 #include "sim/LineSpeed.h"
+#include "sim/ModemSimulator.h"
 #include "sim/PrinterSimulator.h"
 
 #include <charconv>
@@ -21,11 +23,13 @@ int Usage() {
         models += std::string(models.empty() ? "" : ", ") + std::string(ModelKey(model));
     std::fprintf(stderr,
                  "usage: quillset-sim MODEL [--no-probe] [--speed BPS]\n"
+                 "       quillset-sim modem\n"
                  "  MODEL        one of %s\n"
                  "  --no-probe   a KVD-family printer that ignores the probe and stays raw\n"
                  "  --speed BPS  the printer's serial speed, 1200 ... 115200 (default: the model's\n"
                  "               factory speed, 57600 for the rt21, 115200 for the others); a host\n"
-                 "               at another speed gets garbage, and bytes take their wire time\n",
+                 "               at another speed gets garbage, and bytes take their wire time\n"
+                 "  modem        the GPRS modem, with a SIM that wants no PIN, on the home network\n",
                  models.c_str());
     return 2;
 }
@@ -61,35 +65,61 @@ std::optional<PrinterConfig> ParseArguments(int argc, char** argv) {
     return config;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const std::optional<PrinterConfig> config = ParseArguments(argc, argv);
-    if (!config)
-        return Usage();
-
-    // Blocked before the simulator's thread exists, so that it inherits the mask and the signals
-    // reach only the sigwait below.
+// Blocked before a simulator's thread exists, so that it inherits the mask and the signals reach
+// only the sigwait of WaitForStop.
+sigset_t BlockStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    return stopSignals;
+}
 
-    PrinterSimulator simulator(*config);
+void WaitForStop(const sigset_t& stopSignals) {
+    std::printf("Press Ctrl+C to stop.\n");
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+}
+
+int RunModem() {
+    const sigset_t stopSignals = BlockStopSignals();
+    ModemSimulator modem;
+    if (!modem.Start()) {
+        std::fprintf(stderr, "quillset-sim: no pseudo-terminal available\n");
+        return 1;
+    }
+    std::printf("GPRS modem on port %s (%s)\n", modem.PortName().c_str(), modem.PortPath().c_str());
+    WaitForStop(stopSignals);
+    modem.Stop();
+    std::printf("Stopped after %zu commands.\n", modem.Record().commands.size());
+    return 0;
+}
+
+int RunPrinter(const PrinterConfig& config) {
+    const sigset_t stopSignals = BlockStopSignals();
+    PrinterSimulator simulator(config);
     if (!simulator.Start()) {
         std::fprintf(stderr, "quillset-sim: no pseudo-terminal available\n");
         return 1;
     }
-    std::printf("%s (%s) at %u bit/s on port %s (%s)\n", config->name.c_str(),
-                std::string(ModelKey(config->model)).c_str(), static_cast<unsigned>(config->speed),
+    std::printf("%s (%s) at %u bit/s on port %s (%s)\n", config.name.c_str(),
+                std::string(ModelKey(config.model)).c_str(), static_cast<unsigned>(config.speed),
                 simulator.PortName().c_str(), simulator.PortPath().c_str());
-    std::printf("Press Ctrl+C to stop.\n");
-    std::fflush(stdout);
-
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    WaitForStop(stopSignals);
     simulator.Stop();
     std::printf("Stopped after %zu commands.\n", simulator.Commands().size());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "modem")
+        return RunModem();
+    const std::optional<PrinterConfig> config = ParseArguments(argc, argv);
+    if (!config)
+        return Usage();
+    return RunPrinter(*config);
 }

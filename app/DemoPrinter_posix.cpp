@@ -1,0 +1,44 @@
+#include "app/DemoPrinter.h"
+#include "sim/PrinterSimulator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace quillset {
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+class TSimulatedPrinter : public TDemoPrinter {
+public:
+    explicit TSimulatedPrinter(sim::Model model) : simulator(sim::PrinterConfig::ForDemo(model)) {}
+    sim::PrinterSimulator simulator;
+};
+
+} // namespace
+
+std::unique_ptr<TDemoPrinter> StartDemoPrinter(const QString& modelName, TStartOptions& options,
+                                               int& exitCode) {
+    const std::optional<sim::Model> model = sim::ModelFromName(modelName.toStdString());
+    if (!model) {
+        std::fprintf(
+            stderr,
+            "quillset: unknown model %s (try kvd730, rt37, rt21, mvt26, kvd630, rt48, zr4400, sqt90)\n",
+            qPrintable(modelName));
+        exitCode = ExitUsage;
+        return nullptr;
+    }
+    auto demo = std::make_unique<TSimulatedPrinter>(*model);
+    if (!demo->simulator.Start()) {
+        std::fprintf(stderr, "quillset: the printer simulator could not get a pseudo-terminal\n");
+        exitCode = EXIT_FAILURE;
+        return nullptr;
+    }
+    options.demoPort = QString::fromStdString(demo->simulator.PortName());
+    options.demoFamily = sim::FamilyOf(*model);
+    return demo;
+}
+
+} // namespace quillset
