@@ -184,6 +184,11 @@ DetectResult DetectPrinter(TDPrinter& printer, std::string_view port,
     return result;
 }
 
+std::string BoundText(std::uint32_t ms) {
+    const std::uint32_t tenths = (ms + 99) / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 std::string DetectedText(const DetectedPrinter& printer) {
     const std::string model = printer.model ? std::string(printer.model->label) : "\"" + printer.name + "\"";
     return model + " at " + std::to_string(printer.speed) + " bit/s (" +

@@ -82,6 +82,9 @@ struct DetectWatch {
 DetectResult DetectPrinter(TDPrinter& printer, std::string_view port,
                            const std::optional<DetectAttempt>& preferred, const DetectWatch& watch = {});
 
+// A bound in seconds, rounded up to the tenth: "25.1 s".
+std::string BoundText(std::uint32_t ms);
+
 // "KVD-730 at 19200 bit/s (KVD-630 / KVD-730 / RT-48/ZR-4400)", or the name as given when the
 // catalogue does not know it.
 std::string DetectedText(const DetectedPrinter& printer);
