@@ -131,20 +131,16 @@ class DetectCancel : public testing::TestWithParam<CancelCase> {};
 TEST_P(DetectCancel, EndsTheSearchWithinHalfASecond) {
     const test::SilentLine line;
     ASSERT_TRUE(line.Ok());
-    const Millis start = NowMs();
-    std::optional<Millis> cancelledAt;
+    // The operator presses Cancel at that moment, whether or not the search asks then.
+    const Millis cancelAt = NowMs() + GetParam().cancelAfterMs;
     DetectWatch watch;
-    watch.cancelled = [&] {
-        if (!cancelledAt && NowMs() - start >= GetParam().cancelAfterMs)
-            cancelledAt = NowMs();
-        return cancelledAt.has_value();
-    };
+    watch.cancelled = [cancelAt] { return NowMs() >= cancelAt; };
     TDPrinter printer;
     const DetectResult result = DetectPrinter(printer, line.PortName(), GetParam().preferred, watch);
     const Millis end = NowMs();
     EXPECT_EQ(result.end, DetectEnd::Cancelled);
-    ASSERT_TRUE(cancelledAt);
-    EXPECT_LE(end - *cancelledAt, 500u);
+    EXPECT_GE(end, cancelAt);
+    EXPECT_LE(end - cancelAt, 500u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, DetectCancel,
