@@ -2,7 +2,9 @@
 // the setup page of its family, and shows the pages that fit it.
 #include "app/Controls.h"
 #include "app/Mainform.h"
+#include "app/OperationProgress.h"
 #include "app/RT37Options.h"
+#include "driver/Detect.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 #include "driver/PrinterInformation.h"
@@ -96,6 +98,62 @@ void TMainF::GetSettingsClick() {
     if (connected)
         RedrawLogoPicture();
     MarkWhatWasRead(connected);
+}
+
+namespace {
+
+QString AttemptText(const DetectAttempt& attempt) {
+    return TMainF::tr("%1 at %2 Bps")
+        .arg(QString::fromLatin1(FamilyLabel(attempt.family).data()))
+        .arg(attempt.speed);
+}
+
+} // namespace
+
+// The family and speed chosen are tried first: they are the operator's last, or the saved ones.
+void TMainF::DetectClick() {
+    const QString port = SelectedPort();
+    if (port.isEmpty())
+        return ShowRefusal(tr("No serial port is selected."));
+    const int family = m_ui->Printer->currentIndex();
+    const int speedIndex = m_ui->Speed->currentIndex();
+    std::optional<DetectAttempt> preferred;
+    if (family >= 0 && speedIndex >= 0 && static_cast<std::size_t>(speedIndex) < SerialSpeeds.size())
+        preferred = DetectAttempt{static_cast<std::uint8_t>(family),
+                                  SerialSpeeds[static_cast<std::size_t>(speedIndex)]};
+
+    ShowStatus(tr("Detecting the printer on %1...").arg(port), StatusWorking);
+    TOperationProgress progress(this, tr("Detect"));
+    const Outcome::Watch shown = progress.Watch();
+    DetectWatch watch;
+    watch.trying = [&](const DetectAttempt& attempt, std::size_t number, std::size_t planned) {
+        progress.Say(tr("Trying %1 (%2 of %3)...").arg(AttemptText(attempt)).arg(number).arg(planned));
+        shown.progress(number - 1, planned);
+    };
+    watch.cancelled = shown.cancelled;
+    const DetectResult result = DetectPrinter(printer_, port.toStdString(), preferred, watch);
+    switch (result.end) {
+    case DetectEnd::Found: {
+        const DetectedPrinter& found = *result.printer;
+        SelectItem(*m_ui->Printer, found.family);
+        const auto speed = std::find(SerialSpeeds.begin(), SerialSpeeds.end(), found.speed);
+        SelectItem(*m_ui->Speed, static_cast<int>(speed - SerialSpeeds.begin()));
+        const QString model = found.model
+                                  ? QString::fromLatin1(found.model->label.data(), found.model->label.size())
+                                  : QString::fromStdString(found.name);
+        ShowStatus(tr("Found %1 at %2 Bps").arg(model).arg(found.speed), StatusSuccess);
+        break;
+    }
+    case DetectEnd::NothingFound:
+        ShowStatus(tr("No printer found on %1").arg(port), StatusWarning);
+        break;
+    case DetectEnd::Cancelled:
+        ShowStatus(tr("Detect cancelled"), StatusWarning);
+        break;
+    case DetectEnd::PortFailed:
+        ShowConnectionFailure();
+        break;
+    }
 }
 
 // What the page shows after a Get Information that did not reach the printer is the last

@@ -133,6 +133,7 @@ void TMainF::SetUpNonVisualParts() {
 
 void TMainF::ConnectHandlers() {
     OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TMainF::GetSettingsClick);
+    OnUserAction(m_ui->Detect, &QAbstractButton::clicked, &TMainF::DetectClick);
     ConnectDeviceTestHandlers();
     ConnectMiscHandlers();
     SetUpModemPage();
@@ -185,10 +186,14 @@ void TMainF::FillPortList(const TStartOptions& options) {
     FollowPortChoice();
 }
 
-// Get Information needs a port: without one chosen it is not offered. The other buttons keep
-// their place in the form and say "No serial port is selected." when pressed.
+// Get Information and Detect need a port: without one chosen they are not offered. The other
+// buttons keep their place in the form and say "No serial port is selected." when pressed.
 void TMainF::FollowPortChoice() {
-    const auto follow = [this] { m_ui->GetSettings->setEnabled(m_ui->Com->currentIndex() >= 0); };
+    const auto follow = [this] {
+        const bool chosen = m_ui->Com->currentIndex() >= 0;
+        m_ui->GetSettings->setEnabled(chosen);
+        m_ui->Detect->setEnabled(chosen);
+    };
     connect(m_ui->Com, &QComboBox::currentIndexChanged, this, follow);
     follow();
 }

@@ -93,6 +93,8 @@ public:
 
     // --- General page -----------------------------------------------------------------------
     void GetSettingsClick();
+    // Finds the family and the speed of the printer on the chosen port and selects them.
+    void DetectClick();
     void UpdateRT37Items();
 
     // --- Misc page --------------------------------------------------------------------------

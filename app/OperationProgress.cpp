@@ -34,6 +34,11 @@ Outcome::Watch TOperationProgress::Watch() {
             [this] { return Cancelled(); }};
 }
 
+void TOperationProgress::Say(const QString& text) {
+    dialog_.setLabelText(text);
+    ShowWhenDue();
+}
+
 // With no count of the steps known beforehand the bar only shows that work goes on.
 void TOperationProgress::Steps(std::size_t done, std::size_t expected) {
     dialog_.setMaximum(Clamped(expected));

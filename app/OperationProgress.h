@@ -21,6 +21,8 @@ public:
     TOperationProgress& operator=(const TOperationProgress&) = delete;
 
     Outcome::Watch Watch();
+    // What the operation is doing now, in the dialog's text.
+    void Say(const QString& text);
 
     static constexpr int ShowAfterMs = 2000;
 

@@ -47,6 +47,8 @@ const std::vector<CommandInfo>& CommandList() {
         {"feed", "feed N|back", "feed the paper forward by N dot lines (1-255), or backward", FeedCommand,
          nullptr, CheckFeed},
         {"beep", "beep", "sound the printer's beeper", SoundBeepCommand, nullptr, NoArguments},
+        {"detect", "detect --port NAME | --all", DetectSummary(), nullptr, nullptr, CheckDetect,
+         DetectCommand},
     };
     return commands;
 }
@@ -111,6 +113,8 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
     if (command->check)
         if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
             return status;
+    if (command->search)
+        return command->search(options, out, err, startStandIn);
     std::string error;
     const std::optional<PrinterTarget> target = ResolveTarget(options, startStandIn, error);
     if (!target) {

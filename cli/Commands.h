@@ -25,6 +25,20 @@ using CommandHandler = int (*)(TDPrinter& printer, const Arguments& arguments, s
 // A command that needs no printer runs without connecting.
 using OfflineHandler = int (*)(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
+// Where a command finds its printer when --simulate is given: the port and family of a stand-in
+// the caller started for the run (the printer simulator, in CliMain.cpp), or nothing, after
+// putting why in error.
+struct PrinterTarget {
+    std::string port;
+    int family = 0;
+};
+using StandInStart = std::function<std::optional<PrinterTarget>(const Options& options, std::string& error)>;
+
+// A command that finds its printer itself, on the ports the options name, makes its own
+// connections.
+using SearchHandler = int (*)(const Options& options, std::ostream& out, std::ostream& err,
+                              const StandInStart& startStandIn);
+
 // Checks a command's arguments before any port is opened: a mistake on the command line must not
 // cost a handshake, nor switch an RT-37's link protocol on and off. ExitOk, or the exit status
 // after a line on err: ExitUsage for a mistake, ExitFailed for a file that cannot be used.
@@ -37,18 +51,10 @@ struct CommandInfo {
     CommandHandler handler = nullptr;
     OfflineHandler offline = nullptr;
     ArgumentCheck check = nullptr;
+    SearchHandler search = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
-
-// Where a command finds its printer when --simulate is given: the port and family of a stand-in
-// the caller started for the run (the printer simulator, in CliMain.cpp), or nothing, after
-// putting why in error.
-struct PrinterTarget {
-    std::string port;
-    int family = 0;
-};
-using StandInStart = std::function<std::optional<PrinterTarget>(const Options& options, std::string& error)>;
 
 // Runs the command: an offline one as it is; one that needs a printer, once its arguments pass,
 // on --port and --family, or on what startStandIn gives for --simulate.
@@ -84,6 +90,11 @@ int LogoEraseCommand(TDPrinter& printer, const Arguments& arguments, std::ostrea
 int FeedCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int CheckFeed(std::string_view command, const Arguments& arguments, std::ostream& err);
 int SoundBeepCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+// Detect (DetectCommand.cpp).
+int DetectCommand(const Options& options, std::ostream& out, std::ostream& err,
+                  const StandInStart& startStandIn);
+int CheckDetect(std::string_view command, const Arguments& arguments, std::ostream& err);
+std::string DetectSummary();
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);

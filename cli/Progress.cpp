@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 namespace quillset::cli {
 
@@ -33,8 +34,25 @@ TerminalProgress::TerminalProgress(std::string what)
     : what_(std::move(what)), terminal_(StandardErrorIsTerminal()) {}
 
 TerminalProgress::~TerminalProgress() {
-    if (shown_)
+    End();
+}
+
+void TerminalProgress::End() {
+    if (std::exchange(shown_, false))
         std::fputc('\n', stderr);
+    shownLength_ = 0;
+}
+
+void TerminalProgress::Show(const std::string& text) {
+    if (!terminal_)
+        return;
+    const std::string line = text + ", Ctrl+C cancels";
+    // Blanks over what a longer line before it left.
+    const int padding = static_cast<int>(shownLength_ > line.size() ? shownLength_ - line.size() : 0);
+    std::fprintf(stderr, "\r%s%*s", line.c_str(), padding, "");
+    std::fflush(stderr);
+    shown_ = true;
+    shownLength_ = line.size();
 }
 
 Outcome::Watch TerminalProgress::Watch() {

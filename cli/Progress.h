@@ -31,6 +31,10 @@ public:
     TerminalProgress& operator=(const TerminalProgress&) = delete;
 
     Outcome::Watch Watch();
+    // A line of its own in place of the last, for an operation that is no transfer of bytes.
+    void Show(const std::string& text);
+    // Ends the line, so that what follows starts on one of its own.
+    void End();
 
 private:
     void Transfer(std::size_t done, std::size_t total);
@@ -38,6 +42,7 @@ private:
     std::string what_;
     bool terminal_;
     bool shown_ = false;
+    std::size_t shownLength_ = 0;
     InterruptCancels interrupt_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace quillset {
 
@@ -38,6 +39,8 @@ std::string ConnectErrorText(ConnectError error) {
                "speed)";
     case ConnectError::LineLost:
         return "the port went away during the handshake (cable or adapter unplugged?)";
+    case ConnectError::Stopped:
+        return "stopped before the printer answered";
     }
     return "the connection failed";
 }
@@ -62,9 +65,37 @@ bool TDPrinter::Fail(ConnectError error) {
 }
 
 bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
+    if (!OpenForHandshake(family, portName, speed))
+        return false;
+    if (!Handshake()) {
+        CloseAfterFailedHandshake();
+        return false;
+    }
+    if (!ResetPrintState(0x07) && resetFailure_ == StepFailure::None)
+        resetFailure_ = LastFailure();
+    connected_ = true;
+    return true;
+}
+
+bool TDPrinter::IdentifyOn(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
+    if (connected_ || !OpenForHandshake(family, portName, speed))
+        return false;
+    const bool identified = IdentifyingHandshake();
+    if (protocolSwitchedOn_)
+        SwitchProtocolBack();
+    if (!identified) {
+        CloseAfterFailedHandshake();
+        return false;
+    }
+    port_.Close();
+    return true;
+}
+
+bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
     connectFamily_ = family;
     lastConnectError_ = ConnectError::None;
     resetFailure_ = StepFailure::None;
+    protocolSwitchedOn_ = false;
     ClearFailure();
     if (connected_)
         port_.Close();
@@ -76,16 +107,32 @@ bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uin
     // Refused while a connection is still marked open; the handshake then runs with the family
     // already stored.
     SetPrinterFamily(family);
-    if (!Handshake()) {
-        if (port_.IsGone())
-            lastConnectError_ = ConnectError::LineLost;
-        port_.Close();
-        return false;
-    }
-    if (!ResetPrintState(0x07) && resetFailure_ == StepFailure::None)
-        resetFailure_ = LastFailure();
-    connected_ = true;
     return true;
+}
+
+void TDPrinter::CloseAfterFailedHandshake() {
+    if (port_.Stopped())
+        lastConnectError_ = ConnectError::Stopped;
+    else if (port_.IsGone())
+        lastConnectError_ = ConnectError::LineLost;
+    port_.Close();
+}
+
+// Sent even when the stop check has given the port up: a printer left in the link protocol would
+// take the next program's bytes for frames. It is one write, as short as its wire time.
+void TDPrinter::SwitchProtocolBack() {
+    port_.SetStopCheck({});
+    std::array<std::uint8_t, HeaderSize + ProtocolOffPacket.size()> frame{};
+    const ChannelHeader header = MakeHeader(ChannelPrinter, LinkRequest::Data, ProtocolOffPacket.size());
+    std::copy(header.begin(), header.end(), frame.begin());
+    std::copy(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), frame.begin() + HeaderSize);
+    static_cast<void>(WritePort(frame.data(), frame.size(), 0));
+    port_.SetStopCheck(stopCheck_);
+}
+
+void TDPrinter::SetStopCheck(std::function<bool()> check) {
+    stopCheck_ = std::move(check);
+    port_.SetStopCheck(stopCheck_);
 }
 
 ConnectError TDPrinter::ConnectErrorOf(StepFailure failure) const {
@@ -104,6 +151,16 @@ ConnectError TDPrinter::ConnectErrorOf(StepFailure failure) const {
 }
 
 bool TDPrinter::Handshake() {
+    if (!IdentifyingHandshake())
+        return false;
+    // Its result does not decide the connection: the printer is known by now. It decides whether
+    // an operation on it can be complete (ResetFailure).
+    if (!Send(InitializeCommand))
+        resetFailure_ = LastFailure();
+    return true;
+}
+
+bool TDPrinter::IdentifyingHandshake() {
     linkProtocolOn_ = false;
     SleepMs(HandshakeSettleMs);
     DrainInput();
@@ -122,13 +179,7 @@ bool TDPrinter::Handshake() {
         identified = HandshakeKVD();
         break;
     }
-    if (!identified)
-        return false;
-    // Its result does not decide the connection: the printer is known by now. It decides whether
-    // an operation on it can be complete (ResetFailure).
-    if (!Send(InitializeCommand))
-        resetFailure_ = LastFailure();
-    return true;
+    return identified;
 }
 
 bool TDPrinter::HandshakeRT21() {
@@ -146,8 +197,11 @@ bool TDPrinter::HandshakeRT21() {
 }
 
 bool TDPrinter::HandshakeRT37() {
-    if (!ProbeForLink(RT37Probe.data(), RT37Probe.size()) && !Send(ProtocolOnPacket))
-        return Fail(ConnectErrorOf(LastFailure()));
+    if (!ProbeForLink(RT37Probe.data(), RT37Probe.size())) {
+        protocolSwitchedOn_ = true;
+        if (!Send(ProtocolOnPacket))
+            return Fail(ConnectErrorOf(LastFailure()));
+    }
     linkProtocolOn_ = true;
     DrainInput();
     if (!Send(IdentifyCommand))

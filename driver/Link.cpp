@@ -14,7 +14,6 @@ constexpr std::uint32_t UntilByteReadMs = 10;
 // Bytes that stream in without a pause longer than a drain read's deadline would keep DrainInput
 // going for ever; no reply of a printer is that long.
 constexpr std::uint32_t DrainLimitMs = 3000;
-constexpr std::uint32_t DrainReadMs = 50;
 // Polls that clear what a late reply left in the printer; a printer that keeps sending is not
 // waited out.
 constexpr int LateReplyPollsMax = 8;
@@ -55,6 +54,8 @@ bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uin
 }
 
 StepFailure TDPrinter::LastFailure() const {
+    if (port_.Stopped())
+        return StepFailure::Cancelled;
     return port_.IsGone() ? StepFailure::LineLost : lastFailure_;
 }
 

@@ -42,6 +42,21 @@ const PrinterModel* FindPrinterModel(std::string_view name) {
     return nullptr;
 }
 
+const PrinterModel* ModelOfPrinterName(std::string_view identified) {
+    const PrinterModel* found = nullptr;
+    for (const PrinterModel& model : Models)
+        if (identified.find(model.printerName) != std::string_view::npos &&
+            (!found || model.printerName.size() > found->printerName.size()))
+            found = &model;
+    return found;
+}
+
+std::string_view FamilyLabel(std::uint8_t family) {
+    static constexpr std::array<std::string_view, FamilyCount> Labels{"RT-21", "RT-37", "MVT-26",
+                                                                      "KVD-630 / KVD-730 / RT-48/ZR-4400"};
+    return family < Labels.size() ? Labels[family] : std::string_view("unknown family");
+}
+
 std::string PrinterModelLabels() {
     std::string labels;
     for (const PrinterModel& model : Models) {

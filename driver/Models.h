@@ -22,6 +22,13 @@ std::span<const PrinterModel> PrinterModels();
 // By key or label, in any case and with or without the dash: "KVD-730", "kvd730", "Kvd-730".
 const PrinterModel* FindPrinterModel(std::string_view name);
 
+// The model whose printer name the identified name holds (the longest such, case-sensitively, as
+// the model tests look), or null for a name the catalogue does not know.
+const PrinterModel* ModelOfPrinterName(std::string_view identified);
+
+// The family as the window's Printer list names it: "RT-21", ..., "KVD-630 / KVD-730 / RT-48/ZR-4400".
+std::string_view FamilyLabel(std::uint8_t family);
+
 // "RT-21, RT-37, ..." for an error message that lists what may be given.
 std::string PrinterModelLabels();
 

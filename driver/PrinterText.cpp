@@ -36,8 +36,6 @@ std::string ClockText(const TDPrinter::ClockTime& clock) {
     return text.data();
 }
 
-namespace {
-
 std::string PrintablePortName(std::string_view name) {
     std::string text;
     for (const char c : name) {
@@ -52,8 +50,6 @@ std::string PrintablePortName(std::string_view name) {
     }
     return text;
 }
-
-} // namespace
 
 std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port) {
     const std::string name = PrintablePortName(port);

@@ -41,6 +41,8 @@ std::string ClockText(const TDPrinter::ClockTime& clock);
 // "Cannot open rfcomm9: the port does not exist", "pts/3: the printer did not answer". Any byte
 // of the port name that a terminal would act on is written out as \xNN.
 std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port);
+// The port name with such bytes written out.
+std::string PrintablePortName(std::string_view name);
 
 // Two upper-case hexadecimal digits a byte, one blank between bytes: "3B 6E 00".
 std::string SpacedHex(std::span<const std::uint8_t> bytes);

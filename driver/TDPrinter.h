@@ -63,6 +63,7 @@ enum class ConnectError {
     SendFailed,  // the printer refused the identification request or stayed busy
     OtherFamily, // what came back is not the chosen family's protocol, or not at this speed
     LineLost,    // the port went away during the handshake
+    Stopped,     // the stop check gave the port up before the printer was identified
 };
 
 std::string ConnectErrorText(ConnectError error);
@@ -85,6 +86,9 @@ constexpr std::size_t PrinterNameSize = 24;
 constexpr std::size_t PrinterNameChars = 22;
 constexpr std::size_t WorkBufferSize = 1604;
 constexpr std::uint32_t CommandTimeoutMs = 1000;
+constexpr std::uint32_t DefaultTimeBase = 1000;
+// DrainInput reads until a read of this long brings nothing.
+constexpr std::uint32_t DrainReadMs = 50;
 
 // The driver for one printer: its port, the link-protocol state, the identification of the
 // connected printer and the print state that text and barcode commands keep in step with it.
@@ -118,7 +122,7 @@ public:
     // Result of the last barcode-scanner parameter query, or of the last print reporting here.
     BarcodeResult LastResult = BarcodeResult::Done;
     // Timing scale of the handshake and reader waits.
-    std::uint32_t TimeBase = 1000;
+    std::uint32_t TimeBase = DefaultTimeBase;
     // Scratch space in which the text, card and barcode commands build commands and replies.
     std::array<std::uint8_t, WorkBufferSize> WorkBuffer{};
 
@@ -175,10 +179,20 @@ public:
     // that "refused" and "no answer" stay apart. A port that went away outweighs everything.
     StepFailure LastFailure() const;
     void ClearFailure() { lastFailure_ = StepFailure::None; }
+    // Asked while the port waits for the printer; once it says stop, every wait ends at once and
+    // the step fails as cancelled (see SerialDevice::SetStopCheck). An empty function removes it.
+    void SetStopCheck(std::function<bool()> check);
 
     // --- Connection -------------------------------------------------------------------------
     bool SetPrinterFamily(std::uint8_t family);
     bool Connect(std::uint8_t family, std::string_view portName, std::uint32_t speed);
+    // The family's handshake on the port at the speed and nothing more: no reset and no print
+    // state, so that a search for a printer sends nothing but what identifies one. The port is
+    // closed again before it returns, and an RT-37 that this handshake switched into the link
+    // protocol is switched back, identified or not, so the printer is left as it was found. True
+    // when the printer identified itself (the identification area then holds what it said);
+    // refused while connected.
+    bool IdentifyOn(std::uint8_t family, std::string_view portName, std::uint32_t speed);
     void Disconnect();
     // True when the power-off command was taken (always true without it).
     bool PowerOff(bool sendCommand);
@@ -369,6 +383,10 @@ public:
     PortError LastPortError() const { return port_.LastError(); }
 
 private:
+    bool OpenForHandshake(std::uint8_t family, std::string_view portName, std::uint32_t speed);
+    bool IdentifyingHandshake();
+    void CloseAfterFailedHandshake();
+    void SwitchProtocolBack();
     bool HandshakeRT21();
     bool HandshakeRT37();
     bool HandshakeMVT26();
@@ -436,6 +454,9 @@ private:
     bool replyCutShort_ = false;
     Tserial port_;
     int connectFamily_ = 0;
+    // The last handshake sent the RT-37 its protocol-on packet.
+    bool protocolSwitchedOn_ = false;
+    std::function<bool()> stopCheck_;
     ConnectError lastConnectError_ = ConnectError::None;
     StepFailure lastFailure_ = StepFailure::None;
     StepFailure resetFailure_ = StepFailure::None;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,14 @@ public:
     // The speed of the last Open that succeeded.
     std::uint32_t Speed() const { return speed_; }
 
+    // Asked at least every IdleSliceMs while a read or write waits for the device. Once it says
+    // stop, the wait ends and the device takes no more reads or writes, as if it had gone, until
+    // the next Open or SetStopCheck: an operator's Cancel, or a search that gives each try a time
+    // of its own, must not sit out a printer's long deadline. An empty function removes it.
+    using StopCheck = std::function<bool()>;
+    void SetStopCheck(StopCheck check);
+    bool Stopped() const { return stopped_; }
+
     // One system read under the port's read timeouts: returns when length bytes are in, when
     // totalMs pass, or when intervalMs pass between two bytes after the first. Returns the
     // count (possibly 0), or -1 when the device is closed or gone. Where the port's own timeouts
@@ -104,11 +113,15 @@ public:
 private:
     bool Configure(std::uint32_t speed);
     void MarkGone();
+    enum class WaitResult { Ready, TimedOut, Gone, Stopped };
+    WaitResult WaitFor(short events, Millis deadline);
 
     static constexpr std::intptr_t InvalidHandle = -1;
     std::intptr_t handle_ = InvalidHandle;
     ReadTimeouts timeouts_ = PrinterReadTimeouts;
     bool gone_ = false;
+    bool stopped_ = false;
+    StopCheck stopCheck_;
     PortError lastError_ = PortError::None;
     std::uint32_t speed_ = 0;
     // The platform's configuration record as read right after opening, put back when a later

@@ -69,38 +69,11 @@ bool SameSettings(const termios& wanted, const termios& actual) {
            cfgetospeed(&actual) == cfgetospeed(&wanted);
 }
 
-// With an idle hook the wait wakes every IdleSliceMs to run it; without one it sleeps in long
-// slices.
-int PollSliceMs(Millis deadline) {
-    const Millis slice = HasIdleHook() ? IdleSliceMs : MaxPollSliceMs;
+// With an idle hook or a stop check the wait wakes every IdleSliceMs to run them; without either
+// it sleeps in long slices.
+int PollSliceMs(Millis deadline, bool watched) {
+    const Millis slice = watched ? IdleSliceMs : MaxPollSliceMs;
     return static_cast<int>(std::min(MsLeft(deadline), slice));
-}
-
-enum class WaitResult { Ready, TimedOut, Gone };
-
-// Waits for the events until the deadline; a signal only sends it round again on the time left.
-WaitResult WaitFor(int handle, short events, Millis deadline) {
-    for (;;) {
-        pollfd entry{handle, events, 0};
-        const int slice = PollSliceMs(deadline);
-        const int result = poll(&entry, 1, slice);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            return WaitResult::Gone;
-        }
-        if (result > 0) {
-            if (entry.revents & (POLLERR | POLLNVAL))
-                return WaitResult::Gone;
-            if (entry.revents & events)
-                return WaitResult::Ready;
-            if (entry.revents & POLLHUP)
-                return WaitResult::Gone;
-        }
-        if (MsLeft(deadline) == 0)
-            return WaitResult::TimedOut;
-        RunIdleHook();
-    }
 }
 
 // The descriptor behind the handle that the header keeps wide enough for a Windows HANDLE.
@@ -147,6 +120,7 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
     Close();
     lastError_ = PortError::None;
     gone_ = false;
+    stopped_ = false;
     if (name.empty()) {
         lastError_ = PortError::NotFound;
         return false;
@@ -240,6 +214,40 @@ void SerialDevice::Close() {
     savedState_.reset();
 }
 
+// Waits for the events until the deadline; a signal only sends it round again on the time left.
+SerialDevice::WaitResult SerialDevice::WaitFor(short events, Millis deadline) {
+    for (;;) {
+        pollfd entry{Descriptor(handle_), events, 0};
+        const int slice = PollSliceMs(deadline, HasIdleHook() || stopCheck_);
+        const int result = poll(&entry, 1, slice);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return WaitResult::Gone;
+        }
+        if (result > 0) {
+            if (entry.revents & (POLLERR | POLLNVAL))
+                return WaitResult::Gone;
+            if (entry.revents & events)
+                return WaitResult::Ready;
+            if (entry.revents & POLLHUP)
+                return WaitResult::Gone;
+        }
+        if (stopCheck_ && stopCheck_()) {
+            stopped_ = true;
+            return WaitResult::Stopped;
+        }
+        if (MsLeft(deadline) == 0)
+            return WaitResult::TimedOut;
+        RunIdleHook();
+    }
+}
+
+void SerialDevice::SetStopCheck(StopCheck check) {
+    stopCheck_ = std::move(check);
+    stopped_ = false;
+}
+
 void SerialDevice::MarkGone() {
     gone_ = true;
     lastError_ = PortError::Gone;
@@ -247,7 +255,7 @@ void SerialDevice::MarkGone() {
 
 int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,
                             std::uint32_t intervalMs) {
-    if (!IsOpen() || gone_)
+    if (!IsOpen() || gone_ || stopped_)
         return -1;
     const int fd = Descriptor(handle_);
     const Millis totalDeadline = NowMs() + totalMs;
@@ -258,11 +266,13 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
         const Millis waitStart = NowMs();
         if (count > 0)
             deadline = std::min(totalDeadline, waitStart + intervalMs);
-        const WaitResult waited = WaitFor(fd, POLLIN, deadline);
+        const WaitResult waited = WaitFor(POLLIN, deadline);
         if (waited == WaitResult::TimedOut) {
             ReportPortEvent({PortEventKind::TimedOut, 0, NowMs() - waitStart});
             break;
         }
+        if (waited == WaitResult::Stopped)
+            break;
         if (waited == WaitResult::Gone) {
             MarkGone();
             break;
@@ -279,11 +289,11 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
         MarkGone();
         break;
     }
-    return (count == 0 && gone_) ? -1 : static_cast<int>(count);
+    return (count == 0 && (gone_ || stopped_)) ? -1 : static_cast<int>(count);
 }
 
 int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Millis deadline) {
-    if (!IsOpen() || gone_)
+    if (!IsOpen() || gone_ || stopped_)
         return -1;
     const int fd = Descriptor(handle_);
     std::size_t count = 0;
@@ -300,9 +310,8 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
             MarkGone();
             break;
         }
-        const WaitResult waited = WaitFor(fd, POLLOUT, deadline);
-        if (waited == WaitResult::TimedOut)
-            break;
+        const WaitResult waited = WaitFor(POLLOUT, deadline);
+        break;
         if (waited == WaitResult::Gone) {
             MarkGone();
             break;

@@ -3,6 +3,7 @@
 #include "SerialDevice.h"
 
 #include <algorithm>
+#include <utility>
 #include <windows.h>
 
 namespace quillset {
@@ -104,6 +105,7 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
     Close();
     lastError_ = PortError::None;
     gone_ = false;
+    stopped_ = false;
     if (name.empty()) {
         lastError_ = PortError::NotFound;
         return false;
@@ -173,9 +175,14 @@ void SerialDevice::MarkGone() {
     lastError_ = PortError::Gone;
 }
 
+void SerialDevice::SetStopCheck(StopCheck check) {
+    stopCheck_ = std::move(check);
+    stopped_ = false;
+}
+
 int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,
                             std::uint32_t intervalMs) {
-    if (!IsOpen() || gone_)
+    if (!IsOpen() || gone_ || stopped_)
         return -1;
     const HANDLE handle = Win32Handle(handle_);
     const Millis start = NowMs();
@@ -197,6 +204,11 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
         }
         if (count == length)
             break;
+        // The port's own read timeouts bound each read, so a stop is seen within one of them.
+        if (stopCheck_ && stopCheck_()) {
+            stopped_ = true;
+            break;
+        }
         // Only a port whose reads return at once leaves the waiting to this loop; the port's own
         // timeouts have ended any other read.
         const bool timedOut = !timeouts_.returnAtOnce || now >= totalDeadline;
@@ -210,11 +222,11 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
             PlainSleepMs(static_cast<std::uint32_t>(std::min<Millis>(PollSliceMs, MsLeft(totalDeadline))));
         }
     }
-    return (count == 0 && gone_) ? -1 : static_cast<int>(count);
+    return (count == 0 && (gone_ || stopped_)) ? -1 : static_cast<int>(count);
 }
 
 int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Millis deadline) {
-    if (!IsOpen() || gone_)
+    if (!IsOpen() || gone_ || stopped_)
         return -1;
     const HANDLE handle = Win32Handle(handle_);
     std::size_t count = 0;

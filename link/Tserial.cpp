@@ -54,6 +54,9 @@ int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutM
         if (got < 0)
             break;
         count += static_cast<std::size_t>(got);
+        // Given up by its stop check: the rest is not to be waited for.
+        if (device_.Stopped())
+            break;
         if (count >= length)
             break;
         SleepMs(PartialReadPauseMs);

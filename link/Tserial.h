@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace quillset {
 
@@ -31,7 +32,11 @@ public:
     int ReadByte(std::uint32_t timeoutMs);
 
     bool IsOpen() const { return device_.IsOpen(); }
-    bool IsGone() const { return device_.IsGone(); }
+    // The device went away, or its stop check gave it up: either way nothing more is read or
+    // written, and every wait on it ends at once.
+    bool IsGone() const { return device_.IsGone() || device_.Stopped(); }
+    bool Stopped() const { return device_.Stopped(); }
+    void SetStopCheck(SerialDevice::StopCheck check) { device_.SetStopCheck(std::move(check)); }
     // Drops what sits unread in the input queue, at once.
     void DiscardInput() { device_.DiscardInput(); }
     std::intptr_t Handle() const { return device_.Handle(); }

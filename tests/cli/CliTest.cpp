@@ -1,14 +1,18 @@
 #include "cli/Commands.h"
+#include "driver/Detect.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
+#include "link/Enumerate.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
 #include "support/SimulatorStart.h"
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -264,4 +268,95 @@ TEST(Cli, ScanWithoutABarcodeReaderSaysSoAtOnce) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("no barcode reader"), std::string::npos) << run.output;
     EXPECT_LT(quillset::NowMs() - start, 2000u);
+}
+
+namespace {
+
+// The system's port list replaced by the test's ports for as long as it lives.
+class PortsListed {
+public:
+    explicit PortsListed(std::vector<std::string> ports)
+        : previous_(quillset::SetPortListHook([ports] { return ports; })) {}
+    ~PortsListed() { quillset::SetPortListHook(std::move(previous_)); }
+    PortsListed(const PortsListed&) = delete;
+    PortsListed& operator=(const PortsListed&) = delete;
+
+private:
+    quillset::PortListHook previous_;
+};
+
+int RunInProcess(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+    std::string error;
+    const std::optional<quillset::cli::Options> options = quillset::cli::ParseOptions(arguments, error);
+    if (!options)
+        return quillset::cli::ExitUsage;
+    std::ostringstream outStream;
+    std::ostringstream errStream;
+    const int status = quillset::cli::RunCommand(*options, outStream, errStream);
+    out = outStream.str();
+    err = errStream.str();
+    return status;
+}
+
+std::unique_ptr<quillset::sim::PrinterSimulator> StartAt(quillset::sim::Model model, std::uint32_t speed) {
+    return quillset::test::StartSimulator(
+        model, [speed](quillset::sim::PrinterConfig& config) { config.speed = speed; });
+}
+
+} // namespace
+
+// Nothing chosen: the search finds an RT-21 at the second speed it tries and prints how to reach it.
+TEST(CliDetect, PrintsTheFamilyAndSpeedOfThePrinterOnThePort) {
+    const auto simulator = StartAt(quillset::sim::Model::RT21, 57600);
+    ASSERT_TRUE(simulator);
+    const CliRun run = RunCli("detect --port " + simulator->PortName());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              simulator->PortName() + ": RT-21, --family 0 --speed 57600 (RT-21), firmware 210\n");
+}
+
+// One line per printer, in the order of the port list, the ports searched side by side.
+TEST(CliDetect, AllListsOneLinePerPrinterFound) {
+    const auto mvt26 = StartAt(quillset::sim::Model::MVT26, 9600);
+    const auto kvd630 = StartAt(quillset::sim::Model::KVD630, 57600);
+    ASSERT_TRUE(mvt26 && kvd630);
+    const PortsListed listed({mvt26->PortName(), kvd630->PortName()});
+    std::string out;
+    std::string err;
+    const quillset::Millis start = quillset::NowMs();
+    EXPECT_EQ(RunInProcess({"detect", "--all"}, out, err), quillset::cli::ExitOk) << err;
+    const quillset::Millis elapsed = quillset::NowMs() - start;
+    EXPECT_EQ(out,
+              mvt26->PortName() + ": MVT-26, --family 2 --speed 9600 (MVT-26), firmware 150\n" +
+                  kvd630->PortName() +
+                  ": KVD-630, --family 3 --speed 57600 (KVD-630 / KVD-730 / RT-48/ZR-4400), firmware 215\n");
+    EXPECT_EQ(err, "");
+    // Side by side: the whole takes what the MVT-26's search takes, not the sum of both.
+    EXPECT_LT(elapsed, quillset::DetectLimitMs(std::nullopt));
+
+    const PortsListed none({});
+    EXPECT_EQ(RunInProcess({"detect", "--all"}, out, err), quillset::cli::ExitNothingThere);
+    EXPECT_EQ(err, "No printer found on any of 0 ports\n");
+}
+
+TEST(CliDetect, MistakesAreRefusedBeforeAnyPortIsOpened) {
+    for (const char* arguments :
+         {"detect", "detect extra", "detect --all --port ttyS0", "detect --all --all"}) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.status, 2) << arguments << "\n" << run.output;
+    }
+}
+
+// The bound the help states is the one the search keeps, and the documentation says the same.
+TEST(CliDetect, TheHelpAndTheDocumentationStateTheWorstCase) {
+    const std::string worst = quillset::BoundText(quillset::DetectWorstCaseMs());
+    const std::string silent = quillset::BoundText(quillset::SilentPortLimitMs(std::nullopt));
+    const CliRun help = RunCli("--help");
+    EXPECT_NE(help.output.find("at most " + worst + ", " + silent + " on a port where nothing answers"),
+              std::string::npos)
+        << help.output;
+    std::ifstream file(std::string(QUILLSET_SOURCE_DIR) + "/docs/detect.md");
+    const std::string docs((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(docs.find(worst), std::string::npos) << "docs/detect.md does not state " << worst;
+    EXPECT_NE(docs.find(silent), std::string::npos) << "docs/detect.md does not state " << silent;
 }
