@@ -100,6 +100,12 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
     }
     if (!released)
         return false;
+    // The reply ends with its NUL; one that stopped before it (the wait ran out while a slow line
+    // was still bringing it) would show the start of a track as if it were the card's.
+    const bool whole =
+        received == MagReplyCapacity || std::memchr(WorkBuffer.data(), 0x00, received) != nullptr;
+    if (!whole)
+        return Note(StepFailure::CutShort);
     for (std::size_t track = 0; track < tracks.size(); ++track)
         if (tracks[track] && !ExtractTrack(WorkBuffer.data(), received, track, *tracks[track])) {
             for (TrackBuffer* wanted : tracks)
