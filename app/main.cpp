@@ -2,6 +2,7 @@
 // against a printer simulator that runs inside the program.
 #include "app/Application.h"
 #include "app/Mainform.h"
+#include "app/PaperPanel.h"
 #include "modem/ModemTrace.h"
 #include "sim/PrinterSimulator.h"
 
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
                 return exitCode;
         }
         TMainF window(options);
+        if (simulator)
+            AttachPaperPanel(window, *simulator);
         if (parser.isSet(showModem))
             window.ShowModemPage();
         window.show();

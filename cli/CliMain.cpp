@@ -2,6 +2,7 @@
 // printer simulator.
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "paper/PaperRoll.h"
 #include "sim/PrinterSimulator.h"
 
 #include <iostream>
@@ -42,6 +43,16 @@ std::optional<PrinterTarget> StartSimulator(const Options& options,
     return PrinterTarget{simulator->PortName(), options.family.value_or(sim::FamilyOf(*model))};
 }
 
+// --paper: the picture of what the command printed, once the printer has taken all of it.
+int WritePaper(const Options& options, const sim::PrinterSimulator& simulator, int status) {
+    std::string error;
+    if (!paper::SavePaper(paper::SettledPaper(simulator), simulator.Config().model, options.paper, error)) {
+        std::cerr << "quillset-cli: " << error << "\n";
+        return status == ExitOk ? ExitFailed : status;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +68,11 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     std::unique_ptr<sim::PrinterSimulator> simulator;
-    return RunCommand(*options, std::cout, std::cerr, [&simulator](const Options& given, std::string& why) {
-        return StartSimulator(given, simulator, why);
-    });
+    const int status =
+        RunCommand(*options, std::cout, std::cerr, [&simulator](const Options& given, std::string& why) {
+            return StartSimulator(given, simulator, why);
+        });
+    if (simulator && !options->paper.empty())
+        return WritePaper(*options, *simulator, status);
+    return status;
 }

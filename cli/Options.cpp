@@ -67,6 +67,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else if (IsOption(argument, "--simulate")) {
             if (!TakeValue(arguments, i, "--simulate", options.simulate, error))
                 return std::nullopt;
+        } else if (IsOption(argument, "--paper")) {
+            if (!TakeValue(arguments, i, "--paper", options.paper, error))
+                return std::nullopt;
         } else if (argument.rfind("--", 0) == 0 && options.command.empty()) {
             error = "unknown option " + argument;
             return std::nullopt;
@@ -75,6 +78,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else {
             options.arguments.push_back(argument);
         }
+    }
+    if (!options.paper.empty() && options.simulate.empty()) {
+        error = "--paper draws what the simulated printer printed: give --simulate MODEL too";
+        return std::nullopt;
     }
     if (!options.help && options.command.empty()) {
         error = "no command given";
@@ -85,13 +92,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 
 std::string Usage() {
     std::string text =
-        "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
+        "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL [--paper FILE.png]]\n"
+        "                    COMMAND [ARGS]\n"
         "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n"
         "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path\n"
         "  --speed BPS       1200 ... 115200 (default 115200)\n"
         "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
         "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
         "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
+        "  --paper FILE.png  with --simulate: write what the command printed as a picture\n"
         "commands:\n";
     for (const CommandInfo& command : CommandList())
         text += "  " + command.usage + "\n      " + command.summary + "\n";

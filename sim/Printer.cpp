@@ -158,6 +158,8 @@ void Printer::Print(PaperLine line) {
     line.leftMargin = state.leftMargin;
     line.barcode = BarcodeLayout{state.barcodeWidth, state.barcodeHeight, state.barcodeHri};
     line.codePage = state.settings.codePage;
+    if (!line.codePage && record_.config.info.general)
+        line.codePage = record_.config.info.general->codePage;
     record_.paper.push_back(std::move(line));
 }
 
