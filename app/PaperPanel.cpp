@@ -23,6 +23,7 @@ namespace {
 constexpr int WatchMs = 200;
 constexpr int Zooms[] = {50, 100, 200, 300};
 constexpr int FirstZoom = 1;
+constexpr int PanelGap = 8;
 
 } // namespace
 
@@ -103,9 +104,17 @@ void TPaperPanel::Save(const QString& path) {
         ShowMessage(this, tr("Could not save the paper as %1.").arg(path), MessageKind::Error);
 }
 
+// The window keeps a fixed size for its pages, so the panel floats beside it rather than take
+// their room.
 TPaperPanel* AttachPaperPanel(QMainWindow& window, const sim::PrinterSimulator& simulator) {
     auto* panel = new TPaperPanel(simulator, &window);
+    panel->setAllowedAreas(Qt::NoDockWidgetArea);
+    panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable);
     window.addDockWidget(Qt::RightDockWidgetArea, panel);
+    panel->setFloating(true);
+    panel->resize(panel->sizeHint().width(), window.height());
+    QTimer::singleShot(
+        0, panel, [panel, &window] { panel->move(window.frameGeometry().topRight() + QPoint(PanelGap, 0)); });
     QAction* toggle = panel->toggleViewAction();
     toggle->setShortcut(QKeySequence(Qt::Key_F11));
     toggle->setShortcutContext(Qt::ApplicationShortcut);

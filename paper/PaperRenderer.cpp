@@ -36,6 +36,7 @@ constexpr int Pdf417ModuleWidth = 2;
 constexpr std::array<int, 7> QrModuleDots{1, 4, 6, 8, 10, 12, 14};
 constexpr int QrQuietModules = 4;
 constexpr int RasterBandRows = 24;
+constexpr std::uint8_t ResetIntensity = 3;
 
 // One dot line band of the roll: what a paper line prints, and how far the paper moves for it
 // (back, for a backward feed).
@@ -116,7 +117,7 @@ Cell CellOf(char32_t character, const sim::PrintedStyle& style) {
 std::vector<Cell> CellsOf(const PaperLine& line) {
     std::vector<sim::TextRun> runs = line.runs;
     if (runs.empty() && !line.text.empty()) // the self-test prints in the printer's own style
-        runs.push_back(sim::TextRun{line.text, {}});
+        runs.push_back(sim::TextRun{line.text, sim::PrintedStyle{0, 0, 0, 0, ResetIntensity}});
     std::vector<Cell> cells;
     for (const sim::TextRun& run : runs)
         for (const char byte : run.text)

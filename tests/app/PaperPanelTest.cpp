@@ -68,8 +68,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&main));
         QTest::keyClick(&main, Qt::Key_F11);
         QVERIFY(panel->isHidden());
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
         QTest::keyClick(&main, Qt::Key_F11);
         QVERIFY(panel->isVisible());
+        QVERIFY2(panel->isFloating(), "beside the window, which keeps its size");
     }
 };
 
