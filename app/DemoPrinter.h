@@ -11,6 +11,8 @@ namespace quillset {
 class TDemoPrinter {
 public:
     virtual ~TDemoPrinter() = default;
+    // What the demonstration adds to the window: the Paper panel of what the printer printed.
+    virtual void Attach(TMainF& window) = 0;
 };
 
 // Starts the printer simulator of the model and points the window at it; nothing, with a message

@@ -1,4 +1,5 @@
 #include "app/DemoPrinter.h"
+#include "app/PaperPanel.h"
 #include "sim/PrinterSimulator.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ constexpr int ExitUsage = 2;
 class TSimulatedPrinter : public TDemoPrinter {
 public:
     explicit TSimulatedPrinter(sim::Model model) : simulator(sim::PrinterConfig::ForDemo(model)) {}
+    void Attach(TMainF& window) override { AttachPaperPanel(window, simulator); }
     sim::PrinterSimulator simulator;
 };
 

@@ -3,10 +3,14 @@
 // 150 %), named MODEL-PAGE-PERCENT.png. Run offscreen (QT_QPA_PLATFORM=offscreen).
 #include "app/Application.h"
 #include "app/Mainform.h"
+#include "app/PaperPanel.h"
 #include "sim/PrinterSimulator.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -46,6 +50,49 @@ bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
     return true;
 }
 
+// The window of demonstration mode with its Paper panel, after a self-test, a barcode and a QR
+// Code printed from the Barcode page.
+bool ShootPaperPanel(const QDir& target) {
+    sim::PrinterSimulator simulator(sim::PrinterConfig::ForDemo(sim::Model::KVD730));
+    if (!simulator.Start())
+        return false;
+    TMainF window({QString::fromStdString(simulator.PortName()), sim::FamilyOf(sim::Model::KVD730)});
+    TPaperPanel* panel = AttachPaperPanel(window, simulator);
+    window.show();
+    window.findChild<QPushButton*>(QStringLiteral("GetSettings"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("PrintShortTest"))->click();
+    auto* type = window.findChild<QComboBox*>(QStringLiteral("PrintBarType"));
+    auto* data = window.findChild<QLineEdit*>(QStringLiteral("PrintBarData"));
+    auto* print = window.findChild<QPushButton*>(QStringLiteral("PrintBarcode"));
+    type->setCurrentText(QStringLiteral("EAN-13"));
+    data->setText(QStringLiteral("590123412345"));
+    print->click();
+    type->setCurrentText(QStringLiteral("QR Code"));
+    data->setText(QStringLiteral("https://example.invalid/quillset"));
+    print->click();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tab"));
+    tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("TabBarcode")));
+    QApplication::processEvents();
+    panel->LookAtPaper();
+    QApplication::processEvents();
+    // The two windows side by side, as the operator sees them.
+    const QPixmap main = window.grab();
+    const QPixmap paper = panel->grab();
+    QPixmap both(main.width() + paper.width(), std::max(main.height(), paper.height()));
+    both.setDevicePixelRatio(main.devicePixelRatio());
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, main);
+    painter.drawPixmap(qRound(main.width() / main.devicePixelRatio()), 0, paper);
+    painter.end();
+    const int percent = qRound(window.devicePixelRatioF() * 100);
+    const QString file = target.filePath(QStringLiteral("kvd730-PaperPanel-%1.png").arg(percent));
+    if (!both.save(file))
+        return false;
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +108,7 @@ int main(int argc, char** argv) {
     const QTemporaryDir preferences;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferences.path());
     const bool shot = ShootModel(sim::Model::KVD730, target, {}) &&
-                      ShootModel(sim::Model::RT37, target, {QStringLiteral("TabSetupRT37")});
+                      ShootModel(sim::Model::RT37, target, {QStringLiteral("TabSetupRT37")}) &&
+                      ShootPaperPanel(target);
     return shot ? EXIT_SUCCESS : EXIT_FAILURE;
 }

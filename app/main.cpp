@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
                 return exitCode;
         }
         TMainF window(options);
+        if (demo)
+            demo->Attach(window);
         if (parser.isSet(showModem))
             window.ShowModemPage();
         window.show();

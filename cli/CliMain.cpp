@@ -14,15 +14,15 @@ using namespace quillset::cli;
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const StandInStart standIn = PrinterStandIn();
+    const StandIn standIn = PrinterStandIn();
     std::string error;
     const std::optional<Options> options = ParseOptions(arguments, error);
     if (!options) {
-        std::cerr << "quillset-cli: " << error << "\n" << Usage(static_cast<bool>(standIn));
+        std::cerr << "quillset-cli: " << error << "\n" << Usage(static_cast<bool>(standIn.start));
         return ExitUsage;
     }
     if (options->help) {
-        std::cout << Usage(static_cast<bool>(standIn));
+        std::cout << Usage(static_cast<bool>(standIn.start));
         return ExitOk;
     }
     if (options->version) {
@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
         std::cout << "quillset-cli " << QUILLSET_VERSION << (qt.empty() ? "" : " (Qt " + qt + ")") << "\n";
         return ExitOk;
     }
-    return RunCommand(*options, std::cout, std::cerr, standIn);
+    const int status = RunCommand(*options, std::cout, std::cerr, standIn.start);
+    return standIn.finish ? standIn.finish(*options, status) : status;
 }

@@ -2,7 +2,7 @@
 
 namespace quillset::cli {
 
-StandInStart PrinterStandIn() {
+StandIn PrinterStandIn() {
     return {};
 }
 

@@ -70,6 +70,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else if (IsOption(argument, "--simulate")) {
             if (!TakeValue(arguments, i, "--simulate", options.simulate, error))
                 return std::nullopt;
+        } else if (IsOption(argument, "--paper")) {
+            if (!TakeValue(arguments, i, "--paper", options.paper, error))
+                return std::nullopt;
         } else if (argument.rfind("--", 0) == 0 && options.command.empty()) {
             error = "unknown option " + argument;
             return std::nullopt;
@@ -79,6 +82,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             options.arguments.push_back(argument);
         }
     }
+    if (!options.paper.empty() && options.simulate.empty()) {
+        error = "--paper draws what the simulated printer printed: give --simulate MODEL too";
+        return std::nullopt;
+    }
     if (!options.help && !options.version && options.command.empty()) {
         error = "no command given";
         return std::nullopt;
@@ -87,17 +94,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 }
 
 std::string Usage(bool simulatorOffered) {
-    std::string text =
-        simulatorOffered
-            ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
-            : "usage: quillset-cli --family N --port NAME [--speed BPS] COMMAND [ARGS]\n";
+    std::string text = simulatorOffered
+                           ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL "
+                             "[--paper FILE.png]]\n"
+                             "                    COMMAND [ARGS]\n"
+                           : "usage: quillset-cli --family N --port NAME [--speed BPS] COMMAND [ARGS]\n";
     text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
     text += PortOptionHelp();
     text += "  --speed BPS       1200 ... 115200 (default 115200)\n";
     if (simulatorOffered)
         text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
                 "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
-                "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n";
+                "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
+                "  --paper FILE.png  with --simulate: write what the command printed as a picture\n";
     text += "  --version         print the program's version and the Qt it runs on\n";
     text += "commands:\n";
     for (const CommandInfo& command : CommandList())

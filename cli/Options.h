@@ -22,6 +22,7 @@ struct Options {
     std::uint32_t speed = 115200;       // --speed BPS
     std::string simulate;               // --simulate MODEL
     bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe
+    std::string paper;                  // --paper FILE.png: what the simulated printer printed
     bool help = false;
     bool version = false; // --version
 };

@@ -1,7 +1,9 @@
 // --simulate: the demonstration printer of the model on a pseudo-terminal, for this run only.
 #include "cli/StandIn.h"
+#include "paper/PaperRoll.h"
 #include "sim/PrinterSimulator.h"
 
+#include <iostream>
 #include <memory>
 
 namespace quillset::cli {
@@ -34,13 +36,30 @@ std::optional<PrinterTarget> StartSimulator(const Options& options,
     return PrinterTarget{simulator->PortName(), options.family.value_or(sim::FamilyOf(*model))};
 }
 
+// --paper: the picture of what the command printed, once the printer has taken all of it.
+int WritePaper(const Options& options, const sim::PrinterSimulator& simulator, int status) {
+    std::string error;
+    if (!paper::SavePaper(paper::SettledPaper(simulator), simulator.Config().model, options.paper, error)) {
+        std::cerr << "quillset-cli: " << error << "\n";
+        return status == ExitOk ? ExitFailed : status;
+    }
+    return status;
+}
+
 } // namespace
 
-StandInStart PrinterStandIn() {
+StandIn PrinterStandIn() {
     auto simulator = std::make_shared<std::unique_ptr<sim::PrinterSimulator>>();
-    return [simulator](const Options& options, std::string& error) {
+    StandIn standIn;
+    standIn.start = [simulator](const Options& options, std::string& error) {
         return StartSimulator(options, *simulator, error);
     };
+    standIn.finish = [simulator](const Options& options, int status) {
+        if (!*simulator || options.paper.empty())
+            return status;
+        return WritePaper(options, **simulator, status);
+    };
+    return standIn;
 }
 
 } // namespace quillset::cli

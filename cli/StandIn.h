@@ -5,9 +5,15 @@
 namespace quillset::cli {
 
 // The stand-in printer that --simulate starts in this program: the printer simulator where the
-// build has one (SimulatorStandIn.cpp), an empty function where it has not (NoStandIn.cpp, the
-// Windows build, which has no pseudo-terminals to serve it on). A started simulator lives as
-// long as the function returned.
-StandInStart PrinterStandIn();
+// build has one (SimulatorStandIn.cpp), nothing where it has not (NoStandIn.cpp, the Windows
+// build, which has no pseudo-terminals to serve it on). A started simulator lives as long as the
+// stand-in.
+struct StandIn {
+    StandInStart start;
+    // After the command, with its exit status: --paper writes what the stand-in printed. Gives
+    // the status the program ends with.
+    std::function<int(const Options& options, int status)> finish;
+};
+StandIn PrinterStandIn();
 
 } // namespace quillset::cli

@@ -24,6 +24,7 @@ void SetLeftMargin(Printer& printer, ByteView command) {
 void FeedDots(Printer& printer, ByteView command) {
     printer.PrintOpenLine();
     printer.State().fedDotLines += command[2];
+    printer.Print(PaperLine{"", PaperKind::Feed, 0, 0, command[2]});
 }
 void PowerOff(Printer& printer, ByteView) {
     printer.State().poweredOff = true;

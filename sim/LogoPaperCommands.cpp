@@ -49,8 +49,13 @@ void PrintRasterBand(Printer& printer, ByteView command) {
 }
 
 // A forward feed prints the open line first, as ESC J does; the backward feed leaves it open.
-void FeedForward(Printer& printer, ByteView) {
+void FeedForward(Printer& printer, ByteView command) {
     printer.PrintOpenLine();
+    printer.Print(PaperLine{"", PaperKind::Feed, 0, 0, command[2]});
+}
+
+void FeedBackward(Printer& printer, ByteView) {
+    printer.Print(PaperLine{"", PaperKind::BackFeed, 0, 0, BackFeedDots});
 }
 
 constexpr auto Rows = std::to_array<CommandRow>({
@@ -59,7 +64,7 @@ constexpr auto Rows = std::to_array<CommandRow>({
     {"ESC *", "\033*", 0, MeasureRasterBand, PrintRasterBand},
     {"BEL", "\007", 0, nullptr, nullptr},
     {"ESC o", "\033o", 1, nullptr, FeedForward},
-    {"ESC i", "\033i", 0, nullptr, nullptr},
+    {"ESC i", "\033i", 0, nullptr, FeedBackward},
 });
 
 } // namespace

@@ -151,10 +151,20 @@ void Printer::PrintOpenLine() {
         EndLine();
 }
 
+void Printer::Print(PaperLine line) {
+    const PrinterState& state = State();
+    line.alignment = state.alignment;
+    line.lineSpacing = state.lineSpacing;
+    line.leftMargin = state.leftMargin;
+    line.barcode = BarcodeLayout{state.barcodeWidth, state.barcodeHeight, state.barcodeHri};
+    line.codePage = state.settings.codePage;
+    if (!line.codePage && record_.config.info.general)
+        line.codePage = record_.config.info.general->codePage;
+    record_.paper.push_back(std::move(line));
+}
+
 void Printer::EndLine() {
-    pendingLine_.alignment = State().alignment;
-    pendingLine_.lineSpacing = State().lineSpacing;
-    record_.paper.push_back(std::exchange(pendingLine_, {}));
+    Print(std::exchange(pendingLine_, {}));
 }
 
 // Each character is printed in the style the printer holds as it arrives.

@@ -43,7 +43,8 @@ public:
     // For the reader, barcode and logo handlers: presented cards and scans are used up, the logo
     // memory changes, and barcodes and pictures go on the paper.
     PrinterConfig& Config() { return record_.config; }
-    void Print(PaperLine line) { record_.paper.push_back(std::move(line)); }
+    // Each line is printed with the layout the printer holds as it leaves the head.
+    void Print(PaperLine line);
     void ReplyDataAt(Bytes bytes, Millis due) {
         if (!TakeFault(record_.config.faults.silentCommands))
             line_.ReplyAt(1, std::move(bytes), due);

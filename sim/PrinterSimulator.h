@@ -236,9 +236,21 @@ struct TextRun {
     PrintedStyle style;
 };
 
-enum class PaperKind { Text, Barcode, Pdf417, QrCode, Logo, RasterBand };
+enum class PaperKind { Text, Barcode, Pdf417, QrCode, Logo, RasterBand, Feed, BackFeed };
 
-// One line that left the print head: text, or a barcode, the stored logo or a raster band.
+// The one-dimensional barcode settings as a barcode was printed (GS w, GS h, GS H).
+struct BarcodeLayout {
+    std::uint8_t moduleWidth = 0;
+    std::uint8_t height = 0;
+    std::uint8_t hriPosition = 0;
+    bool operator==(const BarcodeLayout&) const = default;
+};
+
+// How far ESC i takes the paper back: the command carries no distance.
+constexpr std::uint16_t BackFeedDots = 24;
+
+// One line that left the print head: text, or a barcode, the stored logo or a raster band; or a
+// feed, whose rows are the dot lines the paper moved.
 struct PaperLine {
     std::string text; // a barcode's data
     PaperKind kind = PaperKind::Text;
@@ -249,6 +261,9 @@ struct PaperLine {
     std::vector<TextRun> runs{};  // the text in runs of one style
     std::uint8_t alignment = 0;   // ESC a as the line was printed
     std::uint8_t lineSpacing = 0; // ESC 3 as the line was printed
+    std::uint16_t leftMargin = 0; // GS L as the line was printed
+    BarcodeLayout barcode{};
+    std::optional<int> codePage{}; // ESC u as the line was printed; none: the stored one
 };
 
 // What the printer holds after the commands it decoded.

@@ -288,7 +288,8 @@ private slots:
         window.Click("PrintBarcode");
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
         const std::vector<PaperLine> paper = demo.simulator->Paper();
-        QCOMPARE(paper.size(), std::size_t{1});
+        QCOMPARE(paper.size(), std::size_t{2});
+        QCOMPARE(int(paper[1].kind), int(PaperKind::Feed)); // past the tear bar
         QCOMPARE(int(paper[0].kind), kind);
         QCOMPARE(int(paper[0].code), code);
         QCOMPARE(LineText(paper[0]), printed);
@@ -336,7 +337,8 @@ private slots:
         const std::vector<PaperLine> paper = demo.simulator->Paper();
         if (printed) {
             QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
-            QCOMPARE(paper.size(), std::size_t{1});
+            QCOMPARE(paper.size(), std::size_t{2});
+            QCOMPARE(int(paper[1].kind), int(PaperKind::Feed)); // past the tear bar
             QVERIFY(LineText(paper[0]).endsWith(data));
         } else {
             QCOMPARE(window.StatusText(), status);
@@ -436,10 +438,13 @@ private slots:
         const PaperLine* protocol = LineStartingWith(paper, "Protocol:");
         QVERIFY(protocol);
         QCOMPARE(BoldRuns(*protocol), (QStringList{"*Protocol: ", "1"}));
-        // The report leaves its last line open; the tear-off feed prints it.
-        QCOMPARE(int(paper.back().kind), int(PaperKind::Text));
-        QCOMPARE(BoldRuns(paper.back()), (QStringList{"*ATR: ", "3B 16 96"}));
-        QCOMPARE(paper.back().alignment, std::uint8_t{0});
+        // The report leaves its last line open; the tear-off feed prints it, then moves the paper.
+        QVERIFY(paper.size() >= 2);
+        QCOMPARE(int(paper.back().kind), int(PaperKind::Feed));
+        const PaperLine& last = paper[paper.size() - 2];
+        QCOMPARE(int(last.kind), int(PaperKind::Text));
+        QCOMPARE(BoldRuns(last), (QStringList{"*ATR: ", "3B 16 96"}));
+        QCOMPARE(last.alignment, std::uint8_t{0});
     }
 
     void smartCardReportWithoutAResetMakesNoConnection() {

@@ -190,11 +190,16 @@ TEST_P(FeedPaperTest, FeedPrintsTheOpenLineInItsStyleAndNothingWhenNoneIsOpen) {
     ASSERT_TRUE(bench.SendRawAndWait(bytes));
 
     const std::vector<PaperLine> paper = bench.sim->Paper();
-    ASSERT_EQ(paper.size(), 2u) << "the second feed finds no open line";
+    ASSERT_EQ(paper.size(), 4u)
+        << "the open line, the feed, D's line and the second feed, which finds no open line";
     EXPECT_EQ(paper[0].text, "ABC");
     EXPECT_EQ(BoldRuns(paper[0]), (std::vector<std::string>{"*AB", "C"}));
     EXPECT_EQ(paper[0].alignment, 1);
-    EXPECT_EQ(paper[1].text, "D") << "text behind the feed starts a line of its own";
+    EXPECT_EQ(paper[2].text, "D") << "text behind the feed starts a line of its own";
+    for (const std::size_t fed : {1u, 3u}) {
+        EXPECT_EQ(paper[fed].kind, PaperKind::Feed);
+        EXPECT_EQ(paper[fed].rows, feed[2]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, FeedPaperTest,

@@ -1,0 +1,125 @@
+#include "app/PaperPanel.h"
+
+#include "app/MessageBox.h"
+#include "sim/PrinterSimulator.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillset {
+
+namespace {
+
+// Often enough that the roll seems to grow as the printer prints.
+constexpr int WatchMs = 200;
+constexpr int Zooms[] = {50, 100, 200, 300};
+constexpr int FirstZoom = 1;
+constexpr int PanelGap = 8;
+
+} // namespace
+
+TPaperPanel::TPaperPanel(const sim::PrinterSimulator& simulator, QWidget* parent)
+    : QDockWidget(tr("Paper"), parent), simulator_(simulator),
+      head_(paper::PrintHeadOf(simulator.Config().model)) {
+    setObjectName(QStringLiteral("PaperPanel"));
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    auto* tools = new QHBoxLayout;
+    auto* zoomLabel = new QLabel(tr("&Zoom:"), body);
+    zoom_ = new QComboBox(body);
+    zoom_->setObjectName(QStringLiteral("PaperZoom"));
+    for (const int percent : Zooms)
+        zoom_->addItem(tr("%1 %").arg(percent), percent);
+    zoom_->setCurrentIndex(FirstZoom);
+    zoomLabel->setBuddy(zoom_);
+    auto* save = new QPushButton(tr("&Save as PNG"), body);
+    save->setObjectName(QStringLiteral("PaperSave"));
+    tools->addWidget(zoomLabel);
+    tools->addWidget(zoom_);
+    tools->addStretch();
+    tools->addWidget(save);
+    layout->addLayout(tools);
+    view_ = new QLabel(body);
+    view_->setObjectName(QStringLiteral("PaperView"));
+    view_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_ = new QScrollArea(body);
+    scroll_->setObjectName(QStringLiteral("PaperScroll"));
+    scroll_->setWidget(view_);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    layout->addWidget(scroll_);
+    setWidget(body);
+
+    saveDialog_ = new QFileDialog(this, tr("Save the paper as PNG"), QString(), tr("PNG pictures (*.png)"));
+    saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog_->setDefaultSuffix(QStringLiteral("png"));
+    saveDialog_->setOption(QFileDialog::DontUseNativeDialog);
+
+    watch_ = new QTimer(this);
+    watch_->setInterval(WatchMs);
+    connect(watch_, &QTimer::timeout, this, &TPaperPanel::LookAtPaper);
+    connect(zoom_, &QComboBox::activated, this, &TPaperPanel::ShowRoll);
+    connect(save, &QPushButton::clicked, this, &TPaperPanel::AskWhereToSave);
+    connect(saveDialog_, &QFileDialog::fileSelected, this, &TPaperPanel::Save);
+    roll_ = paper::RenderPaper({}, head_);
+    ShowRoll();
+    watch_->start();
+}
+
+void TPaperPanel::LookAtPaper() {
+    const std::vector<sim::PaperLine> paper = simulator_.Paper();
+    if (paper.size() == linesShown_)
+        return;
+    linesShown_ = paper.size();
+    roll_ = paper::RenderPaper(paper, head_);
+    ShowRoll();
+    // The newest line is where the operator looks, as on the printer.
+    scroll_->verticalScrollBar()->setValue(scroll_->verticalScrollBar()->maximum());
+}
+
+void TPaperPanel::ShowRoll() {
+    const int percent = zoom_->currentData().toInt();
+    const QSize size(roll_.width() * percent / 100, roll_.height() * percent / 100);
+    view_->setPixmap(QPixmap::fromImage(roll_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    view_->resize(size);
+    scroll_->setMinimumWidth(std::min(size.width(), roll_.width()) +
+                             scroll_->verticalScrollBar()->sizeHint().width() + 2 * scroll_->frameWidth());
+}
+
+void TPaperPanel::AskWhereToSave() {
+    saveDialog_->open();
+}
+
+void TPaperPanel::Save(const QString& path) {
+    if (!roll_.save(path, "PNG"))
+        ShowMessage(this, tr("Could not save the paper as %1.").arg(path), MessageKind::Error);
+}
+
+// The window keeps a fixed size for its pages, so the panel floats beside it rather than take
+// their room.
+TPaperPanel* AttachPaperPanel(QMainWindow& window, const sim::PrinterSimulator& simulator) {
+    auto* panel = new TPaperPanel(simulator, &window);
+    panel->setAllowedAreas(Qt::NoDockWidgetArea);
+    panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable);
+    window.addDockWidget(Qt::RightDockWidgetArea, panel);
+    panel->setFloating(true);
+    panel->resize(panel->sizeHint().width(), window.height());
+    QTimer::singleShot(
+        0, panel, [panel, &window] { panel->move(window.frameGeometry().topRight() + QPoint(PanelGap, 0)); });
+    QAction* toggle = panel->toggleViewAction();
+    toggle->setShortcut(QKeySequence(Qt::Key_F11));
+    toggle->setShortcutContext(Qt::ApplicationShortcut);
+    window.addAction(toggle);
+    return panel;
+}
+
+} // namespace quillset

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "paper/Dots.h"
+
+namespace quillset::paper {
+
+// The printer's two fonts, a 12 x 24 and a 9 x 16 dot cell, as the head prints a character.
+constexpr int NormalCellWidth = 12;
+constexpr int NormalCellHeight = 24;
+constexpr int SmallCellWidth = 9;
+constexpr int SmallCellHeight = 16;
+
+// One character's cell, from the bitmap fonts this program prints with. A character the fonts
+// lack comes out as "?", as a printer prints what its code page cannot show.
+Dots Glyph(char32_t character, bool smallFont);
+
+// Whether the font files could be read; without them every cell stays white.
+bool FontsAvailable();
+
+} // namespace quillset::paper

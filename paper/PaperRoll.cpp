@@ -1,0 +1,35 @@
+#include "paper/PaperRoll.h"
+
+#include "link/Clock.h"
+
+#include <QImageWriter>
+#include <QString>
+
+namespace quillset::paper {
+
+std::vector<sim::PaperLine> SettledPaper(const sim::PrinterSimulator& simulator, std::uint32_t quietMs,
+                                         std::uint32_t limitMs) {
+    const Millis start = NowMs();
+    std::size_t commands = simulator.Commands().size();
+    Millis changed = start;
+    while (NowMs() - changed < quietMs && NowMs() - start < limitMs) {
+        PlainSleepMs(20);
+        const std::size_t now = simulator.Commands().size();
+        if (now != commands) {
+            commands = now;
+            changed = NowMs();
+        }
+    }
+    return simulator.Paper();
+}
+
+bool SavePaper(const std::vector<sim::PaperLine>& lines, sim::Model model, const std::string& path,
+               std::string& error) {
+    QImageWriter writer(QString::fromStdString(path), "png");
+    if (writer.write(RenderPaper(lines, PrintHeadOf(model))))
+        return true;
+    error = "cannot write " + path + ": " + writer.errorString().toStdString();
+    return false;
+}
+
+} // namespace quillset::paper

@@ -1,0 +1,168 @@
+// The --paper options of the command line and of the simulator tool, run as programs.
+#include "driver/TDPrinter.h"
+#include "link/Clock.h"
+
+#define ZX_USE_UTF8 1 // the read text as UTF-8
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <ZXing/ReadBarcode.h>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+ProgramRun RunProgram(const std::string& command) {
+    ProgramRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 512> chunk{};
+    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
+        run.output += chunk.data();
+    const int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+std::string ReadBack(const QString& path) {
+    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull())
+        return "(no picture)";
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
+                                static_cast<int>(image.bytesPerLine()));
+    return ZXing::ReadBarcode(view).text();
+}
+
+TEST(PaperPrograms, TheCommandLineWritesWhatItsCommandPrinted) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("printed.png"));
+    const ProgramRun run = RunProgram(std::string(QUILLSET_CLI) + " --simulate rt37 --paper " +
+                                      picture.toStdString() + " print-barcode 'CODE 128' 'Quillset paper'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadBack(picture), "Quillset paper");
+}
+
+TEST(PaperPrograms, PaperWithoutASimulatedPrinterIsAMistakeOnTheCommandLine) {
+    const ProgramRun run =
+        RunProgram(std::string(QUILLSET_CLI) + " --family 3 --port ttyS99 --paper x.png beep");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--simulate"), std::string::npos) << run.output;
+}
+
+TEST(PaperPrograms, AnUnwritablePictureFailsTheRun) {
+    const ProgramRun run =
+        RunProgram(std::string(QUILLSET_CLI) +
+                   " --simulate rt37 --paper /nonexistent-folder/x.png print-barcode 'QR Code' q");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("/nonexistent-folder/x.png"), std::string::npos) << run.output;
+}
+
+// What a program says on a pipe, line by line, each wait bounded.
+class Said {
+public:
+    explicit Said(int fd) : fd_(fd) {}
+    ~Said() { close(fd_); }
+    Said(const Said&) = delete;
+    Said& operator=(const Said&) = delete;
+
+    // The next line that holds the text, within the time; empty when none came.
+    std::string LineWith(const std::string& text, int timeoutMs = 5000) {
+        const quillset::Millis deadline = quillset::NowMs() + static_cast<quillset::Millis>(timeoutMs);
+        while (true) {
+            for (std::size_t end = buffer_.find('\n'); end != std::string::npos; end = buffer_.find('\n')) {
+                const std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (line.find(text) != std::string::npos)
+                    return line;
+            }
+            const quillset::Millis now = quillset::NowMs();
+            pollfd wait{fd_, POLLIN, 0};
+            if (now >= deadline || poll(&wait, 1, static_cast<int>(deadline - now)) <= 0)
+                return {};
+            std::array<char, 256> chunk{};
+            const ssize_t got = read(fd_, chunk.data(), chunk.size());
+            if (got <= 0)
+                return {};
+            buffer_.append(chunk.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+// A program this test started, stopped if the test ends before it did.
+struct Started {
+    pid_t pid = -1;
+    ~Started() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    int Stop() {
+        int status = 0;
+        kill(pid, SIGINT);
+        waitpid(std::exchange(pid, -1), &status, 0);
+        return status;
+    }
+};
+
+// The simulator tool as an operator runs it: its port from what it prints, a receipt written
+// once the printer has been still for a moment, the rest when it is stopped.
+TEST(PaperPrograms, TheSimulatorToolWritesEachReceiptAsItIsTornOff) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    Started tool{fork()};
+    ASSERT_GE(tool.pid, 0);
+    if (tool.pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        execl(QUILLSET_SIM, QUILLSET_SIM, "kvd730", "--paper", folder.path().toLocal8Bit().constData(),
+              nullptr);
+        _exit(127);
+    }
+    close(output[1]);
+    Said said(output[0]);
+    const std::string first = said.LineWith("on port ");
+    const std::size_t port = first.find("on port ");
+    ASSERT_NE(port, std::string::npos) << "the tool named no port";
+    const std::string name = first.substr(port + 8, first.find(' ', port + 8) - port - 8);
+
+    quillset::TDPrinter printer;
+    ASSERT_TRUE(printer.Connect(3, name, 115200));
+    ASSERT_TRUE(printer.BarcodePrintQr(2, "first receipt"));
+    printer.Disconnect();
+    EXPECT_NE(said.LineWith("Receipt ").find("receipt-0001.png"), std::string::npos);
+    EXPECT_EQ(ReadBack(folder.filePath(QStringLiteral("receipt-0001.png"))), "first receipt");
+
+    ASSERT_TRUE(printer.Connect(3, name, 115200));
+    ASSERT_TRUE(printer.BarcodePrintQr(2, "second receipt"));
+    printer.Disconnect();
+    quillset::SleepMs(300);
+    kill(tool.pid, SIGINT);
+    EXPECT_NE(said.LineWith("Receipt ").find("receipt-0002.png"), std::string::npos);
+    const int status = tool.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBack(folder.filePath(QStringLiteral("receipt-0002.png"))), "second receipt");
+}
+
+} // namespace
