@@ -1,5 +1,6 @@
 // Choosing the family, the handshakes, identification, the print state and disconnecting.
 #include "ConnectionTables.h"
+#include "Models.h"
 #include "TDPrinter.h"
 #include "TaggedTextTables.h"
 
@@ -86,6 +87,11 @@ bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uin
         resetFailure_ = LastFailure();
     connected_ = true;
     return true;
+}
+
+const PrinterModel* TDPrinter::OtherFamilyModel() const {
+    const PrinterModel* model = IdentifiedModel(PrinterName());
+    return model && model->family != PrinterFamily() ? model : nullptr;
 }
 
 ConnectError TDPrinter::ConnectErrorOf(StepFailure failure) const {

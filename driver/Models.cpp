@@ -20,6 +20,14 @@ constexpr auto Models = std::to_array<PrinterModel>({
     {"sqt90", "SQT-90", FamilyKVD, "SQT-90"},
 });
 
+constexpr auto FamilyLabels = std::to_array<std::string_view>({
+    "RT-21",
+    "RT-37",
+    "MVT-26",
+    "KVD-630 / KVD-730 / RT-48/ZR-4400",
+});
+static_assert(FamilyLabels.size() == FamilyCount);
+
 std::string KeyOf(std::string_view name) {
     std::string key;
     for (const char c : name)
@@ -50,6 +58,26 @@ std::string PrinterModelLabels() {
         labels += model.label;
     }
     return labels;
+}
+
+const PrinterModel* IdentifiedModel(std::string_view printerName) {
+    for (const PrinterModel& model : Models)
+        if (printerName.find(model.printerName) != std::string_view::npos)
+            return &model;
+    return nullptr;
+}
+
+std::string_view FamilyLabel(std::uint8_t family) {
+    return family < FamilyLabels.size() ? FamilyLabels[family] : std::string_view();
+}
+
+std::string FamilyText(std::uint8_t family) {
+    return std::to_string(family) + " (" + std::string(FamilyLabel(family)) + ")";
+}
+
+std::string WrongFamilyText(const PrinterModel& model, std::uint8_t chosenFamily) {
+    return "Wrong family: the printer identifies as " + std::string(model.label) + ", of family " +
+           FamilyText(model.family) + ", not " + FamilyText(chosenFamily);
 }
 
 } // namespace quillset
