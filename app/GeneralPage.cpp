@@ -82,9 +82,12 @@ void TMainF::GetSettingsClick() {
         ShowFeatures();
         ShowClock(info);
         ShowReaderPages();
-        if (printer.NameContainsAny(RT37SetupNames))
+        // A setup page of another family's printer would write its settings over this family's
+        // link; the status line says which family the printer is.
+        const bool ownFamily = printer.OtherFamilyModel() == nullptr;
+        if (ownFamily && printer.NameContainsAny(RT37SetupNames))
             ShowRT37Settings(info);
-        if (printer.NameContainsAny(KvdSetupNames))
+        if (ownFamily && printer.NameContainsAny(KvdSetupNames))
             ShowKvdSetup();
         ShowBatteryAndName(info);
         ShowUniversalReader(info);

@@ -15,10 +15,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <array>
 #include <utility>
@@ -55,6 +57,22 @@ void PaintWhileSleeping(std::uint32_t ms) {
         PlainSleepMs(static_cast<std::uint32_t>(left));
 }
 
+// Qt's file dialog writes its history and folders to the user's QtProject settings when it is
+// destroyed. Destroyed while the user's settings are pointed at a scratch folder, it writes there,
+// and the folder goes with what it wrote.
+void DestroyOutsideUserSettings(QObject* object) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        delete object;
+        return;
+    }
+    const QString userFolder =
+        QFileInfo(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName()).absolutePath();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
+    delete object;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userFolder);
+}
+
 } // namespace
 
 TMainF::BusyScope::BusyScope(TMainF& window) : window_(window) {
@@ -86,6 +104,9 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
 }
 
 TMainF::~TMainF() {
+    // A simulated session leaves the operator's files as they were, the file dialog's among them.
+    if (keepPreferences_)
+        DestroyOutsideUserSettings(std::exchange(openDialog_, nullptr));
     SetSleepHook(std::move(previousSleepHook_));
     SetIdleHook(std::move(previousIdleHook_));
 }

@@ -203,7 +203,10 @@ void ShowLanBlock(const PrinterInformation& info, std::ostream& out) {
 int InfoCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     Outcome outcome(printer, "info");
     const PrinterInformation info = ReadPrinterInformation(printer, outcome);
-    const bool rt37 = printer.NameContainsAny(RT37SetupNames);
+    // Another family's settings are not this connection's to show, as the window shows no setup
+    // page for them; the failure says which family the printer is.
+    const bool ownFamily = printer.OtherFamilyModel() == nullptr;
+    const bool rt37 = ownFamily && printer.NameContainsAny(RT37SetupNames);
     ShowName(printer, info, out);
     ShowBattery(printer, info, out);
     ShowTemperature(printer, outcome, out);
@@ -211,7 +214,7 @@ int InfoCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::os
     ShowSupport(printer, info, rt37, out);
     if (rt37)
         ShowRT37Setup(printer, info, out);
-    if (printer.NameContainsAny(KvdSetupNames))
+    if (ownFamily && printer.NameContainsAny(KvdSetupNames))
         ShowKvdSwitches(printer, out);
     ShowGeneralBlock(info, out);
     ShowBluetoothBlock(info, out);

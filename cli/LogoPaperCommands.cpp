@@ -7,7 +7,9 @@
 #include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quillset::cli {
 
@@ -35,6 +37,16 @@ std::optional<unsigned> LogoMode(const Arguments& arguments) {
     return OptionalNumberArgument(arguments, 0, 0, LogoModeCount - 1);
 }
 
+constexpr const char* LogoFileShape = "A logo file is x (bytes a row), y (rows) and the bitmap, raw "
+                                      "(2 + x * y bytes) or run-length packed to stand for x * y bytes";
+
+// The file's own size where it is longer than what was read of it.
+std::uintmax_t FileBytes(const std::string& path, const LogoFileSize& size) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? size.fileBytes : bytes;
+}
+
 // N dot lines forward, or "back".
 std::optional<unsigned> FeedDotLines(const Arguments& arguments) {
     if (arguments.size() != 1)
@@ -53,10 +65,21 @@ int CheckLogoFile(std::string_view, const Arguments& arguments, std::ostream& er
     }
     // Read before connecting, so that a bad file costs no connection and is told apart from a
     // printer that did not take the logo.
-    if (!ReadLogoFile(arguments[0])) {
-        err << "quillset-cli: " << arguments[0]
-            << " cannot be read as a logo file (bytes per row, rows, then a raw or packed bitmap of at most "
-            << LogoBitmapMax << " bytes)\n";
+    const std::string& path = arguments[0];
+    const std::optional<std::vector<std::uint8_t>> file = ReadLogoFileBytes(path);
+    const std::optional<LogoFileSize> size = file ? MeasureLogoFile(*file) : std::nullopt;
+    if (size && !size->Fits()) {
+        err << "quillset-cli: " << path << " is not the size its header gives. " << LogoFileShape
+            << "; this header gives " << int{(*file)[0]} << " x " << int{(*file)[1]} << ", "
+            << size->bitmapBytes << " bitmap bytes, and the file's " << FileBytes(path, *size)
+            << (size->dataLeft ? " bytes hold more than that"
+                               : " bytes give only " + std::to_string(size->unpackedBytes))
+            << " (a picture goes to the printer with logo-load)\n";
+        return ExitFailed;
+    }
+    if (!file || !ParseLogoFile(*file)) {
+        err << "quillset-cli: " << path << " cannot be read as a logo file. " << LogoFileShape
+            << ", of at most " << LogoBitmapMax << " bitmap bytes\n";
         return ExitFailed;
     }
     return ExitOk;

@@ -2,7 +2,9 @@
 
 #include "cli/Commands.h"
 #include "cli/Platform.h"
+#include "driver/InformationTables.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quillset::cli {
@@ -35,6 +37,23 @@ bool IsOption(const std::string& argument, const std::string& name) {
     return argument == name || argument.rfind(name + "=", 0) == 0;
 }
 
+// "1200, 2400, ... or 115200": the speeds of the printers' Speed list.
+std::string SpeedList() {
+    std::string list;
+    for (std::size_t i = 0; i < SerialSpeeds.size(); ++i)
+        list += (i == 0                         ? ""
+                 : i + 1 == SerialSpeeds.size() ? " or "
+                                                : ", ") +
+                std::to_string(SerialSpeeds[i]);
+    return list;
+}
+
+// Only the speeds a printer can be set to: another is the caller's mistake, whatever the port
+// would take.
+bool IsPrinterSpeed(std::uint32_t speed) {
+    return std::find(SerialSpeeds.begin(), SerialSpeeds.end(), speed) != SerialSpeeds.end();
+}
+
 } // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -63,8 +82,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         } else if (IsOption(argument, "--speed")) {
             if (!TakeValue(arguments, i, "--speed", value, error))
                 return std::nullopt;
-            if (!ParseNumber(value, options.speed) || options.speed == 0) {
-                error = "--speed takes bits per second, such as 115200, not " + value;
+            if (!ParseNumber(value, options.speed) || !IsPrinterSpeed(options.speed)) {
+                error = "--speed takes " + SpeedList() + " (bits per second), not " + value;
                 return std::nullopt;
             }
         } else if (IsOption(argument, "--simulate")) {
@@ -101,7 +120,7 @@ std::string Usage(bool simulatorOffered) {
                            : "usage: quillset-cli --family N --port NAME [--speed BPS] COMMAND [ARGS]\n";
     text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
     text += PortOptionHelp();
-    text += "  --speed BPS       1200 ... 115200 (default 115200)\n";
+    text += "  --speed BPS       1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)\n";
     if (simulatorOffered)
         text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
                 "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"

@@ -1,5 +1,6 @@
 // Choosing the family, the handshakes, identification, the print state and disconnecting.
 #include "ConnectionTables.h"
+#include "Models.h"
 #include "TDPrinter.h"
 #include "TaggedTextTables.h"
 
@@ -133,6 +134,11 @@ void TDPrinter::SwitchProtocolBack() {
 void TDPrinter::SetStopCheck(std::function<bool()> check) {
     stopCheck_ = std::move(check);
     port_.SetStopCheck(stopCheck_);
+}
+
+const PrinterModel* TDPrinter::OtherFamilyModel() const {
+    const PrinterModel* model = ModelOfPrinterName(PrinterName());
+    return model && model->family != PrinterFamily() ? model : nullptr;
 }
 
 ConnectError TDPrinter::ConnectErrorOf(StepFailure failure) const {

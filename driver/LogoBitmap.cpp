@@ -52,7 +52,7 @@ std::optional<LogoBitmap> ParseLogoFile(std::span<const std::uint8_t> file) {
     return logo;
 }
 
-std::optional<LogoBitmap> ReadLogoFile(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> ReadLogoFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -62,7 +62,34 @@ std::optional<LogoBitmap> ReadLogoFile(const std::string& path) {
     if (in.bad())
         return std::nullopt;
     file.resize(static_cast<std::size_t>(in.gcount()));
-    return ParseLogoFile(file);
+    return file;
+}
+
+std::optional<LogoBitmap> ReadLogoFile(const std::string& path) {
+    const std::optional<std::vector<std::uint8_t>> file = ReadLogoFileBytes(path);
+    return file ? ParseLogoFile(*file) : std::nullopt;
+}
+
+std::optional<LogoFileSize> MeasureLogoFile(std::span<const std::uint8_t> file) {
+    if (file.size() < LogoFileHeader)
+        return std::nullopt;
+    LogoFileSize size;
+    size.bitmapBytes = std::size_t{file[0]} * file[1];
+    size.fileBytes = file.size();
+    size.raw = file.size() == LogoFileHeader + size.bitmapBytes;
+    const std::span<const std::uint8_t> packed = file.subspan(LogoFileHeader);
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        if (size.unpackedBytes >= size.bitmapBytes) {
+            size.dataLeft = true;
+            break;
+        }
+        const std::uint8_t byte = packed[i];
+        // A run byte that ends the file stands for nothing.
+        if (byte > LastLiteral && ++i == packed.size())
+            break;
+        size.unpackedBytes += byte > LastLiteral ? byte - LastLiteral : 1u;
+    }
+    return size;
 }
 
 std::vector<std::uint8_t> RasterBandData(std::span<const std::uint8_t> bitmap, std::size_t bytesPerRow,

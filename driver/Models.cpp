@@ -20,6 +20,14 @@ constexpr auto Models = std::to_array<PrinterModel>({
     {"sqt90", "SQT-90", FamilyKVD, "SQT-90"},
 });
 
+constexpr auto FamilyLabels = std::to_array<std::string_view>({
+    "RT-21",
+    "RT-37",
+    "MVT-26",
+    "KVD-630 / KVD-730 / RT-48/ZR-4400",
+});
+static_assert(FamilyLabels.size() == FamilyCount);
+
 std::string KeyOf(std::string_view name) {
     std::string key;
     for (const char c : name)
@@ -52,9 +60,7 @@ const PrinterModel* ModelOfPrinterName(std::string_view identified) {
 }
 
 std::string_view FamilyLabel(std::uint8_t family) {
-    static constexpr std::array<std::string_view, FamilyCount> Labels{"RT-21", "RT-37", "MVT-26",
-                                                                      "KVD-630 / KVD-730 / RT-48/ZR-4400"};
-    return family < Labels.size() ? Labels[family] : std::string_view("unknown family");
+    return family < FamilyLabels.size() ? FamilyLabels[family] : std::string_view("unknown family");
 }
 
 std::string PrinterModelLabels() {
@@ -65,6 +71,15 @@ std::string PrinterModelLabels() {
         labels += model.label;
     }
     return labels;
+}
+
+std::string FamilyText(std::uint8_t family) {
+    return std::to_string(family) + " (" + std::string(FamilyLabel(family)) + ")";
+}
+
+std::string WrongFamilyText(const PrinterModel& model, std::uint8_t chosenFamily) {
+    return "Wrong family: the printer identifies as " + std::string(model.label) + ", of family " +
+           FamilyText(model.family) + ", not " + FamilyText(chosenFamily);
 }
 
 } // namespace quillset

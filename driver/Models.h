@@ -32,4 +32,12 @@ std::string_view FamilyLabel(std::uint8_t family);
 // "RT-21, RT-37, ..." for an error message that lists what may be given.
 std::string PrinterModelLabels();
 
+// The family as both front ends can act on it, by --family number and by list entry: "1 (RT-37)".
+std::string FamilyText(std::uint8_t family);
+
+// Told when the printer that answered names a model of another family than the one chosen, as a
+// handshake of another family may well identify it: "Wrong family: the printer identifies as
+// KVD-730, of family 3 (KVD-630 / KVD-730 / RT-48/ZR-4400), not 1 (RT-37)".
+std::string WrongFamilyText(const PrinterModel& model, std::uint8_t chosenFamily);
+
 } // namespace quillset

@@ -1,5 +1,7 @@
 #include "driver/Outcome.h"
 
+#include "driver/Models.h"
+
 namespace quillset {
 
 std::string_view StepFailureText(StepFailure failure) {
@@ -55,6 +57,10 @@ bool Outcome::MeansAbsent(StepFailure failure) {
 
 Outcome::Outcome(TDPrinter& printer, std::string operation)
     : printer_(printer), operation_(std::move(operation)) {
+    // A printer driven as another family's is not driven as it expects, whatever this operation
+    // does; that is told first, as the failures that follow may well come from it.
+    if (const PrinterModel* model = printer.OtherFamilyModel(); model && printer.Connected())
+        Fail(WrongFamilyText(*model, printer.PrinterFamily()));
     // A printer that did not take the reset behind its identification does not print as the
     // driver believes, whatever this operation does.
     if (const StepFailure reset = printer.ResetFailure(); reset != StepFailure::None && printer.Connected())

@@ -1,6 +1,7 @@
 #include "driver/PrinterText.h"
 
 #include "driver/InformationTables.h"
+#include "driver/Models.h"
 #include "link/PortAccess.h"
 
 #include <array>
@@ -62,6 +63,11 @@ std::string ConnectFailureReason(const TDPrinter& printer, std::string_view port
     const std::string reason = printer.LastPortError() == PortError::Gone
                                    ? PortErrorText(PortError::Gone)
                                    : ConnectErrorText(printer.LastConnectError());
+    // The identity check keeps the name it refused, and the operator needs the family it tells.
+    if (const PrinterModel* model = ModelOfPrinterName(printer.PrinterName());
+        model && printer.LastConnectError() == ConnectError::WrongModel)
+        return name + ": " + reason + ": it identifies as " + std::string(model->label) + ", of family " +
+               FamilyText(model->family);
     return name + ": " + reason;
 }
 

@@ -16,6 +16,8 @@
 
 namespace quillset {
 
+struct PrinterModel;
+
 // The index of the window's Printer list; it selects the handshake and the link protocol.
 enum PrinterFamilyIndex : std::uint8_t {
     FamilyRT21 = 0,
@@ -208,6 +210,11 @@ public:
     // print state sent behind the identification, or None when it did. An operation on such a
     // connection cannot be complete: the printer does not print as the driver believes.
     StepFailure ResetFailure() const { return resetFailure_; }
+    // The model the identification names when it is of another family than the one this
+    // connection runs (an RT-37 answers the KVD handshake), or nothing. Such a connection drives
+    // the printer with another family's link, settings and tables, so no operation on it can be
+    // complete.
+    const PrinterModel* OtherFamilyModel() const;
 
     // --- Information and settings (Information.cpp) ----------------------------------------
     // The printer's clock; the weekday counts from 0 = Sunday.

@@ -2,9 +2,11 @@
 #include "logo/LogoImage.h"
 
 #include "logo/GreyDither.h"
+#include "logo/TgaImage.h"
 #include "logo/TopLeftRead.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtGlobal>
@@ -70,7 +72,18 @@ QByteArray FormatOfExtension(const QString& path) {
     return {};
 }
 
+// Qt's Targa reader takes only uncompressed true-colour files with the TrueVision 2.0 footer, not
+// the grey, colour-mapped and run-length encoded files that common tools write.
+TopLeftRead DecodeTga(const QString& path, QSize keep) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return {ReadTgaTopLeft(file, keep), std::nullopt};
+}
+
 TopLeftRead DecodeAs(const QString& path, const QByteArray& format, QSize keep) {
+    if (format == "tga")
+        return DecodeTga(path, keep);
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     return ReadTopLeft(reader, keep);

@@ -62,6 +62,39 @@ private slots:
         QCOMPARE(window.Text("Name").contains(" UR: "), universalReader);
     }
 
+    // The page of the printer's own family would write its settings through the chosen family's
+    // link, and the chosen family's page is not the printer's: neither is offered.
+    void anotherFamilysPrinterGetsNoSetupPage_data() {
+        QTest::addColumn<Model>("model");
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("KVD-730 as RT-37")
+            << Model::KVD730 << 1
+            << QStringLiteral(
+                   "Status: Wrong family: the printer identifies as KVD-730, of family 3 (KVD-630 / "
+                   "KVD-730 / RT-48/ZR-4400), not 1 (RT-37)");
+        QTest::newRow("RT-37 as KVD")
+            << Model::RT37 << 3
+            << QStringLiteral("Status: Wrong family: the printer identifies as RT-37, "
+                              "of family 1 (RT-37), not 3 (KVD-630 / KVD-730 / "
+                              "RT-48/ZR-4400)");
+    }
+    void anotherFamilysPrinterGetsNoSetupPage() {
+        QFETCH(Model, model);
+        QFETCH(int, family);
+        QFETCH(QString, status);
+        SimulatedWindow demo(model);
+        demo.window->List("Printer")->setCurrentIndex(family);
+        demo.window->Click("GetSettings");
+        QVERIFY2(demo.window->StatusText().startsWith(status), qPrintable(demo.window->StatusText()));
+        QCOMPARE(demo.window->StatusColour(), Red);
+        const QStringList tabs = demo.window->VisibleTabs();
+        QVERIFY2(!tabs.contains("TabSetupRT37") && !tabs.contains("TabSetupKVD730"),
+                 qPrintable(tabs.join(' ')));
+        QVERIFY(tabs.contains("TabMisc"));
+        QVERIFY(demo.window->Text("Name").startsWith(QString::fromStdString(demo.simulator->Config().name)));
+    }
+
     void clockShowsThePrintersTime() {
         SimulatedWindow demo(Model::RT37, [](PrinterConfig& config) {
             config.info.clock = quillset::sim::SimClock{24, 2, 29, 4, 13, 5, 9};

@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -249,6 +251,35 @@ private slots:
         QVERIFY(!bench.server.WaitForClient(0));
         QCOMPARE(window.StatusText(), status);
         QCOMPARE(window.StatusColour(), Red);
+    }
+
+    // The commands that close the socket and the bearer after a failed Connect may each wait out
+    // their 20 s against a modem that stopped answering; a close asked for meanwhile is told at
+    // once and closes the window when they are over, not at a second close.
+    void closeDuringTheCleanUpOfAFailedConnectClosesTheWindow() {
+        const ModemBench bench([](sim::ModemConfig& config) {
+            config.sim = sim::SimCard::PinRequired;
+            config.silentCommands = {"+WIPDATA"};
+        });
+        auto* window = new quillset::TMainF(quillset::TStartOptions{});
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->ShowModemPage();
+        window->show();
+        const QPointer<quillset::TMainF> alive(window);
+        QString acknowledged;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!acknowledged.isEmpty() || !bench.Sent("AT+WIPDATA=2,1,0"))
+                return;
+            window->windowHandle()->close();
+            acknowledged = window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+        });
+        probe.start(10);
+        window->findChild<QAbstractButton*>(QStringLiteral("GPRSTest"))->click();
+        QCOMPARE(acknowledged, QStringLiteral("Status: Closing when the printer has finished..."));
+        QVERIFY(bench.EndsWith(BearerClosing));
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), AnswerMs);
+        QVERIFY(!modem::ModemPortOpen());
     }
 
     void unopenablePortEndsTheConnectQuietly() {

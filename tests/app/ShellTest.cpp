@@ -178,6 +178,18 @@ private slots:
         QCOMPARE(demo.window->List("Printer")->currentIndex(), 0);
         demo.window->Close();
         QVERIFY(!demo.preferences.Exists());
+        QVERIFY2(!demo.preferences.Holds(QStringLiteral("QtProject.conf")), "the file dialog's history");
+        // The store is where it was for whatever runs next.
+        demo.preferences.Write(QStringLiteral("Printer"), QStringLiteral("RT-21"));
+        QVERIFY(demo.preferences.Exists());
+    }
+
+    // Outside a demonstration the file dialog keeps its history where Qt keeps it.
+    void closingTheWindowLetsTheFileDialogKeepItsHistory() {
+        const PreferenceStore store;
+        Window window;
+        window.Close();
+        QVERIFY(store.Holds(QStringLiteral("QtProject.conf")));
     }
 
     void statusLineTakesTheColourOfItsKind_data() {

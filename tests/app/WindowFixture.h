@@ -51,6 +51,8 @@ public:
         return store.value(name);
     }
     bool Exists() const { return QFileInfo::exists(FilePath()); }
+    // Any file of the store's folder, such as the file dialog's QtProject.conf.
+    bool Holds(const QString& name) const { return QFileInfo::exists(folder_.filePath(name)); }
 
 private:
     QTemporaryDir folder_;

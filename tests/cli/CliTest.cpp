@@ -77,6 +77,11 @@ TEST(Cli, BadUsageExplainsItself) {
     EXPECT_NE(run.output.find("unknown model"), std::string::npos) << run.output;
     run = RunCli("--family 9 --port ttyS0 identify");
     EXPECT_EQ(run.status, 2);
+    run = RunCli("--simulate kvd730 --speed 12345 identify");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("--speed takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"),
+              std::string::npos)
+        << run.output;
     run = RunCli("identify");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("--simulate"), std::string::npos) << run.output;
@@ -189,8 +194,10 @@ struct PrinterOnPort {
 TEST(Cli, ArgumentsAreCheckedBeforeThePortIsOpened) {
     PrinterOnPort printer(quillset::sim::Model::RT37);
     ASSERT_TRUE(printer.started);
-    for (const char* command : {"logo-print 4", "feed 0", "info extra", "swipe x", "print-barcode EAN-13",
-                                "print-barcode qr \"\"", "smartcard-reset --main", "logo-file"}) {
+    for (const char* command :
+         {"logo-print 4", "feed 0", "info extra", "swipe x", "print-barcode EAN-13", "print-barcode qr \"\"",
+          "print-barcode \"QR Code\" \"\"", "print-barcode PDF-417 \"\"", "smartcard-reset --main",
+          "logo-file", "--speed 12345 identify", "--speed 230400 identify"}) {
         const CliRun run = RunCli(printer.Port(1, 115200) + command);
         EXPECT_EQ(run.status, 2) << command << "\n" << run.output;
         EXPECT_TRUE(printer.simulator->Transcript().empty()) << command;
@@ -235,6 +242,50 @@ INSTANTIATE_TEST_SUITE_P(
                     ConnectMessage{"Kvd730AtAnotherSpeed", quillset::sim::Model::KVD730, 3, 57600, false,
                                    "no answer from the printer (check the family, the speed"}),
     [](const testing::TestParamInfo<ConnectMessage>& row) { return row.param.name; });
+
+struct WrongFamily {
+    std::string name;
+    quillset::sim::Model model;
+    int family;
+    std::string command;
+    std::string told;
+};
+
+void PrintTo(const WrongFamily& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliWrongFamily : public testing::TestWithParam<WrongFamily> {};
+
+// A handshake of another family may well identify the printer; what it names tells the family to
+// choose, and nothing done over that family's link counts as done.
+TEST_P(CliWrongFamily, NamesTheFamilyThePrinterIdentifiesAs) {
+    const WrongFamily& c = GetParam();
+    PrinterOnPort printer(c.model);
+    ASSERT_TRUE(printer.started);
+    const CliRun run = RunCli(printer.Port(c.family, printer.simulator->Config().speed) + c.command);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.told), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(" setup:"), std::string::npos) << "another family's settings\n" << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, CliWrongFamily,
+    testing::Values(WrongFamily{"Kvd730AsRt37", quillset::sim::Model::KVD730, 1, "identify",
+                                "quillset-cli: Wrong family: the printer identifies as KVD-730, of family 3 "
+                                "(KVD-630 / KVD-730 / RT-48/ZR-4400), not 1 (RT-37)\n"},
+                    WrongFamily{"Rt37AsKvd", quillset::sim::Model::RT37, 3, "info",
+                                "quillset-cli: Wrong family: the printer identifies as RT-37, of family 1 "
+                                "(RT-37), not 3 (KVD-630 / KVD-730 / RT-48/ZR-4400)"},
+                    WrongFamily{"Sqt90AsRt37", quillset::sim::Model::SQT90, 1, "info",
+                                "Wrong family: the printer identifies as SQT-90, of family 3"},
+                    WrongFamily{
+                        "Mvt26AsKvd", quillset::sim::Model::MVT26, 3, "beep",
+                        "Wrong family: the printer identifies as MVT-26, of family 2 (MVT-26), not 3"},
+                    WrongFamily{"Rt37AsRt21", quillset::sim::Model::RT37, 0, "identify",
+                                ": the printer that answered is not of the chosen family: it identifies as "
+                                "RT-37, of family 1 (RT-37)\n"}),
+    [](const testing::TestParamInfo<WrongFamily>& row) { return row.param.name; });
 
 // No made-up charge: the voltage alone where no table tells one, "below 10%" under a table.
 TEST(Cli, TheBatteryShowsNoChargeItCannotTell) {

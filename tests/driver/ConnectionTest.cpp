@@ -1,5 +1,6 @@
 #include "SimulatedPrinter.h"
 #include "driver/Models.h"
+#include "driver/Outcome.h"
 #include "support/CpuTime.h"
 
 #include <algorithm>
@@ -104,6 +105,8 @@ TEST_P(ModelCatalogue, NamesThePrinterAsItsIdentificationDoes) {
     Start(GetParam());
     ASSERT_TRUE(Connect()) << ConnectErrorText(printer.LastConnectError());
     EXPECT_EQ(printer.PrinterName(), model->printerName);
+    EXPECT_EQ(ModelOfPrinterName(printer.PrinterName()), model);
+    EXPECT_EQ(printer.OtherFamilyModel(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, ModelCatalogue, testing::ValuesIn(sim::AllModels()),
@@ -115,6 +118,29 @@ TEST(ModelCatalogue, KnowsEveryModelTheSimulatorDoesAndNoOther) {
     EXPECT_EQ(PrinterModels().size(), sim::AllModels().size());
     EXPECT_EQ(FindPrinterModel("KVD-7300"), nullptr);
     EXPECT_EQ(FindPrinterModel(""), nullptr);
+}
+
+// A KVD printer answers the RT-37's handshake: it is connected, but driven by another family's
+// link and tables, so nothing done on it counts as done, and the family it is of is named.
+TEST_F(SimulatedPrinter, AnotherFamilysPrinterIsNamedAndNoOperationOnItIsComplete) {
+    Start(Model::KVD730);
+    family = FamilyRT37;
+    ASSERT_TRUE(Connect()) << ConnectErrorText(printer.LastConnectError());
+    ASSERT_NE(printer.OtherFamilyModel(), nullptr);
+    EXPECT_EQ(printer.OtherFamilyModel()->label, "KVD-730");
+    const Outcome outcome(printer, "identify");
+    EXPECT_EQ(outcome.Result(), Verdict::Failed);
+    EXPECT_EQ(outcome.Message(), "Wrong family: the printer identifies as KVD-730, of family 3 (KVD-630 / "
+                                 "KVD-730 / RT-48/ZR-4400), not 1 (RT-37)");
+}
+
+// A model the catalogue does not know may be of any family: the chosen one is taken at its word.
+TEST_F(SimulatedPrinter, AModelOutsideTheCatalogueKeepsTheChosenFamily) {
+    Start(Model::KVD730, [](sim::PrinterConfig& config) { config.name = "KVD-990"; });
+    family = FamilyRT37;
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(printer.OtherFamilyModel(), nullptr);
+    EXPECT_EQ(Outcome(printer, "identify").Result(), Verdict::Complete);
 }
 
 TEST_F(SimulatedPrinter, AnRT37ThatIgnoresTheProbesGetsFourZerosThenTheSwitchingPacket) {

@@ -1,10 +1,16 @@
-// Logo files as LoadLogoFile reads them: raw or run-length packed.
+// Logo files as LoadLogoFile reads them, raw or run-length packed, and as logo-file measures them.
 #include "FuzzInput.h"
 #include "driver/LogoBitmap.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The size check of logo-file measures every file that has a header, and one that fits holds
+    // its whole bitmap.
+    const auto measured = quillset::MeasureLogoFile(AsBytes(data, size));
+    if (measured.has_value() != (size >= 2) ||
+        (measured && measured->Fits() && !measured->raw && measured->unpackedBytes < measured->bitmapBytes))
+        std::abort();
     const auto logo = quillset::ParseLogoFile(AsBytes(data, size));
     if (!logo)
         return 0;

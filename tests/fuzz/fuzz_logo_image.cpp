@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 8> Extensions{".png", ".bmp", ".pbm", ".pgm",
-                                                ".gif", ".jpg", ".tif", ".dat"};
+constexpr std::array<const char*, 9> Extensions{".png", ".bmp", ".pbm", ".pgm", ".gif",
+                                                ".jpg", ".tif", ".dat", ".tga"};
 
 // A folder of its own for the one file, rewritten for every input and removed at exit: the
 // converter takes a path, as the page gives it the operator's choice.

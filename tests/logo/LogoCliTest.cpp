@@ -121,6 +121,59 @@ TEST_F(LogoCli, LoadStoresTheImageWithTheConnectedPrintersLimits) {
     EXPECT_NE(out.str().find("Operation complete!"), std::string::npos);
 }
 
+// A file given to logo-file that is not the size its own first two bytes give is refused before
+// the port is opened: a picture in its place (logo-convert's PBM, whose "P4" reads as 80 x 52)
+// would otherwise be stored as a logo of garbage.
+TEST_F(LogoCli, LogoFileRefusesAFileNotOfItsHeadersSize) {
+    const auto convert = [&](const char* name, QRgb colour) {
+        QImage picture(100, 50, QImage::Format_RGB32);
+        picture.fill(colour);
+        const std::string image = PathOf(name) + ".png";
+        EXPECT_TRUE(picture.save(QString::fromStdString(image), "PNG"));
+        EXPECT_EQ(RunCli({"logo-convert", image, "--model", "KVD-730", "--out", PathOf(name)}).status,
+                  cli::ExitOk);
+        return PathOf(name);
+    };
+    const auto bytes = [&](const char* name, const QByteArray& content) {
+        QFile file(QString::fromStdString(PathOf(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        return PathOf(name);
+    };
+    struct Given {
+        std::string path;
+        bool stored;
+        const char* told;
+    };
+    const std::vector<Given> files{
+        {convert("black.pbm", qRgb(0, 0, 0)), false,
+         "80 x 52, 4160 bitmap bytes, and the file's 660 bytes hold "
+         "more than that (a picture goes to the printer with logo-load)"},
+        {convert("white.pbm", qRgb(255, 255, 255)), false, "and the file's 660 bytes give only 658"},
+        {bytes("left-over.logo", QByteArray("\x01\x02\xFF\x07\x11", 5)), false, "hold more than that"},
+        {bytes("short.logo", QByteArray("\x03\x02\xAA", 3)), false, "give only 1"},
+        {bytes("raw.logo", QByteArray("\x02\x02\xC4\xFF\x11\x22", 6)), true, ""},
+        {bytes("packed.logo", QByteArray("\x02\x02\xC4\xFF", 4)), true, ""},
+        {bytes("run-cut-short.logo", QByteArray("\x01\x02\xFF\x07", 4)), true, ""},
+    };
+    for (const Given& given : files) {
+        sim::PrinterSimulator simulator(sim::Model::KVD730);
+        ASSERT_TRUE(simulator.Start());
+        const CliRun run = RunCli({"--family", "3", "--port", simulator.PortName(), "logo-file", given.path});
+        if (given.stored) {
+            EXPECT_EQ(run.status, cli::ExitOk) << given.path << "\n" << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, cli::ExitFailed) << given.path;
+        EXPECT_NE(run.err.find(given.path +
+                               " is not the size its header gives. A logo file is x (bytes a row), y "
+                               "(rows) and the bitmap, raw (2 + x * y bytes) or run-length packed"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(given.told), std::string::npos) << run.err;
+        EXPECT_TRUE(simulator.Transcript().empty()) << given.path;
+    }
+}
+
 namespace {
 
 // The picture's colours row by row, for a PNG that is never held whole.
