@@ -385,6 +385,9 @@ private:
     // The wire time of bytes at this connection's speed, which every wait for them adds.
     std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
+    // Reads that end by the deadline: the bytes of a packet already announced.
+    int ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline);
+    void PauseBeforeRetry(Millis deadline);
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
