@@ -1,5 +1,6 @@
-// quillset-bench: the printer exchanges against their floor, and the logo conversion against
-// ImageMagick, written as a Markdown page (scripts/bench puts it in docs/benchmarks.md).
+// quillset-bench: the printer exchanges against the floor their protocol prescribes, the command
+// line as whole processes, and the logo conversion against ImageMagick, written as a Markdown page
+// (scripts/bench puts it in docs/benchmarks.md).
 #include "bench/Exchanges.h"
 #include "bench/Images.h"
 
@@ -15,7 +16,12 @@ using namespace quillset;
 using namespace quillset::bench;
 
 constexpr std::array<std::uint32_t, 2> Speeds{115200, 9600};
-constexpr double FloorGoal = 1.10;
+constexpr std::array<std::uint32_t, 3> LogoSpeeds{115200, 9600, 1200};
+constexpr std::uint8_t LogoWidthBytes = 72; // 576 dots
+constexpr std::uint8_t LogoRows = 227;      // 16344 bytes, what the logo memory holds at that width
+constexpr int InfoRuns = 3;
+constexpr int ConversionRuns = 5;
+constexpr double FloorGoal = 1.05;
 constexpr double CpuGoalPercent = 2.0;
 // A 100-megapixel photo, as a whole run of quillset-cli.
 constexpr double LargeGoalMs = 1000;
@@ -24,10 +30,16 @@ constexpr double LargeGoalMb = 300;
 // The verdicts of the goals, filled in as the rows are printed.
 struct Goals {
     bool withinFloor = true;
+    bool processesWithinFloor = true;
+    bool logoWithinWire = true;
     bool cpu = true;
     bool faster = true;
     bool hundredMegapixels = true;
 };
+
+double Ratio(double wall, double floor) {
+    return floor > 0 ? wall / floor : 0;
+}
 
 // The program's own share: the simulated printer's thread stands for the printer's processor.
 double CpuPercent(const ExchangeResult& result) {
@@ -44,113 +56,110 @@ std::string ModelName(sim::Model model) {
     return name;
 }
 
-void Judge(const ExchangeResult& result, double ratio, Goals& goals) {
-    goals.withinFloor = goals.withinFloor && result.done && ratio <= FloorGoal;
-    goals.cpu = goals.cpu && CpuPercent(result) < CpuGoalPercent;
-}
-
-// One row: the window's exchange against its floor, then the driver alone.
+// One row: the window's exchange against its schedule and the floor recorded from the driver's
+// hooks, then the driver alone as quillset-cli info runs it.
 void PrintInfoRow(sim::Model model, std::uint32_t bps, Goals& goals) {
     std::fprintf(stderr, "Get Information %s at %u\n", ModelName(model).c_str(), bps);
-    const ExchangeResult result = RunGetInformation(model, bps);
-    const FloorFigures& floor = result.floor;
-    const double ratio = floor.floorMs > 0 ? result.wallMs / floor.floorMs : 0;
-    Judge(result, ratio, goals);
+    const ExchangeResult window = RunGetInformation(model, bps);
     const ExchangeResult bare = RunInfoWithoutWindow(model, bps);
-    std::printf("| %s | %u | %.0f | %.0f | %.0f | %.0f | %zu | %.1f | %.3f | %.0f | %.0f | %.0f | %.2f | %s ",
-                ModelName(model).c_str(), bps, result.wallMs, floor.floorMs, floor.pauseMs, floor.silentMs,
-                floor.written + floor.read, floor.WireMs(bps), ratio, result.cpuMs, result.threadCpuMs,
-                result.simulatorCpuMs, CpuPercent(result), Mark(result.done));
-    std::printf("| %.0f | %.0f | %.0f | %.0f | %.2f |\n", bare.wallMs, bare.cpuMs, bare.threadCpuMs,
-                bare.simulatorCpuMs, CpuPercent(bare));
+    const Schedule& schedule = window.schedule;
+    const double ratio = Ratio(window.wallMs, schedule.FloorMs());
+    const double bareRatio = Ratio(bare.wallMs, bare.schedule.FloorMs());
+    goals.withinFloor =
+        goals.withinFloor && window.done && bare.done && ratio <= FloorGoal && bareRatio <= FloorGoal;
+    goals.cpu = goals.cpu && CpuPercent(window) < CpuGoalPercent && CpuPercent(bare) < CpuGoalPercent;
+    std::printf("| %s | %u | %.0f | %.0f | %.0f | %.1f | %.3f | %.0f | %.0f | %.0f | %.3f | %.2f | %s ",
+                ModelName(model).c_str(), bps, window.wallMs, schedule.FloorMs(), schedule.WaitMs(),
+                schedule.WireMs(), ratio, schedule.LetterMs(), schedule.LetterMs() - schedule.FloorMs(),
+                window.floor.floorMs, Ratio(window.wallMs, window.floor.floorMs), CpuPercent(window),
+                Mark(window.done));
+    std::printf("| %.0f | %.0f | %.3f | %.2f | %s |\n", bare.wallMs, bare.schedule.FloorMs(), bareRatio,
+                CpuPercent(bare), Mark(bare.done));
     std::fflush(stdout);
 }
 
 void PrintGetInformation(Goals& goals) {
     std::printf(
         "## Get Information\n\n"
-        "| model | bit/s | wall ms | floor ms | pauses ms | waits out ms | bytes | wire ms | wall / floor "
-        "| CPU ms | of it main thread | of it printer | program CPU %% | done "
-        "| without window: wall ms | CPU ms | of it main thread | of it printer | program CPU %% |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|\n");
+        "| model | bit/s | wall ms | schedule floor ms | of it waits ms | of it wire ms | wall / floor "
+        "| as first built ms | fast connect saves ms | recorded floor ms | wall / recorded "
+        "| program CPU %% | done | without window: wall ms | floor ms | wall / floor "
+        "| program CPU %% | done |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---|\n");
     for (const sim::Model model : sim::AllModels())
         for (const std::uint32_t bps : Speeds)
             PrintInfoRow(model, bps, goals);
 }
 
+void PrintInfoProcesses(Goals& goals) {
+    std::printf("\n## quillset-cli info, whole processes (best of %d runs, largest peak)\n\n"
+                "| model | bit/s | wall ms | schedule floor ms | wall / floor | peak MB | done |\n"
+                "|---|---:|---:|---:|---:|---:|---|\n",
+                InfoRuns);
+    for (const sim::Model model : sim::AllModels())
+        for (const std::uint32_t bps : Speeds) {
+            std::fprintf(stderr, "quillset-cli info %s at %u\n", ModelName(model).c_str(), bps);
+            const InfoProcessResult result = RunInfoProcess(model, bps, InfoRuns);
+            const double ratio = Ratio(result.run.wallMs, result.schedule.FloorMs());
+            goals.processesWithinFloor = goals.processesWithinFloor && result.run.done && ratio <= FloorGoal;
+            std::printf("| %s | %u | %.0f | %.0f | %.3f | %.1f | %s |\n", ModelName(model).c_str(), bps,
+                        result.run.wallMs, result.schedule.FloorMs(), ratio, result.run.peakMb,
+                        Mark(result.run.done));
+            std::fflush(stdout);
+        }
+}
+
 void PrintLogoUploads(Goals& goals) {
-    struct Upload {
-        std::uint8_t widthBytes;
-        std::uint8_t rows;
-        std::uint32_t bps;
-    };
-    std::printf("\n## Logo upload to a KVD-730\n\n"
-                "| logo | bytes | bit/s | wall ms | framed bytes | wire ms | floor ms | wall / wire | CPU ms "
-                "| of it printer | program CPU %% | stored |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
-    for (const Upload& upload : {Upload{72, 227, 115200}, Upload{48, 100, 9600}}) {
-        std::fprintf(stderr, "Logo %u x %u at %u\n", upload.widthBytes, upload.rows, upload.bps);
-        const ExchangeResult result = RunLogoUpload(upload.widthBytes, upload.rows, upload.bps);
-        const FloorFigures& floor = result.floor;
-        const double wire = floor.WireMs(upload.bps);
-        const double ratio = wire > 0 ? result.wallMs / wire : 0;
-        Judge(result, ratio, goals);
-        std::printf("| %u x %u | %u | %u | %.0f | %zu | %.0f | %.0f | %.3f | %.0f | %.0f | %.2f | %s |\n",
-                    upload.widthBytes, upload.rows, upload.widthBytes * upload.rows, upload.bps,
-                    result.wallMs, floor.written + floor.read, wire, floor.floorMs, ratio, result.cpuMs,
-                    result.simulatorCpuMs, CpuPercent(result), Mark(result.done));
+    std::printf("\n## The 16 KB logo stored on a KVD-730\n\n"
+                "| logo | bytes | bit/s | wall ms | framed bytes | wire ms | wall / wire | recorded floor ms "
+                "| program CPU %% | stored |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    for (const std::uint32_t bps : LogoSpeeds) {
+        std::fprintf(stderr, "Logo %u x %u at %u\n", LogoWidthBytes, LogoRows, bps);
+        const ExchangeResult result = RunLogoUpload(LogoWidthBytes, LogoRows, bps);
+        const double ratio = Ratio(result.wallMs, result.schedule.FloorMs());
+        goals.logoWithinWire = goals.logoWithinWire && result.done && ratio <= FloorGoal;
+        goals.cpu = goals.cpu && CpuPercent(result) < CpuGoalPercent;
+        std::printf("| %u x %u | %u | %u | %.0f | %zu | %.0f | %.3f | %.0f | %.2f | %s |\n", LogoWidthBytes,
+                    LogoRows, LogoWidthBytes * LogoRows, bps, result.wallMs, result.schedule.bytes,
+                    result.schedule.WireMs(), ratio, result.floor.floorMs, CpuPercent(result),
+                    Mark(result.done));
         std::fflush(stdout);
     }
+    std::printf(
+        "\nCloning the settings to 8 printers and the logo upload with the decoded-traffic view open are "
+        "not measured yet: neither feature is in this build.\n");
 }
 
 void PrintConversions(Goals& goals) {
     const QString version = ImageMagickVersion();
-    std::printf("\n## Logo conversion for a KVD-730 (best of 3 runs)\n\n"
+    std::printf("\n## Logo conversion, whole programs (best of %d runs, largest peak)\n\n"
                 "ImageMagick: %s\n\n"
-                "| picture | ConvertLogoImage ms | convert ms | convert / ours |\n|---|---:|---:|---:|\n",
-                version.isEmpty() ? "not installed" : qPrintable(version));
-    const QTemporaryDir folder;
-    struct Picture {
-        int width;
-        int height;
-        const char* format;
-    };
-    for (const Picture& picture : {Picture{576, 227, "png"}, Picture{4000, 3000, "jpg"}}) {
-        std::fprintf(stderr, "Conversion %d x %d\n", picture.width, picture.height);
-        const ConversionResult result =
-            RunConversion(folder.path(), picture.width, picture.height, picture.format);
-        goals.faster = goals.faster && result.done && result.magickMs && *result.magickMs > result.oursMs;
-        if (result.magickMs)
-            std::printf("| %s | %.1f | %.1f | %.2f |\n", qPrintable(result.picture), result.oursMs,
-                        *result.magickMs, *result.magickMs / result.oursMs);
-        else
-            std::printf("| %s | %.1f | - | - |\n", qPrintable(result.picture), result.oursMs);
-        std::fflush(stdout);
-    }
-}
-
-void PrintLargeConversions(Goals& goals) {
-    std::printf("\n## Large pictures, whole programs (best of 3 runs, largest peak)\n\n"
                 "| picture | quillset-cli ms | peak MB | convert ms | peak MB | convert / ours ms "
-                "| convert / ours MB | done |\n|---|---:|---:|---:|---:|---:|---:|---|\n");
+                "| convert / ours MB | done |\n|---|---:|---:|---:|---:|---:|---:|---|\n",
+                ConversionRuns, version.isEmpty() ? "not installed" : qPrintable(version));
     const QTemporaryDir folder;
     struct Picture {
         int width;
         int height;
         const char* format;
     };
-    for (const Picture& picture : {Picture{8000, 8000, "jpg"}, Picture{8000, 8000, "png"},
-                                   Picture{10000, 10000, "jpg"}, Picture{10000, 10000, "png"}}) {
-        std::fprintf(stderr, "Whole programs %d x %d %s\n", picture.width, picture.height, picture.format);
+    for (const Picture& picture :
+         {Picture{640, 480, "png"}, Picture{4000, 3000, "jpg"}, Picture{8000, 8000, "jpg"},
+          Picture{8000, 8000, "png"}, Picture{10000, 10000, "jpg"}, Picture{10000, 10000, "png"}}) {
+        std::fprintf(stderr, "Conversion %d x %d %s\n", picture.width, picture.height, picture.format);
         const ProgramsResult result =
-            RunPrograms(folder.path(), picture.width, picture.height, picture.format);
+            RunPrograms(folder.path(), picture.width, picture.height, picture.format, ConversionRuns);
+        const bool magickDone = result.magick && result.magick->done;
+        goals.faster =
+            goals.faster && result.done && magickDone && result.magick->wallMs > result.ours.wallMs;
         if (picture.width * picture.height >= 100'000'000)
             goals.hundredMegapixels = goals.hundredMegapixels && result.done &&
                                       result.ours.wallMs <= LargeGoalMs && result.ours.peakMb <= LargeGoalMb;
-        std::printf("| %s | %.0f | %.0f ", qPrintable(result.picture), result.ours.wallMs,
+        std::printf("| %s | %.0f | %.1f ", qPrintable(result.picture), result.ours.wallMs,
                     result.ours.peakMb);
-        if (result.magick && result.magick->done)
-            std::printf("| %.0f | %.0f | %.1f | %.1f ", result.magick->wallMs, result.magick->peakMb,
+        if (magickDone)
+            std::printf("| %.0f | %.1f | %.1f | %.1f ", result.magick->wallMs, result.magick->peakMb,
                         result.magick->wallMs / result.ours.wallMs,
                         result.magick->peakMb / result.ours.peakMb);
         else
@@ -160,15 +169,50 @@ void PrintLargeConversions(Goals& goals) {
     }
 }
 
+std::string WaitsText(const Schedule& schedule) {
+    std::string text;
+    for (const ScheduledWait& wait : schedule.waits) {
+        if (!text.empty())
+            text += ", ";
+        char item[160];
+        if (wait.letterMs != wait.ms)
+            std::snprintf(item, sizeof item, "%s %.0f (%.0f)", wait.what.c_str(), wait.ms, wait.letterMs);
+        else
+            std::snprintf(item, sizeof item, "%s %.0f", wait.what.c_str(), wait.ms);
+        text += item;
+    }
+    return text;
+}
+
+void PrintSchedules() {
+    constexpr std::uint32_t bps = 115200;
+    std::printf("\n## The schedules at %u bit/s\n\n"
+                "The waits of Get Information one after the other, in ms, and in brackets what the step took "
+                "as first built; then the bytes on the wire outside them.\n\n"
+                "| model | waits | bytes |\n|---|---|---:|\n",
+                bps);
+    for (const sim::Model model : sim::AllModels()) {
+        sim::PrinterConfig config = sim::PrinterConfig::ForModel(model);
+        config.speed = bps;
+        const Schedule schedule = InformationSchedule(config, InformationRun::Window, bps);
+        std::printf("| %s | %s | %zu |\n", ModelName(model).c_str(), WaitsText(schedule).c_str(),
+                    schedule.bytes);
+    }
+}
+
 void PrintGoals(const Goals& goals) {
-    std::printf("\n## Goals\n\n"
-                "| goal | met |\n|---|---|\n"
-                "| Get Information and the logo upload within %.2f x their floor | %s |\n"
-                "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
-                "| logo conversion faster than ImageMagick | %s |\n"
-                "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n",
-                FloorGoal, Mark(goals.withinFloor), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster),
-                LargeGoalMs, LargeGoalMb, Mark(goals.hundredMegapixels));
+    std::printf(
+        "\n## Goals\n\n"
+        "| goal | met |\n|---|---|\n"
+        "| Get Information, in the window and without it, within %.2f x its schedule floor | %s |\n"
+        "| quillset-cli info as a whole process within %.2f x its schedule floor | %s |\n"
+        "| the 16 KB logo at every speed within %.2f x its wire time | %s |\n"
+        "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
+        "| quillset-cli logo-convert faster than convert on every picture, as whole processes | %s |\n"
+        "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n",
+        FloorGoal, Mark(goals.withinFloor), FloorGoal, Mark(goals.processesWithinFloor), FloorGoal,
+        Mark(goals.logoWithinWire), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster), LargeGoalMs,
+        LargeGoalMb, Mark(goals.hundredMegapixels));
 }
 
 } // namespace
@@ -180,9 +224,10 @@ int main(int argc, char** argv) {
         UseConvert(QString::fromLocal8Bit(argv[1]));
     Goals goals;
     PrintGetInformation(goals);
+    PrintInfoProcesses(goals);
     PrintLogoUploads(goals);
     PrintConversions(goals);
-    PrintLargeConversions(goals);
+    PrintSchedules();
     PrintGoals(goals);
     return 0;
 }

@@ -90,6 +90,20 @@ std::string WriteRawLogo(const QTemporaryDir& folder, std::uint8_t widthBytes, s
 
 } // namespace
 
+namespace {
+
+QString ModelKeyText(sim::Model model) {
+    const std::string_view key = sim::ModelKey(model);
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+sim::PrinterConfig AtSpeed(sim::PrinterConfig config, std::uint32_t bps) {
+    config.speed = bps;
+    return config;
+}
+
+} // namespace
+
 ExchangeResult RunGetInformation(sim::Model model, std::uint32_t bps) {
     const QTemporaryDir preferences;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferences.path());
@@ -111,6 +125,8 @@ ExchangeResult RunGetInformation(sim::Model model, std::uint32_t bps) {
             });
     }
     SetMessageInterceptor(previous);
+    result.schedule =
+        InformationSchedule(AtSpeed(sim::PrinterConfig::ForModel(model), bps), InformationRun::Window, bps);
     return result;
 }
 
@@ -119,7 +135,7 @@ ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps) {
     TDPrinter printer;
     if (!simulator)
         return {};
-    return Measure(*simulator, bps, [&] {
+    ExchangeResult result = Measure(*simulator, bps, [&] {
         if (!printer.Connect(static_cast<std::uint8_t>(sim::FamilyOf(model)), simulator->PortName(), bps))
             return false;
         std::ostringstream out;
@@ -128,6 +144,8 @@ ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps) {
         printer.Disconnect();
         return status == 0;
     });
+    result.schedule = InformationSchedule(simulator->Config(), InformationRun::CommandLine, bps);
+    return result;
 }
 
 ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps) {
@@ -144,6 +162,19 @@ ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::ui
     const std::vector<std::uint8_t> sent = LogoBits(widthBytes, rows);
     result.done =
         result.done && stored.widthBytes == widthBytes && stored.rows == rows && stored.bitmap == sent;
+    result.schedule = LogoSchedule(widthBytes, rows, bps);
+    return result;
+}
+
+InfoProcessResult RunInfoProcess(sim::Model model, std::uint32_t bps, int runs) {
+    constexpr int TimeoutMs = 60000;
+    InfoProcessResult result;
+    result.run = BestOf(runs, QStringLiteral(QUILLSET_CLI_PATH),
+                        {QStringLiteral("--simulate"), ModelKeyText(model), QStringLiteral("--speed"),
+                         QString::number(bps), QStringLiteral("info")},
+                        TimeoutMs);
+    result.schedule = InformationSchedule(AtSpeed(sim::PrinterConfig::ForDemo(model), bps),
+                                          InformationRun::CommandLine, bps);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bench/Floor.h"
+#include "bench/Processes.h"
+#include "bench/Schedule.h"
 #include "sim/PrinterSimulator.h"
 
 #include <cstdint>
@@ -16,7 +18,8 @@ struct ExchangeResult {
     double simulatorCpuMs = 0; // the simulated printer's thread, which a real printer would not cost
     // What the exchange costs this program: the process without the simulated printer.
     double ToolCpuMs() const { return cpuMs - simulatorCpuMs; }
-    FloorFigures floor;
+    FloorFigures floor; // recorded from the driver's own pauses and timed-out waits while it ran
+    Schedule schedule;  // counted from the protocol
 };
 
 // Get Information clicked in the real window (offscreen) against the model's simulator, its
@@ -29,5 +32,13 @@ ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps);
 
 // A logo of widthBytes x rows uploaded to a KVD-730 as the logo file upload sends it.
 ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps);
+
+// quillset-cli --simulate MODEL --speed BPS info as a whole process, best of the runs, with the
+// schedule of what it does.
+struct InfoProcessResult {
+    ProcessRun run;
+    Schedule schedule;
+};
+InfoProcessResult RunInfoProcess(sim::Model model, std::uint32_t bps, int runs);
 
 } // namespace quillset::bench

@@ -1,6 +1,5 @@
 #include "bench/Images.h"
 
-#include "bench/Floor.h"
 #include "logo/LogoImage.h"
 #include "sim/PrinterSimulator.h"
 
@@ -9,13 +8,11 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace quillset::bench {
 
 namespace {
 
-constexpr int Runs = 3;
 constexpr int ConvertTimeoutMs = 120000;
 
 QString& ConvertProgram() {
@@ -38,18 +35,6 @@ QImage MakePicture(int width, int height) {
         }
     }
     return picture;
-}
-
-double BestMs(const std::function<bool()>& run, bool& done) {
-    double best = 0;
-    done = true;
-    for (int attempt = 0; attempt < Runs; ++attempt) {
-        const Micros begin = NowUs();
-        done = run() && done;
-        const double ms = static_cast<double>(NowUs() - begin) / 1000.0;
-        best = attempt == 0 ? ms : std::min(best, ms);
-    }
-    return best;
 }
 
 // convert's way of the logo's conversion: cut, grey, Floyd-Steinberg, 1 bit.
@@ -76,26 +61,6 @@ QString WritePicture(const QString& folder, int width, int height, const char* f
     return MakePicture(width, height).save(path) ? path : QString();
 }
 
-// Best wall time and largest peak memory of the runs.
-ProcessRun Measured(const QString& program, const QStringList& arguments) {
-    ProcessRun measured;
-    measured.done = true;
-    for (int attempt = 0; attempt < Runs; ++attempt) {
-        const ProcessRun run = RunProcess(program, arguments, ConvertTimeoutMs);
-        measured.done = measured.done && run.done;
-        measured.wallMs = attempt == 0 ? run.wallMs : std::min(measured.wallMs, run.wallMs);
-        measured.peakMb = std::max(measured.peakMb, run.peakMb);
-    }
-    return measured;
-}
-
-bool RunMagick(const QStringList& arguments) {
-    QProcess convert;
-    convert.start(ConvertProgram(), arguments);
-    return convert.waitForFinished(ConvertTimeoutMs) && convert.exitStatus() == QProcess::NormalExit &&
-           convert.exitCode() == 0;
-}
-
 } // namespace
 
 void UseConvert(const QString& program) {
@@ -113,35 +78,7 @@ QString ImageMagickVersion() {
     return first.startsWith(prefix) ? first.section(QStringLiteral("Version: "), 1) : QString();
 }
 
-ConversionResult RunConversion(const QString& folder, int width, int height, const char* format) {
-    ConversionResult result;
-    result.picture = PictureName(width, height, format);
-    const QString path = WritePicture(folder, width, height, format);
-    if (path.isEmpty())
-        return result;
-
-    // Cut to the most rows of the model's width that its logo memory holds, as a stored logo is.
-    const LogoLimits limits = LogoLimitsFor(sim::PrinterConfig::ForModel(sim::Model::KVD730).name);
-    const int rows =
-        std::min(limits.rows, static_cast<int>(LogoImageMaxBytes / ((limits.widthDots + 7) / 8)));
-    result.oursMs = BestMs(
-        [&] {
-            return ConvertLogoImage(path, limits.widthDots, rows, limits.storeOrder, [](LogoMessage) {})
-                .has_value();
-        },
-        result.done);
-    if (ImageMagickVersion().isEmpty())
-        return result;
-    const QStringList arguments =
-        MagickArguments(path, limits.widthDots, rows, folder + QStringLiteral("/magick.pbm"));
-    bool magickDone = false;
-    const double magickMs = BestMs([&] { return RunMagick(arguments); }, magickDone);
-    if (magickDone)
-        result.magickMs = magickMs;
-    return result;
-}
-
-ProgramsResult RunPrograms(const QString& folder, int width, int height, const char* format) {
+ProgramsResult RunPrograms(const QString& folder, int width, int height, const char* format, int runs) {
     ProgramsResult result;
     result.picture = PictureName(width, height, format);
     const QString path = WritePicture(folder, width, height, format);
@@ -149,13 +86,16 @@ ProgramsResult RunPrograms(const QString& folder, int width, int height, const c
         return result;
     const LogoLimits limits = LogoLimitsFor(sim::PrinterConfig::ForModel(sim::Model::KVD630).name);
     result.ours =
-        Measured(QStringLiteral(QUILLSET_CLI_PATH),
-                 {QStringLiteral("logo-convert"), path, QStringLiteral("--model"), QStringLiteral("KVD-630"),
-                  QStringLiteral("--out"), folder + QStringLiteral("/ours.pbm")});
+        BestOf(runs, QStringLiteral(QUILLSET_CLI_PATH),
+               {QStringLiteral("logo-convert"), path, QStringLiteral("--model"), QStringLiteral("KVD-630"),
+                QStringLiteral("--out"), folder + QStringLiteral("/ours.pbm")},
+               ConvertTimeoutMs);
     result.done = result.ours.done;
     if (!ImageMagickVersion().isEmpty())
-        result.magick = Measured(ConvertProgram(), MagickArguments(path, limits.widthDots, limits.rows,
-                                                                   folder + QStringLiteral("/magick.pbm")));
+        result.magick = BestOf(
+            runs, ConvertProgram(),
+            MagickArguments(path, limits.widthDots, limits.rows, folder + QStringLiteral("/magick.pbm")),
+            ConvertTimeoutMs);
     QFile::remove(path);
     return result;
 }

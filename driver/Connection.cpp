@@ -170,6 +170,9 @@ bool TDPrinter::IdentifyingHandshake() {
     linkProtocolOn_ = false;
     SleepMs(HandshakeSettleMs);
     DrainInput();
+    // A line coming up settles in its own time, and a byte sent into it is lost: the first one
+    // waits a moment beyond the drain's silence, as the drain's last read has always ended.
+    SleepMs(LineSettleMs);
     bool identified = false;
     switch (PrinterFamily()) {
     case FamilyRT21:

@@ -63,6 +63,7 @@ constexpr std::array<std::uint8_t, 2> PowerOffCommand{ESC, '+'};
 constexpr std::uint8_t FeedDotLinesCode = 'J'; // ESC J n
 
 constexpr std::uint32_t HandshakeSettleMs = 100;
+constexpr std::uint32_t LineSettleMs = Tserial::PartialReadPauseMs;
 constexpr std::uint32_t RT21IdentifyMs = 100;
 constexpr std::uint32_t IdentifyMs = 200;
 

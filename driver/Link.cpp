@@ -21,6 +21,10 @@ constexpr int LateReplyPollsMax = 8;
 // bytes are on their way, and left unread they would be taken for the next header.
 constexpr std::uint32_t PacketMarginMs = 100;
 
+std::uint32_t MsWithin(std::uint32_t ms, Millis deadline) {
+    return static_cast<std::uint32_t>(std::min<Millis>(ms, MsLeft(deadline)));
+}
+
 bool Contains(const std::uint8_t* bytes, std::size_t count, std::uint8_t value) {
     return count > 0 && std::memchr(bytes, value, count) != nullptr;
 }
@@ -75,22 +79,36 @@ int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t ti
     return port_.Read(data, length, timeoutMs + Wire(length));
 }
 
+// The deadline already holds the bytes' wire time.
+int TDPrinter::ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline) {
+    return port_.Read(data, length, static_cast<std::uint32_t>(MsLeft(deadline)));
+}
+
+// A pause that would end past the deadline proves nothing: no retry and no poll follows it.
+void TDPrinter::PauseBeforeRetry(Millis deadline) {
+    if (const std::uint32_t pause = MsWithin(RefusedPauseMs, deadline); pause > 0)
+        SleepMs(pause);
+}
+
 int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
                                  std::uint8_t terminator) {
     if (buffer == nullptr || maxLength == 0)
         return port_.Read(buffer, maxLength, timeoutMs);
     const Millis deadline = NowMs() + timeoutMs + Wire(maxLength);
     std::size_t received = 0;
-    // A full buffer ends the wait too: asking the port for 0 more bytes would only spin.
-    while (NowMs() <= deadline && received < maxLength && !port_.IsGone()) {
-        const int got = port_.Read(buffer + received, maxLength - received, UntilByteReadMs);
+    // A full buffer ends the wait too: asking the port for 0 more bytes would only spin. No read
+    // starts once the deadline has passed and none runs past it, so a terminator that never comes
+    // ends the wait at the deadline, not a whole read later.
+    do {
+        const int got =
+            port_.Read(buffer + received, maxLength - received, MsWithin(UntilByteReadMs, deadline));
         if (got <= 0)
             continue;
         const bool found = Contains(buffer + received, static_cast<std::size_t>(got), terminator);
         received += static_cast<std::size_t>(got);
         if (found)
             break;
-    }
+    } while (MsLeft(deadline) > 0 && received < maxLength && !port_.IsGone());
     return static_cast<int>(received);
 }
 
@@ -153,7 +171,7 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
         const int replied = ReadPort(reply.data(), reply.size(), AcknowledgementTimeoutMs(chunk));
         if (replied < static_cast<int>(reply.size())) {
             answer = replied <= 0 ? StepFailure::NoAnswer : StepFailure::Garbled;
-            SleepMs(RefusedPauseMs);
+            PauseBeforeRetry(deadline);
             continue;
         }
         answer = ReplyFailure(channel, reply);
@@ -173,10 +191,10 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
             // Reopening the channel clears the printer's error state; its reply says nothing more.
             ChannelHeader reopened{};
             if (ExchangeHeader(MakeHeader(channel, LinkRequest::Open), reopened))
-                SleepMs(RefusedPauseMs);
+                PauseBeforeRetry(deadline);
             continue;
         }
-        SleepMs(RefusedPauseMs);
+        PauseBeforeRetry(deadline);
     }
 }
 
@@ -203,7 +221,7 @@ bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminato
                              std::uint8_t terminator) {
     std::array<std::uint8_t, 256> scratch{};
     while (count > 0) {
-        const int got = ReadPort(scratch.data(), std::min(count, scratch.size()), FrameTimeoutMs);
+        const int got = ReadPortBy(scratch.data(), std::min(count, scratch.size()), deadline);
         if (got > 0) {
             count -= static_cast<std::size_t>(got);
             if (terminatorSeen && Contains(scratch.data(), static_cast<std::size_t>(got), terminator))
@@ -226,7 +244,7 @@ std::optional<std::size_t> TDPrinter::NextPacket(std::uint8_t channel, Millis de
         std::size_t packetLength = 0;
         if (PollChannel(channel, packetLength) && packetLength > 0)
             return packetLength;
-        SleepMs(RefusedPauseMs);
+        PauseBeforeRetry(deadline);
     }
     return std::nullopt;
 }
@@ -239,7 +257,7 @@ TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8
     PacketRead read;
     const std::size_t keep = std::min(packetLength, room);
     while (read.kept < keep) {
-        const int got = ReadPort(destination + read.kept, keep - read.kept, FrameTimeoutMs);
+        const int got = ReadPortBy(destination + read.kept, keep - read.kept, deadline);
         if (got > 0)
             read.kept += static_cast<std::size_t>(got);
         if (read.kept < keep && (NowMs() >= deadline || port_.IsGone()))
@@ -320,7 +338,7 @@ bool TDPrinter::ChannelRequest(std::uint8_t channel, LinkRequest request) {
 
 // A reply that the deadline cut short may still be on its way, and the next command must not
 // take what is left of it for its own answer. Without the link protocol the rest comes down the
-// line and is drained here (a drain ends some 150 ms after the last byte); with it, the rest
+// line and is drained here (a drain ends some 100 ms after the last byte); with it, the rest
 // waits in the printer and the next query clears it first (DropLateReplies).
 std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
     const int got = ReceiveUntilByte(ChannelPrinter, buffer, maxLength, CommandTimeoutMs, 0x00);

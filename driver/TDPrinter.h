@@ -89,8 +89,9 @@ constexpr std::size_t PrinterNameChars = 22;
 constexpr std::size_t WorkBufferSize = 1604;
 constexpr std::uint32_t CommandTimeoutMs = 1000;
 constexpr std::uint32_t DefaultTimeBase = 1000;
-// DrainInput reads until a read of this long brings nothing.
-constexpr std::uint32_t DrainReadMs = 50;
+// A drain ends once the line has stayed silent for a whole one-byte read of the port, its total
+// timeout: the rest of a late reply comes within it, and within it the printer's line settles.
+constexpr std::uint32_t DrainReadMs = Tserial::ReadTotalConstantMs + Tserial::ReadTotalPerByteMs;
 
 // The driver for one printer: its port, the link-protocol state, the identification of the
 // connected printer and the print state that text and barcode commands keep in step with it.
@@ -410,6 +411,9 @@ private:
     // The wire time of bytes at this connection's speed, which every wait for them adds.
     std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
+    // Reads that end by the deadline: the bytes of a packet already announced.
+    int ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline);
+    void PauseBeforeRetry(Millis deadline);
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);

@@ -1,5 +1,6 @@
 #include "Tserial.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quillset {
@@ -14,9 +15,11 @@ void Tserial::Close() {
     device_.Close();
 }
 
-int Tserial::ReadOnce(std::uint8_t* data, std::size_t length) {
-    const auto total = static_cast<std::uint32_t>(ReadTotalConstantMs + ReadTotalPerByteMs * length);
-    return device_.ReadTimed(data, length, total, ReadIntervalMs);
+// The port's own total timeout never carries a read past the caller's deadline.
+int Tserial::ReadOnce(std::uint8_t* data, std::size_t length, Millis deadline) {
+    const Millis total = ReadTotalConstantMs + ReadTotalPerByteMs * static_cast<Millis>(length);
+    return device_.ReadTimed(data, length, static_cast<std::uint32_t>(std::min(total, MsLeft(deadline))),
+                             ReadIntervalMs);
 }
 
 int Tserial::Write(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
@@ -42,14 +45,16 @@ int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutM
     if (data == nullptr) {
         std::array<std::uint8_t, DiscardReadSize> scratch{};
         if (device_.IsOpen())
-            ReadOnce(scratch.data(), scratch.size());
+            ReadOnce(scratch.data(), scratch.size(), deadline);
         return 0;
     }
     if (!device_.IsOpen())
         return 0;
     std::size_t count = 0;
-    while (NowMs() <= deadline) {
-        const int got = ReadOnce(data + count, length - count);
+    // The first read takes what is already in even at an expired deadline. A pause never runs past
+    // the deadline, and the read behind a pause cut short only takes what came during it.
+    for (;;) {
+        const int got = ReadOnce(data + count, length - count, deadline);
         // A device that has gone stays gone; retrying would only spin until the deadline.
         if (got < 0)
             break;
@@ -57,9 +62,10 @@ int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutM
         // Given up by its stop check: the rest is not to be waited for.
         if (device_.Stopped())
             break;
-        if (count >= length)
+        const Millis left = MsLeft(deadline);
+        if (count >= length || left == 0)
             break;
-        SleepMs(PartialReadPauseMs);
+        SleepMs(static_cast<std::uint32_t>(std::min<Millis>(PartialReadPauseMs, left)));
     }
     return static_cast<int>(count);
 }

@@ -10,7 +10,8 @@
 namespace quillset {
 
 // One serial port to the printer with deadline-bounded writes and reads. Its read timeouts
-// are 10 ms between bytes and 100 ms plus 1 ms per byte in total for each system read.
+// are 10 ms between bytes and 100 ms plus 1 ms per byte in total for each system read, cut to
+// the time the caller's deadline leaves.
 class Tserial {
 public:
     static constexpr std::uint32_t ReadIntervalMs = PrinterReadTimeouts.intervalMs;
@@ -44,7 +45,7 @@ public:
     PortError LastError() const { return device_.LastError(); }
 
 private:
-    int ReadOnce(std::uint8_t* data, std::size_t length);
+    int ReadOnce(std::uint8_t* data, std::size_t length, Millis deadline);
 
     SerialDevice device_;
     std::uint32_t portSpeed_ = 0;

@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Speeds, DemoPrinter,
 // --- Handshakes by hand ------------------------------------------------------------------------
 
 constexpr std::uint32_t SettleMs = 100;
-constexpr std::uint32_t DrainGapMs = 50;
+// A whole one-byte read of the port, as the driver drains.
+constexpr std::uint32_t DrainGapMs = Tserial::ReadTotalConstantMs + Tserial::ReadTotalPerByteMs;
 
 void Drain(Tserial& port) {
     for (int byte = 0; byte < 4096 && port.ReadByte(DrainGapMs) >= 0; ++byte) {
@@ -172,8 +173,10 @@ Bytes IdentifyFramed(Tserial& port) {
 Bytes HandshakeByHand(Tserial& port, int family, bool pause, bool drain) {
     if (pause)
         PlainSleepMs(SettleMs);
-    if (drain)
+    if (drain) {
         Drain(port);
+        PlainSleepMs(Tserial::PartialReadPauseMs);
+    }
     switch (family) {
     case 0:
         Write(port, {0x00, 0x00});
@@ -212,10 +215,10 @@ const Bytes StaleReply = [] {
 }();
 
 // The line as it opens: what the host sends in its first 200 ms is lost, and the stale reply
-// comes 190 ms after the open. The driver pauses 100 ms, then drains until a read has found
-// nothing (some 150 ms): the reply comes within the drain, and the first byte goes out after the
-// line has settled. A drain without the pause has ended before the reply comes, and sends into
-// the settling line.
+// comes 190 ms after the open. The driver pauses 100 ms, drains until a read has found nothing
+// (some 100 ms) and pauses 50 ms more: the reply comes within the drain, and the first byte goes
+// out after the line has settled. A drain without the pause has ended before the reply comes,
+// and sends into the settling line.
 void NoisyLine(PrinterConfig& config) {
     config.faults.settleMs = 200;
     config.faults.staleAfterMs = 190;

@@ -146,6 +146,42 @@ TEST_F(TserialOnPty, ReadReturnsWhatCameByTheDeadline) {
     EXPECT_LT(NowMs() - start, 600u);
 }
 
+// The port's own total timeout (100 ms plus 1 ms a byte) and the 50 ms pause between reads are
+// cut to the caller's deadline: a read asked for 30 ms that waited out one whole system read and
+// its pause would take 350 ms.
+struct DeadlineCase {
+    std::string name;
+    Bytes sent;
+    std::size_t length;
+    std::uint32_t timeoutMs;
+};
+
+void PrintTo(const DeadlineCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadAtItsDeadline : public TserialOnPty, public testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(ReadAtItsDeadline, EndsThereNotAWholeReadLater) {
+    const DeadlineCase& c = GetParam();
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    if (!c.sent.empty())
+        peer.Send(c.sent);
+    Bytes buffer(c.length);
+    const Millis start = NowMs();
+    EXPECT_EQ(port.Read(buffer.data(), buffer.size(), c.timeoutMs), static_cast<int>(c.sent.size()));
+    const Millis elapsed = NowMs() - start;
+    EXPECT_GE(elapsed, c.timeoutMs);
+    EXPECT_LT(elapsed, c.timeoutMs + 150u) << "one more system read would have taken 300 ms";
+    buffer.resize(c.sent.size());
+    EXPECT_EQ(buffer, c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Silence, ReadAtItsDeadline,
+                         testing::Values(DeadlineCase{"NothingComes", {}, 200, 30},
+                                         DeadlineCase{"PartOfTheReplyComes", {1, 2, 3}, 300, 150}),
+                         [](const testing::TestParamInfo<DeadlineCase>& param) { return param.param.name; });
+
 TEST_F(TserialOnPty, ReadCollectsBytesThatArriveInPieces) {
     ASSERT_TRUE(port.Open(peer.Name(), 115200));
     std::thread sender([this] {
