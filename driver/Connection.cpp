@@ -2,6 +2,7 @@
 #include "ConnectionTables.h"
 #include "TDPrinter.h"
 #include "TaggedTextTables.h"
+#include "TrafficNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,6 +63,7 @@ bool TDPrinter::Fail(ConnectError error) {
 }
 
 bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
+    traffic_.Begin();
     connectFamily_ = family;
     lastConnectError_ = ConnectError::None;
     resetFailure_ = StepFailure::None;
@@ -80,6 +82,7 @@ bool TDPrinter::Connect(std::uint8_t family, std::string_view portName, std::uin
         if (port_.IsGone())
             lastConnectError_ = ConnectError::LineLost;
         port_.Close();
+        traffic_.Flush();
         return false;
     }
     if (!ResetPrintState(0x07) && resetFailure_ == StepFailure::None)
@@ -132,7 +135,7 @@ bool TDPrinter::Handshake() {
 }
 
 bool TDPrinter::HandshakeRT21() {
-    if (!Send(WakeUpPair))
+    if (!SendNamed(WakeUpName, {}, WakeUpPair.data(), WakeUpPair.size(), CommandTimeoutMs))
         return Fail(ConnectErrorOf(LastFailure()));
     SleepMs(TimeBase / 10);
     DrainInput();
@@ -184,9 +187,10 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
         // An unanswered probe is what a printer without the link protocol gives, so only the
         // answer counts, not whether the bytes went out.
-        static_cast<void>(Send(probe, length));
+        static_cast<void>(SendNamed(ProbeName, {}, probe, length, CommandTimeoutMs));
         std::array<std::uint8_t, HeaderSize> reply{};
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
+            traffic_.NameReply([] { return "the link protocol answers"; });
             linkProtocolOn_ = true;
             return true;
         }
@@ -204,6 +208,9 @@ bool TDPrinter::Identify(std::uint32_t timeoutMs) {
     if (!std::all_of(block.begin(), block.begin() + PrinterNameChars, isText))
         return Fail(ConnectError::OtherFamily);
     DecodeIdentification(block.data());
+    traffic_.NameReply([this] {
+        return "identification: " + PrinterName() + ", firmware " + std::to_string(firmwareVersion_);
+    });
     return true;
 }
 
@@ -312,6 +319,7 @@ void TDPrinter::Disconnect() {
         static_cast<void>(Send(ProtocolOffPacket));
     port_.Close();
     connected_ = false;
+    traffic_.Flush();
 }
 
 bool TDPrinter::PowerOff(bool sendCommand) {
@@ -325,6 +333,7 @@ bool TDPrinter::PowerOff(bool sendCommand) {
         Disconnect();
     port_.Close();
     connected_ = false;
+    traffic_.Flush();
     return taken;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/StepFailure.h"
+#include "driver/TrafficRecorder.h"
 #include "link/LinkProtocol.h"
 #include "link/Tserial.h"
 #include "link/WallClock.h"
@@ -158,6 +159,10 @@ public:
     template <class Bytes> [[nodiscard]] bool SendBuilt(const std::optional<Bytes>& command) {
         return command && Send(command->data(), command->size());
     }
+    // The secret's bytes reach the printer and no view of the traffic.
+    [[nodiscard]] bool SendBuilt(const std::optional<SecretCommand>& command) {
+        return command && SendNamed({}, command->secret, command->data(), command->size(), CommandTimeoutMs);
+    }
     // A command whose reply is read next. What is left of an earlier reply that came after its
     // deadline is dropped first, so it cannot be taken for this command's answer.
     [[nodiscard]] bool Ask(const std::uint8_t* data, std::size_t length) {
@@ -175,6 +180,10 @@ public:
     // that "refused" and "no answer" stay apart. A port that went away outweighs everything.
     StepFailure LastFailure() const;
     void ClearFailure() { lastFailure_ = StepFailure::None; }
+
+    // Every frame and raw transfer of the connections to come, named, goes to the sink as well;
+    // none by default. The sink must outlive its use here (SetTrafficSink(nullptr) ends it).
+    void SetTrafficSink(TrafficSink* sink) { traffic_.SetSink(sink); }
 
     // --- Connection -------------------------------------------------------------------------
     bool SetPrinterFamily(std::uint8_t family);
@@ -385,6 +394,20 @@ private:
     // The wire time of bytes at this connection's speed, which every wait for them adds.
     std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
+    // A send with a name of its own (where its bytes cannot tell what they are, such as a logo's
+    // bitmap) or a secret in it; an empty name lets the bytes name the command.
+    [[nodiscard]] bool SendNamed(std::string_view name, SecretSpan secret, const std::uint8_t* data,
+                                 std::size_t length, std::uint32_t timeoutMs);
+    std::string ChannelLabel(std::uint8_t channel) const;
+    std::string SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                            std::size_t sent, std::size_t chunk) const;
+    void TraceFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length,
+                    std::size_t sent, std::size_t chunk);
+    template <class Meaning>
+    void TraceHeaderReply(std::uint8_t channel, const ChannelHeader& reply, int got, Millis askedAt,
+                          Meaning meaning);
+    void TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count,
+                        std::size_t wanted, Millis askedAt);
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
@@ -435,6 +458,10 @@ private:
     // the printer, to be handed out by the next poll.
     bool replyCutShort_ = false;
     Tserial port_;
+    TrafficRecorder traffic_;
+    // What the send in progress is called, and where its secret sits.
+    std::string_view sendName_;
+    SecretSpan sendSecret_;
     int connectFamily_ = 0;
     ConnectError lastConnectError_ = ConnectError::None;
     StepFailure lastFailure_ = StepFailure::None;

@@ -118,8 +118,7 @@ TEST(ModemTrace, ShowsSecretBytesAsStars) {
     const TraceCapture trace;
     TraceBytes(TraceDirection::Out, BytesOf("AT+CPIN=1234\r\n"), SecretSpan{8, 4});
     TraceBytes(TraceDirection::In, BytesOf("OK"));
-    EXPECT_EQ(trace.Lines(),
-              (std::vector<std::string>{">41 54 2B 43 50 49 4E 3D ** ** ** ** 0D 0A ", "<4F 4B "}));
+    EXPECT_EQ(trace.Lines(), (std::vector<std::string>{">41 54 2B 43 50 49 4E 3D **** 0D 0A ", "<4F 4B "}));
 }
 
 TEST(ModemTrace, GoesToStandardErrorWithoutASink) {

@@ -33,11 +33,11 @@ TEST_F(SecretsTest, NeverReachTheTrace) {
 
     for (const std::string_view secret : {Pin, Puk, BearerPassword, FtpPassword})
         EXPECT_FALSE(trace.Shows(HexOf(secret))) << secret;
-    EXPECT_TRUE(trace.Shows(HexOf("+CPIN=") + "** ** ** ** ** ** ** ** ** ** ** ** ** 0D 0A "));
-    EXPECT_TRUE(trace.Shows(HexOf("+WIPBR=2,6,1,\"") + "** ** ** ** ** 22 0D 0A "));
-    EXPECT_TRUE(trace.Shows(HexOf("\"Anonymous\",\"") + "** ** ** ** ** 22 0D 0A "));
+    EXPECT_TRUE(trace.Shows(HexOf("+CPIN=") + "**** 0D 0A "));
+    EXPECT_TRUE(trace.Shows(HexOf("+WIPBR=2,6,1,\"") + "**** 22 0D 0A "));
+    EXPECT_TRUE(trace.Shows(HexOf("\"Anonymous\",\"") + "**** 22 0D 0A "));
     // The checksum of a frame that carries a secret would give its sum away.
-    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), ">** "), 3);
+    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), ">**** "), 3);
     // What the modem needs still reaches it.
     EXPECT_EQ(modem->Status().sim, sim::SimCard::Ready);
     EXPECT_TRUE(modem->Status().bearerUp);
@@ -53,7 +53,7 @@ TEST_F(SecretsTest, APinAskedForAloneNeverReachesTheTrace) {
     const TraceCapture trace;
     ASSERT_EQ(CheckPin(Pin, {}), 0);
     EXPECT_FALSE(trace.Shows(HexOf(Pin)));
-    EXPECT_TRUE(trace.Shows(HexOf("+CPIN=") + "** ** ** ** 0D 0A "));
-    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), ">** "), 1);
+    EXPECT_TRUE(trace.Shows(HexOf("+CPIN=") + "**** 0D 0A "));
+    EXPECT_EQ(std::count(trace.Lines().begin(), trace.Lines().end(), ">**** "), 1);
     EXPECT_EQ(modem->Status().sim, sim::SimCard::Ready);
 }

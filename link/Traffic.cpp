@@ -1,0 +1,50 @@
+#include "Traffic.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace quillset {
+
+std::string TrafficHex(std::span<const std::uint8_t> bytes, SecretSpan secret, std::size_t shown) {
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    const std::size_t count = std::min(bytes.size(), shown);
+    std::string hex;
+    hex.reserve(3 * count + SecretMask.size() + 1);
+    for (std::size_t i = 0; i <= count; ++i) {
+        if (i == secret.offset) {
+            hex += SecretMask;
+            hex += ' ';
+        }
+        if (i == count)
+            break;
+        if (secret.Covers(i))
+            continue;
+        hex += Digits[bytes[i] >> 4];
+        hex += Digits[bytes[i] & 0x0F];
+        hex += ' ';
+    }
+    return hex;
+}
+
+std::string_view DirectionMark(TrafficDirection direction) {
+    return direction == TrafficDirection::Out ? ">" : "<";
+}
+
+std::string TrafficLine(const TrafficEvent& event) {
+    std::array<char, 32> head{};
+    std::snprintf(head.data(), head.size(), "%6u ms  %s  %-5s  ", event.ms,
+                  DirectionMark(event.direction).data(), event.channel.c_str());
+    std::string line = head.data() + event.meaning;
+    std::string_view hex = event.hex;
+    while (!hex.empty() && hex.back() == ' ')
+        hex.remove_suffix(1);
+    if (!hex.empty())
+        line += "  |  " + std::string(hex);
+    const std::size_t shown = std::min(event.byteCount, TrafficShownBytes);
+    if (event.byteCount > shown)
+        line += " ... (" + std::to_string(event.byteCount) + " bytes)";
+    return line;
+}
+
+} // namespace quillset
