@@ -135,7 +135,7 @@ bool TDPrinter::Handshake() {
 }
 
 bool TDPrinter::HandshakeRT21() {
-    if (!SendNamed(WakeUpName, {}, WakeUpPair.data(), WakeUpPair.size(), CommandTimeoutMs))
+    if (!SendNamed(WakeUpSend, {}, WakeUpPair.data(), WakeUpPair.size(), CommandTimeoutMs))
         return Fail(ConnectErrorOf(LastFailure()));
     SleepMs(TimeBase / 10);
     DrainInput();
@@ -187,7 +187,7 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
         // An unanswered probe is what a printer without the link protocol gives, so only the
         // answer counts, not whether the bytes went out.
-        static_cast<void>(SendNamed(ProbeName, {}, probe, length, CommandTimeoutMs));
+        static_cast<void>(SendNamed(ProbeSend, {}, probe, length, CommandTimeoutMs));
         std::array<std::uint8_t, HeaderSize> reply{};
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
             traffic_.NameReply([] { return "the link protocol answers"; });

@@ -141,7 +141,7 @@ std::string TDPrinter::ChannelLabel(std::uint8_t channel) const {
     return linkProtocolOn_ ? std::to_string(channel) : "raw";
 }
 
-bool TDPrinter::SendNamed(std::string_view name, SecretSpan secret, const std::uint8_t* data,
+bool TDPrinter::SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
                           std::size_t length, std::uint32_t timeoutMs) {
     sendName_ = name;
     sendSecret_ = secret;
@@ -153,9 +153,11 @@ bool TDPrinter::SendNamed(std::string_view name, SecretSpan secret, const std::u
 
 std::string TDPrinter::SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
                                    std::size_t sent, std::size_t chunk) const {
-    if (!sendName_.empty())
-        return std::string(sendName_) + " " + std::to_string(chunk) + " bytes on channel " +
-               std::to_string(channel);
+    if (!sendName_.name.empty() && !sendName_.data)
+        return std::string(sendName_.name);
+    if (!sendName_.name.empty())
+        return std::string(sendName_.name) + " " + std::to_string(chunk) + " bytes" +
+               (linkProtocolOn_ ? " on channel " + std::to_string(channel) : "");
     if (sent > 0)
         return "the rest, " + std::to_string(chunk) + " bytes";
     // A secret may sit anywhere in the command; its name must not show any of it.
@@ -170,7 +172,7 @@ void TDPrinter::TraceFrame(const ChannelHeader& header, const std::uint8_t* data
     if (!traffic_.On())
         return;
     std::vector<std::uint8_t> frame(header.begin(), header.end());
-    frame.insert(frame.end(), data + sent, data + sent + std::min(chunk, TrafficShownBytes));
+    frame.insert(frame.end(), data + sent, data + sent + chunk);
     SecretSpan secret;
     const SecretSpan& whole = sendSecret_;
     if (!whole.Empty() && whole.offset <= sent + chunk && whole.offset + whole.length >= sent) {

@@ -396,7 +396,7 @@ private:
     std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
     // A send with a name of its own (where its bytes cannot tell what they are, such as a logo's
     // bitmap) or a secret in it; an empty name lets the bytes name the command.
-    [[nodiscard]] bool SendNamed(std::string_view name, SecretSpan secret, const std::uint8_t* data,
+    [[nodiscard]] bool SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
                                  std::size_t length, std::uint32_t timeoutMs);
     std::string ChannelLabel(std::uint8_t channel) const;
     std::string SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
@@ -460,7 +460,7 @@ private:
     Tserial port_;
     TrafficRecorder traffic_;
     // What the send in progress is called, and where its secret sits.
-    std::string_view sendName_;
+    SendName sendName_;
     SecretSpan sendSecret_;
     int connectFamily_ = 0;
     ConnectError lastConnectError_ = ConnectError::None;

@@ -118,11 +118,12 @@ constexpr std::array<CommandName, 51> CommandNames{{
     {PrefixOf(std::array<std::uint8_t, 1>{MifareCode}), 0, "Mifare request"},
 }};
 
-// Sends that no table row could tell from their bytes, named where they are made.
-constexpr std::string_view ProbeName = "link probe";
-constexpr std::string_view WakeUpName = "wake-up";
-constexpr std::string_view LogoDataName = "logo data";
-constexpr std::string_view LogoFillName = "blank logo fill";
+// Sends that no table row could tell from their bytes, named where they are made. Data is told
+// with its size and channel: "logo data 1024 bytes on channel 1".
+constexpr SendName ProbeSend{"link probe"};
+constexpr SendName WakeUpSend{"wake-up"};
+constexpr SendName LogoDataSend{"logo data", true};
+constexpr SendName LogoFillSend{"blank logo fill", true};
 
 // What a command is: its row's name and argument, or, for bytes no row names, its text or size.
 std::string CommandMeaning(std::span<const std::uint8_t> command);

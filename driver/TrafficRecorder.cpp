@@ -19,7 +19,7 @@ TrafficEvent TrafficRecorder::Made(TrafficDirection direction, std::string chann
     event.channel = std::move(channel);
     event.kind = kind;
     event.hex = TrafficHex(bytes, secret);
-    event.byteCount = bytes.size();
+    event.byteCount = TrafficByteCount(bytes.size(), secret);
     event.meaning = std::move(meaning);
     return event;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct SecretCommand {
     friend bool operator==(const SecretCommand& command, const std::vector<std::uint8_t>& bytes) {
         return command.bytes == bytes;
     }
+};
+
+// The name of a send whose bytes cannot tell what they are (TrafficNames.h); data is told with its
+// size and channel.
+struct SendName {
+    std::string_view name;
+    bool data = false;
 };
 
 // The driver's side of the traffic hook: stamps each transfer with the time since the operation

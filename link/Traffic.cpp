@@ -6,25 +6,32 @@
 
 namespace quillset {
 
+// The secret counts as one shown byte, so that where the cap cuts tells nothing of its length.
 std::string TrafficHex(std::span<const std::uint8_t> bytes, SecretSpan secret, std::size_t shown) {
     constexpr std::string_view Digits = "0123456789ABCDEF";
-    const std::size_t count = std::min(bytes.size(), shown);
     std::string hex;
-    hex.reserve(3 * count + SecretMask.size() + 1);
-    for (std::size_t i = 0; i <= count; ++i) {
+    hex.reserve(3 * std::min(bytes.size(), shown) + SecretMask.size() + 1);
+    std::size_t told = 0;
+    for (std::size_t i = 0; i <= bytes.size() && told < shown; ++i) {
         if (i == secret.offset) {
             hex += SecretMask;
             hex += ' ';
+            ++told;
         }
-        if (i == count)
-            break;
-        if (secret.Covers(i))
+        if (i == bytes.size() || secret.Covers(i) || told == shown)
             continue;
         hex += Digits[bytes[i] >> 4];
         hex += Digits[bytes[i] & 0x0F];
         hex += ' ';
+        ++told;
     }
     return hex;
+}
+
+std::size_t TrafficByteCount(std::size_t count, SecretSpan secret) {
+    if (secret.Empty() || secret.offset > count)
+        return count;
+    return count - std::min(secret.length, count - secret.offset) + 1;
 }
 
 std::string_view DirectionMark(TrafficDirection direction) {

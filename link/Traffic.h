@@ -40,7 +40,7 @@ struct TrafficEvent {
     std::string channel; // "1", "2", "16", "raw" without the link protocol, "modem"
     TrafficKind kind = TrafficKind::Raw;
     std::string hex;           // two upper-case digits a byte, blank separated, at most the shown bytes
-    std::size_t byteCount = 0; // of the whole transfer
+    std::size_t byteCount = 0; // of the whole transfer, a secret counted as one byte
     std::string meaning;
 };
 
@@ -52,13 +52,15 @@ public:
 };
 
 // Two upper-case hexadecimal digits and a blank for each of the first `shown` bytes, the secret
-// as one "****" and a blank.
+// as one "****" and a blank, counted as one byte.
 std::string TrafficHex(std::span<const std::uint8_t> bytes, SecretSpan secret = {},
                        std::size_t shown = TrafficShownBytes);
 
 // "   104 ms  >  1      ESC Z identify  |  01 02 00 02 1B 5A": the one line format of the view's
 // copy, its saved file and --trace.
 std::string TrafficLine(const TrafficEvent& event);
+// The bytes a view tells of a transfer, the secret counted as one.
+std::size_t TrafficByteCount(std::size_t count, SecretSpan secret);
 std::string_view DirectionMark(TrafficDirection direction);
 
 } // namespace quillset
