@@ -45,6 +45,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
+        } else if (argument == "--trace") {
+            options.trace = true;
         } else if (argument == "--no-probe") {
             options.noProbe = true;
         } else if (IsOption(argument, "--family")) {
@@ -87,13 +89,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 
 std::string Usage() {
     std::string text =
-        "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
+        "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] [--trace] COMMAND "
+        "[ARGS]\n"
         "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n"
         "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path\n"
         "  --speed BPS       1200 ... 115200 (default 115200)\n"
         "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
         "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
         "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
+        "  --trace           write every frame to and from the printer, decoded, to standard error\n"
+        "                    (passwords and keys as ****)\n"
         "  --version         print the program's version and the Qt it runs on\n"
         "commands:\n";
     for (const CommandInfo& command : CommandList())

@@ -22,6 +22,7 @@ struct Options {
     std::uint32_t speed = 115200;       // --speed BPS
     std::string simulate;               // --simulate MODEL
     bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe
+    bool trace = false;                 // --trace: every frame to and from the printer on standard error
     bool help = false;
     bool version = false; // --version
 };
