@@ -6,6 +6,7 @@
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "app/PortList.h"
+#include "app/TrafficWindow.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
@@ -86,6 +87,11 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
 }
 
 TMainF::~TMainF() {
+    // The view goes with the window's children, after the printer: it must hear nothing more.
+    if (traffic_)
+        disconnect(traffic_, nullptr, this, nullptr);
+    printer_.SetTrafficSink(nullptr);
+    modem::SetModemTrafficSink(nullptr);
     SetSleepHook(std::move(previousSleepHook_));
     SetIdleHook(std::move(previousIdleHook_));
 }
