@@ -135,7 +135,7 @@ bool TDPrinter::Handshake() {
 }
 
 bool TDPrinter::HandshakeRT21() {
-    if (!SendNamed(WakeUpSend, {}, WakeUpPair.data(), WakeUpPair.size(), CommandTimeoutMs))
+    if (!Send(WakeUpPair))
         return Fail(ConnectErrorOf(LastFailure()));
     SleepMs(TimeBase / 10);
     DrainInput();

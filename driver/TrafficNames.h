@@ -64,7 +64,8 @@ struct CommandName {
 };
 
 // The first row whose prefix and length fit names the command, so longer and exact rows come first.
-constexpr std::array<CommandName, 51> CommandNames{{
+constexpr std::array<CommandName, 52> CommandNames{{
+    {PrefixOf(WakeUpPair), WakeUpPair.size(), "wake-up"},
     {PrefixOf(ProtocolOnPacket), ProtocolOnPacket.size(), "protocol on"},
     {PrefixOf(ProtocolOffPacket), ProtocolOffPacket.size(), "protocol off"},
     {PrefixOf(IdentifyCommand), 2, "ESC Z identify"},
@@ -121,7 +122,6 @@ constexpr std::array<CommandName, 51> CommandNames{{
 // Sends that no table row could tell from their bytes, named where they are made. Data is told
 // with its size and channel: "logo data 1024 bytes on channel 1".
 constexpr SendName ProbeSend{"link probe"};
-constexpr SendName WakeUpSend{"wake-up"};
 constexpr SendName LogoDataSend{"logo data", true};
 constexpr SendName LogoFillSend{"blank logo fill", true};
 

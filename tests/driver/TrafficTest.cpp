@@ -5,6 +5,7 @@
 #include "driver/LogoPaperTables.h"
 #include "driver/PrinterInformation.h"
 #include "driver/SettingsCommands.h"
+#include "driver/TrafficNames.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -220,3 +221,30 @@ TEST_F(Traffic, ALogoUploadIsOneLinePerFrame) {
     EXPECT_NE(record.Text().find("... (1028 bytes)"), std::string::npos);
     EXPECT_NE(record.Text().find("GS * store logo header 64 x 255"), std::string::npos) << record.Text();
 }
+
+struct NamedCommand {
+    Bytes bytes;
+    std::string meaning;
+};
+
+class CommandMeanings : public testing::TestWithParam<NamedCommand> {};
+
+// Commands that share their first bytes are told apart by their length or their argument.
+TEST_P(CommandMeanings, NameTheCommandFromItsBytes) {
+    EXPECT_EQ(CommandMeaning(GetParam().bytes), GetParam().meaning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandMeanings,
+    testing::Values(NamedCommand{{0x00, 0x00}, "wake-up"},
+                    NamedCommand{{0x1D, ')', '1', '6', 0x00}, "GS ) read register 16"},
+                    NamedCommand{{0x1D, ')', '3', '1', ' ', '6', '0', 0x00}, "GS ) write register 31 = 60"},
+                    NamedCommand{{0x1D, '*', 0, 0}, "GS * erase logo"},
+                    NamedCommand{{0x1D, '*', 48, 240}, "GS * store logo header 48 x 240"},
+                    NamedCommand{{0x1B, 'a', 1}, "ESC a alignment 1"},
+                    NamedCommand{{0x1B, 'a', 0, 0x1D, 'w', 3, 0x1D, 'H', 2, 0x1D, 'h', 162}, "barcode state"},
+                    NamedCommand{{0x1B, '>'}, "ESC > total reset"},
+                    NamedCommand{{0x1B, '>', 0}, "ESC > 0 store settings"},
+                    NamedCommand{{0x1B, 's', '6'}, "ESC s read settings block 6"},
+                    NamedCommand{{'H', 'e', 'l', 'l', 'o', 0x0D, 0x0A}, "text \"Hello..\""},
+                    NamedCommand{{0x1B, 0xF0, 0x01}, "3 bytes"}));
