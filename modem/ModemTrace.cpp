@@ -48,7 +48,7 @@ bool IsText(std::span<const std::uint8_t> bytes, SecretSpan secret) {
 // An AT command or reply as its text, the secret as "****"; frames and other bytes by their count.
 std::string Meaning(std::span<const std::uint8_t> bytes, SecretSpan secret) {
     if (!IsText(bytes, secret))
-        return std::to_string(bytes.size()) + " bytes";
+        return std::to_string(TrafficByteCount(bytes.size(), secret)) + " bytes";
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == secret.offset)
@@ -94,7 +94,8 @@ void TraceBytes(TraceDirection direction, std::span<const std::uint8_t> bytes, S
         Emit((direction == TraceDirection::Out ? ">" : "<") + hex);
     if (toSink)
         Tell(direction == TraceDirection::Out ? TrafficDirection::Out : TrafficDirection::In,
-             TrafficKind::Raw, std::move(hex), bytes.size(), Meaning(bytes, secret));
+             TrafficKind::Raw, std::move(hex), TrafficByteCount(bytes.size(), secret),
+             Meaning(bytes, secret));
 }
 
 void TraceLine(std::string_view line) {
