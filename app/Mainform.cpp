@@ -6,6 +6,7 @@
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "app/PortList.h"
+#include "app/TrafficWindow.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
@@ -107,6 +108,11 @@ TMainF::~TMainF() {
     // A simulated session leaves the operator's files as they were, the file dialog's among them.
     if (keepPreferences_)
         DestroyOutsideUserSettings(std::exchange(openDialog_, nullptr));
+    // The view goes with the window's children, after the printer: it must hear nothing more.
+    if (traffic_)
+        disconnect(traffic_, nullptr, this, nullptr);
+    printer_.SetTrafficSink(nullptr);
+    modem::SetModemTrafficSink(nullptr);
     SetSleepHook(std::move(previousSleepHook_));
     SetIdleHook(std::move(previousIdleHook_));
 }

@@ -39,6 +39,7 @@ class TInputBlocker;
 class TPortList;
 class TMyHint;
 class TModemPreferences;
+class TTrafficWindow;
 
 // The kinds of status messages; each but an unknown kind gives the status line its colour.
 enum StatusKind : int {
@@ -107,6 +108,9 @@ public:
     void TotalResetClick();
     void TurnOffClick();
     void FeedPaperClick();
+    // The traffic view, which follows every exchange while it is shown (F12, or "Traffic").
+    void ShowTrafficClick();
+    TTrafficWindow* TrafficWindow() const { return traffic_; }
 
     // --- Device test pages ------------------------------------------------------------------
     void ScanClick();
@@ -306,6 +310,7 @@ private:
     QMenu* logoMenu_ = nullptr;
     QTimer* gprsTimer_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
+    TTrafficWindow* traffic_ = nullptr;
     std::unique_ptr<TMyHint> hint_;
     bool keepPreferences_ = false;
     int busyDepth_ = 0;

@@ -1,11 +1,14 @@
 // The Misc page: printing through an installed printer driver, test prints, paper and power.
 #include "app/Mainform.h"
+#include "app/TrafficWindow.h"
 #include "driver/LogoPaperTables.h"
 #include "ui_Mainform.h"
 
+#include <QKeySequence>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QShortcut>
 #include <algorithm>
 #include <array>
 
@@ -41,6 +44,28 @@ void TMainF::ConnectMiscHandlers() {
     OnUserAction(m_ui->TotalReset, &QAbstractButton::clicked, &TMainF::TotalResetClick);
     OnUserAction(m_ui->TurnOff, &QAbstractButton::clicked, &TMainF::TurnOffClick);
     OnUserAction(m_ui->FeedPaper, &QAbstractButton::clicked, &TMainF::FeedPaperClick);
+    OnUserAction(m_ui->ShowTraffic, &QAbstractButton::clicked, &TMainF::ShowTrafficClick);
+    auto* showTraffic = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    showTraffic->setObjectName(QStringLiteral("TrafficShortcut"));
+    OnUserAction(showTraffic, &QShortcut::activated, &TMainF::ShowTrafficClick);
+}
+
+// --- Traffic view --------------------------------------------------------------------------------
+
+// Made on first use; the printer and the modem tell it their traffic while it is shown, and
+// nothing is spent on it otherwise.
+void TMainF::ShowTrafficClick() {
+    if (!traffic_) {
+        traffic_ = new TTrafficWindow(this);
+        connect(traffic_, &TTrafficWindow::shownChanged, this, [this](bool shown) {
+            TrafficSink* sink = shown ? &traffic_->Model() : nullptr;
+            printer_.SetTrafficSink(sink);
+            modem::SetModemTrafficSink(sink);
+        });
+    }
+    traffic_->show();
+    traffic_->raise();
+    traffic_->activateWindow();
 }
 
 // --- Printing through the operating system -----------------------------------------------------

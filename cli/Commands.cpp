@@ -3,6 +3,7 @@
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
+#include "link/Traffic.h"
 
 namespace quillset::cli {
 
@@ -101,6 +102,20 @@ int NoArguments(std::string_view command, const Arguments& arguments, std::ostre
     return ExitUsage;
 }
 
+namespace {
+
+// --trace: each transfer as one line of the traffic view, as it happens.
+class TraceToStream : public TrafficSink {
+public:
+    explicit TraceToStream(std::ostream& stream) : stream_(stream) {}
+    void OnTraffic(const TrafficEvent& event) override { stream_ << TrafficLine(event) << std::endl; }
+
+private:
+    std::ostream& stream_;
+};
+
+} // namespace
+
 int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
                const StandInStart& startStandIn) {
     const CommandInfo* command = FindCommand(options.command);
@@ -121,7 +136,10 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
         err << "quillset-cli: " << error << "\n";
         return ExitUsage;
     }
+    TraceToStream trace(err);
     TDPrinter printer;
+    if (options.trace)
+        printer.SetTrafficSink(&trace);
     if (!printer.Connect(static_cast<std::uint8_t>(target->family), target->port, options.speed)) {
         err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target->port)
             << "\n";

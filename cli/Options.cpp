@@ -65,6 +65,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
+        } else if (argument == "--trace") {
+            options.trace = true;
         } else if (argument == "--no-probe") {
             options.noProbe = true;
         } else if (IsOption(argument, "--family")) {
@@ -113,11 +115,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 }
 
 std::string Usage(bool simulatorOffered) {
-    std::string text = simulatorOffered
-                           ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL "
-                             "[--paper FILE.png]]\n"
-                             "                    COMMAND [ARGS]\n"
-                           : "usage: quillset-cli --family N --port NAME [--speed BPS] COMMAND [ARGS]\n";
+    std::string text =
+        simulatorOffered
+            ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL "
+              "[--paper FILE.png]] [--trace]\n"
+              "                    COMMAND [ARGS]\n"
+            : "usage: quillset-cli --family N --port NAME [--speed BPS] [--trace] COMMAND [ARGS]\n";
     text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
     text += PortOptionHelp();
     text += "  --speed BPS       1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)\n";
@@ -126,6 +129,8 @@ std::string Usage(bool simulatorOffered) {
                 "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
                 "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
                 "  --paper FILE.png  with --simulate: write what the command printed as a picture\n";
+    text += "  --trace           write every frame to and from the printer, decoded, to standard error\n"
+            "                    (passwords and keys as ****)\n";
     text += "  --version         print the program's version and the Qt it runs on\n";
     text += "commands:\n";
     for (const CommandInfo& command : CommandList())

@@ -23,6 +23,7 @@ struct Options {
     std::string simulate;               // --simulate MODEL
     bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe
     std::string paper;                  // --paper FILE.png: what the simulated printer printed
+    bool trace = false;                 // --trace: every frame to and from the printer on standard error
     bool help = false;
     bool version = false; // --version
 };

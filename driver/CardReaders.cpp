@@ -293,6 +293,7 @@ bool TDPrinter::UrOpenInfo(char* text, std::size_t size) {
         return false;
     }
     text[count] = '\0';
+    traffic_.NameReply([&] { return "reader information: " + UrReaderName(text); });
     return true;
 }
 

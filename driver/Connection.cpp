@@ -3,6 +3,7 @@
 #include "Models.h"
 #include "TDPrinter.h"
 #include "TaggedTextTables.h"
+#include "TrafficNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +94,7 @@ bool TDPrinter::IdentifyOn(std::uint8_t family, std::string_view portName, std::
 }
 
 bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
+    traffic_.Begin();
     connectFamily_ = family;
     lastConnectError_ = ConnectError::None;
     resetFailure_ = StepFailure::None;
@@ -117,6 +119,7 @@ void TDPrinter::CloseAfterFailedHandshake() {
     else if (port_.IsGone())
         lastConnectError_ = ConnectError::LineLost;
     port_.Close();
+    traffic_.Flush();
 }
 
 // Sent even when the stop check has given the port up: a printer left in the link protocol would
@@ -247,9 +250,10 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
     for (int attempt = 0; attempt < ProbeAttempts; ++attempt) {
         // An unanswered probe is what a printer without the link protocol gives, so only the
         // answer counts, not whether the bytes went out.
-        static_cast<void>(Send(probe, length));
+        static_cast<void>(SendNamed(ProbeSend, {}, probe, length, CommandTimeoutMs));
         std::array<std::uint8_t, HeaderSize> reply{};
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
+            traffic_.NameReply([] { return "the link protocol answers"; });
             linkProtocolOn_ = true;
             return true;
         }
@@ -267,6 +271,9 @@ bool TDPrinter::Identify(std::uint32_t timeoutMs) {
     if (!std::all_of(block.begin(), block.begin() + PrinterNameChars, isText))
         return Fail(ConnectError::OtherFamily);
     DecodeIdentification(block.data());
+    traffic_.NameReply([this] {
+        return "identification: " + PrinterName() + ", firmware " + std::to_string(firmwareVersion_);
+    });
     return true;
 }
 
@@ -375,6 +382,7 @@ void TDPrinter::Disconnect() {
         static_cast<void>(Send(ProtocolOffPacket));
     port_.Close();
     connected_ = false;
+    traffic_.Flush();
 }
 
 bool TDPrinter::PowerOff(bool sendCommand) {
@@ -388,6 +396,7 @@ bool TDPrinter::PowerOff(bool sendCommand) {
         Disconnect();
     port_.Close();
     connected_ = false;
+    traffic_.Flush();
     return taken;
 }
 

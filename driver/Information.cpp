@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillset {
@@ -50,6 +51,15 @@ std::optional<TDPrinter::ClockTime> ParseClock(std::string_view text) {
     }
     return TDPrinter::ClockTime{
         ClockBaseYear + fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+}
+
+// The blocks that carry a secret: the Bluetooth pairing key, the WiFi password.
+std::optional<std::uint8_t> SecretFieldOf(char block) {
+    if (block == BluetoothBlock)
+        return BluetoothKey;
+    if (block == WifiBlock)
+        return WifiPassword;
+    return std::nullopt;
 }
 
 bool InRange(int value, int first, int last) {
@@ -124,6 +134,12 @@ int TDPrinter::ReceiveBatteryReply(std::uint8_t* reply, std::size_t size) {
     const int got = Receive(reply, size);
     if (got <= 0)
         Note(StepFailure::Unanswered);
+    traffic_.NameReply([&] {
+        std::string meaning = "voltage " + std::to_string(reply[0] - ReadingOffset);
+        if (got >= 2)
+            meaning += ", temperature " + std::to_string(reply[1] - ReadingOffset);
+        return meaning;
+    });
     return got;
 }
 
@@ -161,6 +177,7 @@ bool TDPrinter::ReadShortSerial(std::string& serial) {
     if (!Received(got, reply.size()))
         return false;
     serial = ReplyText(reply.data(), got);
+    traffic_.NameReply([&] { return "short serial number " + serial; });
     return true;
 }
 
@@ -176,6 +193,7 @@ bool TDPrinter::ReadSerial(std::string& serial) {
     if (!got)
         return false;
     serial = ReplyText(reply.data(), static_cast<int>(*got)).substr(0, SerialChars);
+    traffic_.NameReply([&] { return "serial number " + serial; });
     return true;
 }
 
@@ -190,6 +208,8 @@ bool TDPrinter::ReadClock(ClockTime& clock) {
     if (got < static_cast<int>(ClockTextSize))
         return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
     const std::string_view text(reinterpret_cast<const char*>(reply.data()), ClockTextSize);
+    traffic_.NameReply(
+        [&] { return text == UnsetClockText ? std::string("clock not set") : "clock " + std::string(text); });
     if (text == UnsetClockText)
         return Note(StepFailure::NotSet);
     const std::optional<ClockTime> parsed = ParseClock(text);
@@ -226,6 +246,10 @@ int TDPrinter::ReadRegister(int number) {
         return -1;
     const std::optional<int> value =
         *got < 2 ? std::nullopt : RegisterValue(ReplyText(reply.data(), static_cast<int>(*got)), number);
+    traffic_.NameReply([&] {
+        return value ? "register " + std::to_string(number) + " = " + std::to_string(*value)
+                     : "register " + std::to_string(number) + ": not a register reply";
+    });
     if (!value)
         return Note(StepFailure::Unusable), -1;
     return *value;
@@ -249,7 +273,10 @@ bool TDPrinter::ReadSettingsBlock(char digit, std::string& block) {
     if (!Ask(command))
         return false;
     std::array<std::uint8_t, SettingsBlockMax> reply{};
+    traffic_.HideReplyField(SecretFieldOf(digit));
     const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
+    traffic_.NameReply([&] { return "settings block " + std::string(1, digit); });
+    traffic_.HideReplyField(std::nullopt);
     if (!got)
         return false;
     // A block that fills the whole reply without its NUL ends after its last byte.

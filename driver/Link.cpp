@@ -1,10 +1,13 @@
 // The link layer: plain port reads and writes, and the framed, multiplexed link protocol on top
 // of them when the connection runs it.
 #include "TDPrinter.h"
+#include "TrafficNames.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace quillset {
 
@@ -141,15 +144,102 @@ bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data
 
 bool TDPrinter::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply) {
     port_.DiscardInput();
+    traffic_.Sent(ChannelLabel(header[0]), TrafficKind::Header, header,
+                  [&] { return HeaderMeaning(header); });
     if (!WritePort(header.data(), header.size(), FrameTimeoutMs))
         return false;
-    return ReadPort(reply.data(), reply.size(), FrameTimeoutMs) == static_cast<int>(reply.size());
+    const Millis askedAt = NowMs();
+    const int got = ReadPort(reply.data(), reply.size(), FrameTimeoutMs);
+    TraceHeaderReply(header[0], reply, got, askedAt, [&] { return HeaderReplyMeaning(header, reply); });
+    return got == static_cast<int>(reply.size());
+}
+
+// --- The traffic hook ----------------------------------------------------------------------
+
+std::string TDPrinter::ChannelLabel(std::uint8_t channel) const {
+    return linkProtocolOn_ ? std::to_string(channel) : "raw";
+}
+
+bool TDPrinter::SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
+                          std::size_t length, std::uint32_t timeoutMs) {
+    sendName_ = name;
+    sendSecret_ = secret;
+    const bool taken = Send(data, length, timeoutMs);
+    sendName_ = {};
+    sendSecret_ = {};
+    return taken;
+}
+
+std::string TDPrinter::SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                                   std::size_t sent, std::size_t chunk) const {
+    if (!sendName_.name.empty() && !sendName_.data)
+        return std::string(sendName_.name);
+    if (!sendName_.name.empty())
+        return std::string(sendName_.name) + " " + std::to_string(chunk) + " bytes" +
+               (linkProtocolOn_ ? " on channel " + std::to_string(channel) : "");
+    if (sent > 0)
+        return "the rest, " + std::to_string(chunk) + " bytes";
+    // A secret may sit anywhere in the command; its name must not show any of it.
+    if (!sendSecret_.Empty())
+        return CommandMeaning({data, std::min(length, sendSecret_.offset)}) + " " + std::string(SecretMask);
+    return CommandMeaning({data, length});
+}
+
+// Header and chunk as one line, the secret moved to where it sits among them.
+void TDPrinter::TraceFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length,
+                           std::size_t sent, std::size_t chunk) {
+    if (!traffic_.On())
+        return;
+    std::vector<std::uint8_t> frame(header.begin(), header.end());
+    frame.insert(frame.end(), data + sent, data + sent + chunk);
+    SecretSpan secret;
+    const SecretSpan& whole = sendSecret_;
+    if (!whole.Empty() && whole.offset <= sent + chunk && whole.offset + whole.length >= sent) {
+        const std::size_t first = std::max(whole.offset, sent);
+        const std::size_t end = std::min(whole.offset + whole.length, sent + chunk);
+        secret = {HeaderSize + first - sent, end - first};
+    }
+    traffic_.Sent(
+        ChannelLabel(header[0]), TrafficKind::Frame, frame,
+        [&] { return SendMeaning(header[0], data, length, sent, chunk); }, secret);
+}
+
+template <class Meaning>
+void TDPrinter::TraceHeaderReply(std::uint8_t channel, const ChannelHeader& reply, int got, Millis askedAt,
+                                 Meaning meaning) {
+    if (!traffic_.On())
+        return;
+    const auto count = static_cast<std::size_t>(std::max(got, 0));
+    const std::span<const std::uint8_t> bytes(reply.data(), count);
+    if (count < reply.size())
+        traffic_.Answered(ChannelLabel(channel), TrafficKind::Header, bytes,
+                          [&] { return TimedOutMeaning(NowMs() - askedAt, count, reply.size()); });
+    else
+        traffic_.Answered(ChannelLabel(channel), TrafficKind::Header, bytes, meaning);
+}
+
+// Reply bytes wait for the command to name them; a wait that brought fewer than it wanted says so.
+void TDPrinter::TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count,
+                               std::size_t wanted, Millis askedAt) {
+    if (!traffic_.On())
+        return;
+    const TrafficKind kind = linkProtocolOn_ ? TrafficKind::Frame : TrafficKind::Raw;
+    if (count > 0)
+        traffic_.ReplyData(ChannelLabel(channel), kind, {bytes, count});
+    if (count < wanted)
+        traffic_.Noted(ChannelLabel(channel),
+                       [&] { return TimedOutMeaning(NowMs() - askedAt, count, wanted); });
 }
 
 bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
                               std::uint32_t timeoutMs) {
-    if (data == nullptr || !linkProtocolOn_)
+    if (data == nullptr || !linkProtocolOn_) {
+        if (data != nullptr)
+            traffic_.Sent(
+                ChannelLabel(channel), TrafficKind::Raw, {data, length},
+                [&] { return SendMeaning(channel, data, length, 0, length); }, sendSecret_);
         return WritePort(data, length, timeoutMs);
+    }
 
     // The caller's time is for the printer; the frames' own time on the wire comes on top.
     timeoutMs += Wire(FramedBytes(length));
@@ -162,13 +252,18 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
         if (NowMs() >= deadline || port_.IsGone())
             return Note(answer);
         const std::size_t chunk = std::min(length - sent, MaxFrameData);
-        const bool written = WriteFrame(MakeHeader(channel, LinkRequest::Data, chunk), data + sent, chunk);
+        const ChannelHeader header = MakeHeader(channel, LinkRequest::Data, chunk);
+        TraceFrame(header, data, length, sent, chunk);
+        const bool written = WriteFrame(header, data + sent, chunk);
         // The printer leaves the link protocol on this packet and sends no acknowledgement.
         if (IsProtocolOffPacket(data, length))
             return written;
 
         ChannelHeader reply{};
+        const Millis askedAt = NowMs();
         const int replied = ReadPort(reply.data(), reply.size(), AcknowledgementTimeoutMs(chunk));
+        TraceHeaderReply(channel, reply, replied, askedAt,
+                         [&] { return AcknowledgementMeaning(channel, reply); });
         if (replied < static_cast<int>(reply.size())) {
             answer = replied <= 0 ? StepFailure::NoAnswer : StepFailure::Garbled;
             PauseBeforeRetry(deadline);
@@ -277,8 +372,12 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
                                 std::uint32_t timeoutMs) {
     if (buffer == nullptr)
         return -1;
-    if (!linkProtocolOn_)
-        return ReadPort(buffer, length, timeoutMs);
+    const Millis askedAt = NowMs();
+    if (!linkProtocolOn_) {
+        const int got = ReadPort(buffer, length, timeoutMs);
+        TraceReplyData(channel, buffer, static_cast<std::size_t>(std::max(got, 0)), length, askedAt);
+        return got;
+    }
 
     std::size_t delivered = TakeLeftover(buffer, length);
     const Millis deadline = NowMs() + timeoutMs + Wire(length + 2 * HeaderSize);
@@ -288,6 +387,8 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
             break;
         const PacketRead read = ReadPacket(*packet, receiveLeftover_.data(), LeftoverCapacity,
                                            PacketDeadline(*packet, deadline), 0x00);
+        TraceReplyData(channel, receiveLeftover_.data(), read.kept, std::min(*packet, LeftoverCapacity),
+                       askedAt);
         leftoverCount_ = static_cast<std::uint16_t>(read.kept);
         delivered += TakeLeftover(buffer + delivered, length - delivered);
         // What came of a packet cut short is this reply's; none of it may become the next reply.
@@ -296,6 +397,9 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
             break;
         }
     }
+    if (delivered < length)
+        traffic_.Noted(ChannelLabel(channel),
+                       [&] { return TimedOutMeaning(NowMs() - askedAt, delivered, length); });
     return static_cast<int>(delivered);
 }
 
@@ -303,17 +407,30 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
 // deadline, so that no packet is lost and the count is the true one.
 int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                                 std::uint32_t timeoutMs, std::uint8_t terminator) {
-    if (buffer == nullptr || !linkProtocolOn_)
-        return ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
+    const Millis askedAt = NowMs();
+    if (buffer == nullptr || !linkProtocolOn_) {
+        const int got = ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
+        if (buffer != nullptr) {
+            const auto count = static_cast<std::size_t>(std::max(got, 0));
+            const bool ended = count == maxLength || Contains(buffer, count, terminator);
+            TraceReplyData(channel, buffer, count, ended ? count : maxLength, askedAt);
+        }
+        return got;
+    }
 
     std::size_t received = 0;
     const Millis deadline = NowMs() + timeoutMs + Wire(maxLength + 2 * HeaderSize);
     while (received < maxLength) {
         const std::optional<std::size_t> packet = NextPacket(channel, deadline);
-        if (!packet)
+        if (!packet) {
+            traffic_.Noted(ChannelLabel(channel),
+                           [&] { return TimedOutMeaning(NowMs() - askedAt, received, maxLength); });
             break;
+        }
         const PacketRead read = ReadPacket(*packet, buffer + received, maxLength - received,
                                            PacketDeadline(*packet, deadline), terminator);
+        TraceReplyData(channel, buffer + received, read.kept, std::min(*packet, maxLength - received),
+                       askedAt);
         received += read.kept;
         if (!read.whole || read.terminatorSeen)
             break;
@@ -370,8 +487,11 @@ void TDPrinter::DropLateReplies() {
 
 void TDPrinter::DrainInput() {
     const Millis limit = NowMs() + DrainLimitMs;
-    while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit) {
-    }
+    std::size_t drained = 0;
+    while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit)
+        ++drained;
+    if (drained > 0)
+        traffic_.Noted("port", [&] { return "dropped " + std::to_string(drained) + " stale bytes"; });
 }
 
 } // namespace quillset

@@ -2,6 +2,7 @@
 #include "LogoBitmap.h"
 #include "LogoPaperTables.h"
 #include "TDPrinter.h"
+#include "TrafficNames.h"
 
 #include <algorithm>
 #include <vector>
@@ -57,7 +58,7 @@ std::size_t TDPrinter::SendBitmap(std::span<const std::uint8_t> bitmap, const Tr
             return Note(StepFailure::Cancelled), taken;
         const std::size_t frame = std::min(bitmap.size() - taken, MaxFrameData);
         const auto timeout = static_cast<std::uint32_t>(std::max<Millis>(MsLeft(deadline), FrameTimeoutMs));
-        if (!Send(bitmap.data() + taken, frame, timeout))
+        if (!SendNamed(LogoDataSend, {}, bitmap.data() + taken, frame, timeout))
             return taken;
         taken += frame;
         if (watch.progress)
@@ -74,7 +75,7 @@ void TDPrinter::CompleteBitmap(std::size_t taken, std::size_t total, const Trans
     const std::vector<std::uint8_t> blank(std::min(total - taken, MaxFrameData), 0x00);
     while (taken < total && !port_.IsGone()) {
         const std::size_t frame = std::min(total - taken, blank.size());
-        if (!Send(blank.data(), frame, FrameTimeoutMs))
+        if (!SendNamed(LogoFillSend, {}, blank.data(), frame, FrameTimeoutMs))
             return;
         taken += frame;
         if (watch.progress)

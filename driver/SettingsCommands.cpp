@@ -185,12 +185,13 @@ std::array<std::uint8_t, 7> SavePairingCommand(bool save) {
     return {ESC, 'p', 'a', 'i', 'r', '=', static_cast<std::uint8_t>(save ? '1' : '0')};
 }
 
-std::optional<CommandBytes> PairingKeyCommand(std::string_view key) {
+std::optional<SecretCommand> PairingKeyCommand(std::string_view key) {
     if (key.empty() || !IsPlainText(key, PairingKeyMax))
         return std::nullopt;
-    CommandBytes command = Started("pwd=");
-    Append(command, key);
-    command.push_back(0x00);
+    SecretCommand command{Started("pwd="), {}};
+    command.secret = {command.bytes.size(), key.size()};
+    Append(command.bytes, key);
+    command.bytes.push_back(0x00);
     return command;
 }
 
@@ -203,7 +204,7 @@ std::optional<CommandBytes> BluetoothNameCommand(std::string_view name) {
     return command;
 }
 
-std::optional<CommandBytes> WifiSettingsCommand(const WifiSettings& s) {
+std::optional<SecretCommand> WifiSettingsCommand(const WifiSettings& s) {
     const bool valid = s.mode >= 0 && s.mode < static_cast<int>(WifiModeNames.size()) && s.channel >= 1 &&
                        s.channel <= WifiMaxChannel && s.security >= 0 &&
                        s.security < static_cast<int>(WifiSecurityNames.size()) && s.keyIndex >= 1 &&
@@ -225,7 +226,9 @@ std::optional<CommandBytes> WifiSettingsCommand(const WifiSettings& s) {
     AppendField(command, WifiKeyIndex, std::to_string(s.keyIndex));
     AppendField(command, WifiPassword, s.password);
     command.push_back(0x00);
-    return command;
+    // The password is the last field, between its identifier and the closing NUL.
+    const SecretSpan secret{command.size() - 1 - s.password.size(), s.password.size()};
+    return SecretCommand{std::move(command), secret};
 }
 
 CommandBytes LanSettingsCommand(const LanSettings& s) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driver/TrafficRecorder.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +53,7 @@ std::optional<std::string> ProfileUserText(std::size_t profile);
 // --- Bluetooth -------------------------------------------------------------------------------
 
 std::array<std::uint8_t, 7> SavePairingCommand(bool save);
-std::optional<CommandBytes> PairingKeyCommand(std::string_view key);     // 1..8 characters
+std::optional<SecretCommand> PairingKeyCommand(std::string_view key);    // 1..8 characters
 std::optional<CommandBytes> BluetoothNameCommand(std::string_view name); // up to 31 characters
 
 // --- WiFi and LAN ----------------------------------------------------------------------------
@@ -68,7 +70,7 @@ struct WifiSettings {
     int keyIndex = 1; // 1..4
     std::string password;
 };
-std::optional<CommandBytes> WifiSettingsCommand(const WifiSettings& settings);
+std::optional<SecretCommand> WifiSettingsCommand(const WifiSettings& settings);
 
 struct LanSettings {
     IpAddress address{};

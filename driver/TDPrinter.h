@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/StepFailure.h"
+#include "driver/TrafficRecorder.h"
 #include "link/LinkProtocol.h"
 #include "link/Tserial.h"
 #include "link/WallClock.h"
@@ -165,6 +166,10 @@ public:
     template <class Bytes> [[nodiscard]] bool SendBuilt(const std::optional<Bytes>& command) {
         return command && Send(command->data(), command->size());
     }
+    // The secret's bytes reach the printer and no view of the traffic.
+    [[nodiscard]] bool SendBuilt(const std::optional<SecretCommand>& command) {
+        return command && SendNamed({}, command->secret, command->data(), command->size(), CommandTimeoutMs);
+    }
     // A command whose reply is read next. What is left of an earlier reply that came after its
     // deadline is dropped first, so it cannot be taken for this command's answer.
     [[nodiscard]] bool Ask(const std::uint8_t* data, std::size_t length) {
@@ -185,6 +190,10 @@ public:
     // Asked while the port waits for the printer; once it says stop, every wait ends at once and
     // the step fails as cancelled (see SerialDevice::SetStopCheck). An empty function removes it.
     void SetStopCheck(std::function<bool()> check);
+
+    // Every frame and raw transfer of the connections to come, named, goes to the sink as well;
+    // none by default. The sink must outlive its use here (SetTrafficSink(nullptr) ends it).
+    void SetTrafficSink(TrafficSink* sink) { traffic_.SetSink(sink); }
 
     // --- Connection -------------------------------------------------------------------------
     bool SetPrinterFamily(std::uint8_t family);
@@ -414,6 +423,20 @@ private:
     // Reads that end by the deadline: the bytes of a packet already announced.
     int ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline);
     void PauseBeforeRetry(Millis deadline);
+    // A send with a name of its own (where its bytes cannot tell what they are, such as a logo's
+    // bitmap) or a secret in it; an empty name lets the bytes name the command.
+    [[nodiscard]] bool SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
+                                 std::size_t length, std::uint32_t timeoutMs);
+    std::string ChannelLabel(std::uint8_t channel) const;
+    std::string SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                            std::size_t sent, std::size_t chunk) const;
+    void TraceFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length,
+                    std::size_t sent, std::size_t chunk);
+    template <class Meaning>
+    void TraceHeaderReply(std::uint8_t channel, const ChannelHeader& reply, int got, Millis askedAt,
+                          Meaning meaning);
+    void TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count,
+                        std::size_t wanted, Millis askedAt);
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
@@ -464,6 +487,10 @@ private:
     // the printer, to be handed out by the next poll.
     bool replyCutShort_ = false;
     Tserial port_;
+    TrafficRecorder traffic_;
+    // What the send in progress is called, and where its secret sits.
+    SendName sendName_;
+    SecretSpan sendSecret_;
     int connectFamily_ = 0;
     // The last handshake sent the RT-37 its protocol-on packet.
     bool protocolSwitchedOn_ = false;

@@ -17,6 +17,7 @@ SerialDevice& Port() {
 
 bool OpenModemPort(int portNumber, std::uint32_t speed, std::string_view device) {
     const std::string name = device.empty() ? DefaultModemDevice(portNumber) : std::string(device);
+    BeginModemTraffic();
     return Port().Open(name, speed, ReturnAtOnce);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Traffic.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,18 +12,12 @@ namespace quillset::modem {
 
 enum class TraceDirection { Out, In };
 
-// The bytes of a transfer that carry a PIN, a PUK or a password. The trace shows them as one
-// fixed "****", whatever their number, so neither a secret nor its length reaches the trace.
-struct SecretSpan {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-
-    bool Empty() const { return length == 0; }
-    bool Covers(std::size_t index) const { return index >= offset && index - offset < length; }
-};
+// The bytes of a transfer that carry a PIN, a PUK or a password are a SecretSpan: the trace shows
+// them as one "****", as every view of the printer's traffic does, so a secret never reaches the
+// trace, not even its length.
 
 // A trace line shows at most this many bytes of one transfer.
-constexpr std::size_t TraceMaxBytes = 50;
+constexpr std::size_t TraceMaxBytes = TrafficShownBytes;
 
 // One line per transfer: ">" for bytes sent, "<" for bytes received, then two upper-case
 // hexadecimal digits and a space for each of the first 50 bytes, "**** " for a secret span.
@@ -38,5 +34,11 @@ bool ModemTraceOn();
 // Where trace lines go; an empty sink restores standard error. Returns the previous sink.
 using TraceSink = std::function<void(std::string_view line)>;
 TraceSink SetModemTraceSink(TraceSink sink);
+
+// Every transfer also goes to this traffic sink, whether the trace is on or not, as a line of the
+// printer's traffic view on the channel "modem"; none by default. Times count from BeginModemTraffic,
+// which opening the port calls.
+void SetModemTrafficSink(TrafficSink* sink);
+void BeginModemTraffic();
 
 } // namespace quillset::modem

@@ -411,3 +411,33 @@ TEST(CliDetect, TheHelpAndTheDocumentationStateTheWorstCase) {
     EXPECT_NE(docs.find(worst), std::string::npos) << "docs/detect.md does not state " << worst;
     EXPECT_NE(docs.find(silent), std::string::npos) << "docs/detect.md does not state " << silent;
 }
+
+// --trace: the exchange on standard error, a line per frame, with the printer's secrets masked.
+TEST(Cli, TraceWritesTheDecodedExchangeToStandardErrorWithSecretsMasked) {
+    using namespace quillset;
+    const std::unique_ptr<sim::PrinterSimulator> simulator =
+        test::StartSimulator(sim::Model::KVD730, [](sim::PrinterConfig& config) {
+            (*config.info.wifi)[11] = "Zq9Wv";
+            (*config.info.bluetooth)[2] = "4711";
+        });
+    ASSERT_TRUE(simulator);
+    std::string error;
+    cli::Options options = *cli::ParseOptions(
+        {"--trace", "--family", "3", "--port", simulator->PortName(), "--speed", "115200", "info"}, error);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::RunCommand(options, out, err), cli::ExitOk) << err.str();
+    const std::string trace = err.str();
+    EXPECT_NE(trace.find("  >  1      ESC Z identify  |  01 02 00 02 1B 5A\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("  <  1      settings block 6  |  "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("0B **** 00"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("02 **** 03"), std::string::npos) << trace;
+    for (const std::string hex : {"5A 71 39", "34 37 31 31"})
+        EXPECT_EQ(trace.find(hex), std::string::npos) << trace;
+    EXPECT_EQ(out.str().find("ESC Z"), std::string::npos) << "the trace stays off standard output";
+
+    std::ostringstream quiet;
+    options.trace = false;
+    EXPECT_EQ(cli::RunCommand(options, out, quiet), cli::ExitOk);
+    EXPECT_EQ(quiet.str().find(" ms  "), std::string::npos) << quiet.str();
+}

@@ -259,7 +259,7 @@ TEST(WifiSettingsCommand, LaysOutEveryFieldBehindItsIdentifier) {
     EXPECT_EQ(*WifiSettingsCommand(ShopWifi()), expected);
     WifiSettings secured = ShopWifi();
     secured.security = 4;
-    const Bytes command = *WifiSettingsCommand(secured);
+    const Bytes command = WifiSettingsCommand(secured)->bytes;
     const Bytes securityField{0x08, '1', 0x09, '4'};
     EXPECT_NE(std::search(command.begin(), command.end(), securityField.begin(), securityField.end()),
               command.end());

@@ -132,3 +132,38 @@ TEST(ModemTrace, GoesToStandardErrorWithoutASink) {
     SetModemTrace(false);
     EXPECT_EQ(written, "--failed reading--\n");
 }
+
+namespace {
+
+class TrafficRecord : public TrafficSink {
+public:
+    TrafficRecord() { SetModemTrafficSink(this); }
+    ~TrafficRecord() override { SetModemTrafficSink(nullptr); }
+    TrafficRecord(const TrafficRecord&) = delete;
+    TrafficRecord& operator=(const TrafficRecord&) = delete;
+    void OnTraffic(const TrafficEvent& event) override { events.push_back(event); }
+    std::vector<TrafficEvent> events;
+};
+
+} // namespace
+
+// The traffic view hears the modem with its trace switched off, a PIN of any length as one mask.
+TEST(ModemTrace, ReachesTheTrafficViewWithTheSecretAsOneMask) {
+    SetModemTrace(false);
+    std::vector<std::string> lines;
+    for (const std::string_view pin : {"1234", "86420975"}) {
+        const TrafficRecord record;
+        const std::string command = "AT+CPIN=" + std::string(pin) + "\r\n";
+        TraceBytes(TraceDirection::Out, BytesOf(command), SecretSpan{8, pin.size()});
+        TraceLine("--failed reading--");
+        ASSERT_EQ(record.events.size(), 2u);
+        const TrafficEvent& sent = record.events[0];
+        EXPECT_EQ(sent.channel, "modem");
+        EXPECT_EQ(sent.direction, TrafficDirection::Out);
+        EXPECT_EQ(sent.meaning, "\"AT+CPIN=****\"");
+        EXPECT_EQ(record.events[1].meaning, "--failed reading--");
+        lines.push_back(sent.hex + " " + std::to_string(sent.byteCount));
+    }
+    EXPECT_EQ(lines[0], "41 54 2B 43 50 49 4E 3D **** 0D 0A  11");
+    EXPECT_EQ(lines[0], lines[1]);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "link/Clock.h"
+#include "link/Traffic.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillset {
+
+// A command that carries a secret (a WiFi password, a pairing key), built with the place of the
+// secret so that no view of the traffic shows it.
+struct SecretCommand {
+    std::vector<std::uint8_t> bytes;
+    SecretSpan secret;
+
+    const std::uint8_t* data() const { return bytes.data(); }
+    std::size_t size() const { return bytes.size(); }
+    friend bool operator==(const SecretCommand& command, const std::vector<std::uint8_t>& bytes) {
+        return command.bytes == bytes;
+    }
+};
+
+// The name of a send whose bytes cannot tell what they are (TrafficNames.h); data is told with its
+// size and channel.
+struct SendName {
+    std::string_view name;
+    bool data = false;
+};
+
+// The driver's side of the traffic hook: stamps each transfer with the time since the operation
+// began, hides secrets and hands it to the sink. A reply is held back until the command that asked
+// for it has said what it made of it, or until the next transfer. Without a sink every call
+// returns at once, and the texts are made only when one is set.
+class TrafficRecorder {
+public:
+    void SetSink(TrafficSink* sink);
+    bool On() const { return sink_ != nullptr; }
+    // The operation's clock starts again.
+    void Begin() { start_ = NowMs(); }
+
+    // Meanings are given as callables, so nothing is formatted while no sink listens.
+    template <class Meaning>
+    void Sent(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
+              SecretSpan secret = {}) {
+        if (On())
+            Emit(Made(TrafficDirection::Out, std::move(channel), kind, bytes, meaning(), secret));
+    }
+    template <class Meaning>
+    void Answered(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes,
+                  Meaning meaning) {
+        if (On())
+            Emit(Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}));
+    }
+    // Reply data, held until NameReply or the next transfer.
+    void ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes);
+    template <class Meaning> void NameReply(Meaning meaning) {
+        if (On() && held_) {
+            held_->meaning = meaning();
+            Flush();
+        }
+    }
+    // A wait that ended without what it waited for.
+    template <class Meaning> void Noted(std::string channel, Meaning meaning) {
+        if (On())
+            Emit(Made(TrafficDirection::In, std::move(channel), TrafficKind::Note, {}, meaning(), {}));
+    }
+    void Flush();
+
+    // While set, reply data hides the value of the settings field with this identifier: the
+    // Bluetooth and WiFi blocks carry the pairing key and the password.
+    void HideReplyField(std::optional<std::uint8_t> identifier) {
+        secretField_ = identifier;
+        insideSecret_ = false;
+    }
+
+private:
+    TrafficEvent Made(TrafficDirection direction, std::string channel, TrafficKind kind,
+                      std::span<const std::uint8_t> bytes, std::string meaning, SecretSpan secret) const;
+    void Emit(TrafficEvent event);
+    SecretSpan SecretFieldIn(std::span<const std::uint8_t> bytes);
+
+    TrafficSink* sink_ = nullptr;
+    Millis start_ = 0;
+    std::optional<TrafficEvent> held_;
+    std::optional<std::uint8_t> secretField_;
+    bool insideSecret_ = false;
+};
+
+} // namespace quillset
