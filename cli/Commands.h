@@ -2,6 +2,7 @@
 
 #include "cli/Options.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -25,6 +26,18 @@ using CommandHandler = int (*)(TDPrinter& printer, const Arguments& arguments, s
 // A command that needs no printer runs without connecting.
 using OfflineHandler = int (*)(const Arguments& arguments, std::ostream& out, std::ostream& err);
 
+// Where a command finds its printers: the family, every port given (one unless restore clones)
+// and the speed.
+struct PrinterSession {
+    int family = 0;
+    std::vector<std::string> ports;
+    std::uint32_t speed = 115200;
+};
+
+// A command that opens its connections itself (a write that reads back, a clone to several ports).
+using SessionHandler = int (*)(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                               std::ostream& err);
+
 // Checks a command's arguments before any port is opened: a mistake on the command line must not
 // cost a handshake, nor switch an RT-37's link protocol on and off. ExitOk, or the exit status
 // after a line on err: ExitUsage for a mistake, ExitFailed for a file that cannot be used.
@@ -37,6 +50,7 @@ struct CommandInfo {
     CommandHandler handler = nullptr;
     OfflineHandler offline = nullptr;
     ArgumentCheck check = nullptr;
+    SessionHandler session = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
@@ -84,6 +98,15 @@ int LogoEraseCommand(TDPrinter& printer, const Arguments& arguments, std::ostrea
 int FeedCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int CheckFeed(std::string_view command, const Arguments& arguments, std::ostream& err);
 int SoundBeepCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+// Settings as data (SettingsCommands.cpp).
+int SettingsCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                    std::ostream& err);
+int CheckSettings(std::string_view command, const Arguments& arguments, std::ostream& err);
+int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckBackup(std::string_view command, const Arguments& arguments, std::ostream& err);
+int RestoreCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                   std::ostream& err);
+int CheckRestore(std::string_view command, const Arguments& arguments, std::ostream& err);
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);

@@ -55,8 +55,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             }
             options.family = family;
         } else if (IsOption(argument, "--port")) {
-            if (!TakeValue(arguments, i, "--port", options.port, error))
+            if (!TakeValue(arguments, i, "--port", value, error))
                 return std::nullopt;
+            options.ports.push_back(value);
+            options.port = options.ports.front();
         } else if (IsOption(argument, "--speed")) {
             if (!TakeValue(arguments, i, "--speed", value, error))
                 return std::nullopt;
@@ -87,7 +89,8 @@ std::string Usage() {
     std::string text =
         "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL] COMMAND [ARGS]\n"
         "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n"
-        "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path\n"
+        "  --port NAME       serial port under /dev (ttyUSB0, rfcomm0) or a full path; restore takes\n"
+        "                    several, one for each printer to clone the settings to\n"
         "  --speed BPS       1200 ... 115200 (default 115200)\n"
         "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
         "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
