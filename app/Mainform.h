@@ -266,7 +266,8 @@ private:
     void ShowKvdPageSettings(const SettingValues& settings);
     // Set Settings of either page: the printer's settings as they stand kept as a dated backup in
     // the user's data folder, then the page's writes, then a read-back of what the page holds.
-    void SetSettingsWithBackup(const SettingValues& wanted, const std::function<SettingSteps(TDPrinter&)>& steps);
+    void SetSettingsWithBackup(const SettingValues& wanted,
+                               const std::function<SettingSteps(TDPrinter&)>& steps);
     bool KeepBackup(TDPrinter& printer, Outcome& outcome);
     void SaveSettings(std::uint8_t family, const SettingValues& settings);
     std::optional<SettingsProfile> LoadSettings(std::uint8_t family);

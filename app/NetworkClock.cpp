@@ -154,8 +154,9 @@ void TMainF::KVD730BTApplyClick() {
     if (!name)
         return;
     const BluetoothWrite write{m_ui->KVD730SavePair->isChecked(), *key, *name};
-    WithPrinter(tr("Bluetooth Settings"),
-                [&](TDPrinter& printer, Outcome& outcome) { RunSteps(outcome, BluetoothSteps(printer, write)); });
+    WithPrinter(tr("Bluetooth Settings"), [&](TDPrinter& printer, Outcome& outcome) {
+        RunSteps(outcome, BluetoothSteps(printer, write));
+    });
 }
 
 void TMainF::SyncRTCClick() {

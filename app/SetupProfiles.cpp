@@ -230,8 +230,8 @@ void TMainF::SaveSettings(std::uint8_t family, const SettingValues& settings) {
         profile.serial = lastSerial_;
     }
     const WallTime now = WallTimeNow();
-    profile.readAt = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
-                                       now.minute, now.second)
+    profile.readAt = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                                       now.hour, now.minute, now.second)
                          .toStdString();
     profile.settings = WithoutSecrets(settings);
     std::string error;
@@ -261,8 +261,9 @@ std::optional<SettingsProfile> TMainF::LoadSettings(std::uint8_t family) {
         ShowRefusal(message);
         return std::nullopt;
     }
-    ShowStatus(tr("Settings loaded from %1; nothing is sent until Set Settings").arg(QDir::toNativeSeparators(path)),
-               StatusSuccess);
+    ShowStatus(
+        tr("Settings loaded from %1; nothing is sent until Set Settings").arg(QDir::toNativeSeparators(path)),
+        StatusSuccess);
     return profile;
 }
 
@@ -293,7 +294,8 @@ bool TMainF::KeepBackup(TDPrinter& printer, Outcome& outcome) {
     const SettingsProfile backup = ProfileOf(printer, ReadSettingValues(printer, info), serial, false, now);
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                       QStringLiteral("/backups"));
-    std::string error = "the folder " + QDir::toNativeSeparators(folder.path()).toStdString() + " cannot be made";
+    std::string error =
+        "the folder " + QDir::toNativeSeparators(folder.path()).toStdString() + " cannot be made";
     const QString name = BackupName(printer, serial, now);
     QString path = folder.filePath(name + QStringLiteral(".json"));
     for (int again = 2; QFileInfo::exists(path); ++again)

@@ -85,22 +85,23 @@ void PrintTable(const std::vector<CloneRow>& rows, bool dry, std::ostream& out) 
         portWidth = std::max(portWidth, row.port.size());
         serialWidth = std::max(serialWidth, row.serial.size());
     }
-    out << std::left << std::setw(static_cast<int>(portWidth)) << "port" << "  "
-        << std::setw(static_cast<int>(serialWidth)) << "serial" << "  " << (dry ? "to write" : " written")
-        << "  verified  failed\n";
+    out << std::left << std::setw(static_cast<int>(portWidth)) << "port"
+        << "  " << std::setw(static_cast<int>(serialWidth)) << "serial"
+        << "  " << (dry ? "to write" : " written") << "  verified  failed\n";
     for (const CloneRow& row : rows) {
         const bool reached = !row.serial.empty() || row.written > 0;
         out << std::left << std::setw(static_cast<int>(portWidth)) << row.port << "  "
             << std::setw(static_cast<int>(serialWidth)) << (row.serial.empty() ? "-" : row.serial) << "  "
-            << std::right << std::setw(8) << (reached ? std::to_string(row.written) : "-") << "  " << std::setw(8)
-            << (reached && !dry ? std::to_string(row.verified) : "-") << "  "
+            << std::right << std::setw(8) << (reached ? std::to_string(row.written) : "-") << "  "
+            << std::setw(8) << (reached && !dry ? std::to_string(row.verified) : "-") << "  "
             << (row.failure.empty() ? "-" : row.failure) << "\n";
     }
 }
 
 } // namespace
 
-int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry, std::ostream& out) {
+int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry,
+                  std::ostream& out) {
     LiveLines live(out, session.ports, &out == &std::cout && isatty(STDOUT_FILENO) != 0);
     std::vector<CloneRow> rows(session.ports.size());
     {
@@ -110,7 +111,8 @@ int CloneSettings(const PrinterSession& session, const SettingsProfile& profile,
     }
     out << "\n";
     PrintTable(rows, dry, out);
-    const bool all = std::all_of(rows.begin(), rows.end(), [](const CloneRow& row) { return row.failure.empty(); });
+    const bool all =
+        std::all_of(rows.begin(), rows.end(), [](const CloneRow& row) { return row.failure.empty(); });
     return all ? ExitOk : ExitFailed;
 }
 

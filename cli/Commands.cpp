@@ -138,9 +138,9 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
         return ExitUsage;
     }
     if (command->session) {
-        PrinterSession session{target->family, options.simulate.empty() ? options.ports
-                                                                        : std::vector<std::string>{target->port},
-                               options.speed};
+        PrinterSession session{
+            target->family, options.simulate.empty() ? options.ports : std::vector<std::string>{target->port},
+            options.speed};
         return command->session(session, options.arguments, out, err);
     }
     TDPrinter printer;

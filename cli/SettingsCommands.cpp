@@ -75,8 +75,9 @@ std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::s
         const std::string name = assignment.substr(0, equals);
         const SettingDefinition* setting = FindSetting(name);
         if (equals == std::string::npos || !setting) {
-            error = equals == std::string::npos ? "settings set takes NAME=VALUE, not " + assignment
-                                                : "there is no setting " + name + " (see quillset-cli settings)";
+            error = equals == std::string::npos
+                        ? "settings set takes NAME=VALUE, not " + assignment
+                        : "there is no setting " + name + " (see quillset-cli settings)";
             return std::nullopt;
         }
         std::optional<SettingValue> value = ParseValueText(*setting, assignment.substr(equals + 1), error);
@@ -111,8 +112,8 @@ int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
         if (!readings.Offers(setting.name))
             continue;
         const auto value = readings.values.find(setting.name);
-        out << std::left << std::setw(24) << setting.name << " "
-            << std::setw(22) << (value == readings.values.end() ? std::string(NotReadText) : ValueText(setting, value->second))
+        out << std::left << std::setw(24) << setting.name << " " << std::setw(22)
+            << (value == readings.values.end() ? std::string(NotReadText) : ValueText(setting, value->second))
             << " " << AllowedText(setting) << "\n";
     }
     return Finish(outcome, err);
@@ -131,8 +132,8 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
     if (dry)
         return;
     for (const SettingNotTaken& setting : result.notTaken)
-        out << "Did not take: " << setting.name << " (written " << setting.wanted << ", reads " << setting.readBack
-            << ")\n";
+        out << "Did not take: " << setting.name << " (written " << setting.wanted << ", reads "
+            << setting.readBack << ")\n";
     if (result.notTaken.empty())
         out << "Read back: all " << result.verified << " settings as written\n";
 }
@@ -241,7 +242,9 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
     if (profile->family != session.family) {
         const std::string_view printerFamily = FamilyKey(static_cast<std::uint8_t>(session.family));
         err << "quillset-cli: " << parsed.file << " holds settings of the " << FamilyKey(profile->family)
-            << " family, and the printer is " << (printerFamily.empty() ? "of a family without them" : "of the " + std::string(printerFamily) + " family")
+            << " family, and the printer is "
+            << (printerFamily.empty() ? "of a family without them"
+                                      : "of the " + std::string(printerFamily) + " family")
             << "; nothing was sent\n";
         return ExitFailed;
     }

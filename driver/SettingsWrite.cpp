@@ -12,12 +12,13 @@ constexpr std::uint16_t RT37UserTextFirmware = 135;
 constexpr std::size_t Speed38400 = 5;
 
 constexpr std::array<int, 11> RegisterWriteOrder{
-    RegisterSound,       RegisterRawAutoactive, RegisterProtocolAutoactive, RegisterBarcodeEngine,
-    RegisterUsbA,        RegisterUsbB,          RegisterAutoOffHigh,        RegisterAutoOffLow,
-    RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow, RegisterProfile};
+    RegisterSound,         RegisterRawAutoactive, RegisterProtocolAutoactive,
+    RegisterBarcodeEngine, RegisterUsbA,          RegisterUsbB,
+    RegisterAutoOffHigh,   RegisterAutoOffLow,    RegisterUsbAutoOffHigh,
+    RegisterUsbAutoOffLow, RegisterProfile};
 
-template <class Command> SettingStep Sending(TDPrinter& printer, std::string what, const Command& command,
-                                            std::uint32_t pauseMs = 0) {
+template <class Command>
+SettingStep Sending(TDPrinter& printer, std::string what, const Command& command, std::uint32_t pauseMs = 0) {
     return {std::move(what), [&printer, command] { return printer.SendBuilt(std::optional(command)); },
             pauseMs};
 }
@@ -62,11 +63,12 @@ std::vector<int> RT37RegisterOrder() {
 std::map<int, int> RT37Registers(const RT37PageValues& values, std::uint16_t firmware) {
     // A disabled row keeps its check, and its check is written all the same.
     const auto fromRows = [&values](int number) {
-        return RegisterValueOf(RT37OptionRows, number, [&values](std::size_t row) { return values.options[row]; });
+        return RegisterValueOf(RT37OptionRows, number,
+                               [&values](std::size_t row) { return values.options[row]; });
     };
     std::map<int, int> registers;
-    for (const int number : {RegisterSound, RegisterRawAutoactive, RegisterProtocolAutoactive, RegisterUsbA,
-                             RegisterUsbB})
+    for (const int number :
+         {RegisterSound, RegisterRawAutoactive, RegisterProtocolAutoactive, RegisterUsbA, RegisterUsbB})
         registers[number] = fromRows(number);
     if (values.engineCode)
         registers[RegisterBarcodeEngine] = *values.engineCode;
@@ -91,16 +93,17 @@ SettingSteps RT37SettingSteps(TDPrinter& printer, const RT37SettingsWrite& write
     for (const int number : RegisterWriteOrder) {
         const auto value = write.registers.find(number);
         if (value != write.registers.end())
-            steps.push_back({"register " + std::to_string(number),
-                             [&printer, number, value = value->second] { return printer.WriteRegister(number, value); }});
+            steps.push_back({"register " + std::to_string(number), [&printer, number, value = value->second] {
+                                 return printer.WriteRegister(number, value);
+                             }});
     }
     if (write.density)
-        steps.push_back(
-            {"the print density", [&printer, density = *write.density] { return printer.SetDensity(density); }});
+        steps.push_back({"the print density",
+                         [&printer, density = *write.density] { return printer.SetDensity(density); }});
     if (profile && printer.FirmwareVersion() >= RT37UserTextFirmware) {
         const std::optional<std::string> text = ProfileUserText(*write.profile);
-        steps.push_back({"the profile's user text", [&printer, text] { return text && printer.SetUserText(*text); },
-                         FlashWriteMs});
+        steps.push_back({"the profile's user text",
+                         [&printer, text] { return text && printer.SetUserText(*text); }, FlashWriteMs});
     }
     AddRT37Store(printer, write, steps);
     return steps;
@@ -118,14 +121,15 @@ SettingSteps KvdSettingSteps(TDPrinter& printer, const KvdSettingsWrite& write) 
         if (general.density)
             steps.push_back(SendingBuilt(printer, "the print density", KvdDensityCommand(*general.density)));
         if (general.lineSpacing != 0)
-            steps.push_back(SendingBuilt(printer, "the line spacing", KvdLineSpacingCommand(general.lineSpacing)));
+            steps.push_back(
+                SendingBuilt(printer, "the line spacing", KvdLineSpacingCommand(general.lineSpacing)));
         steps.push_back(Sending(printer, "the store command", StoreKvdSettingsCommand, FlashWriteMs));
     }
     if (write.switches)
         steps.push_back(Sending(printer, "the switches", SwitchesCommand(*write.switches), FlashWriteMs));
     if (write.speedIndex && *write.speedIndex != write.connectedSpeedIndex)
-        steps.push_back(
-            SendingBuilt(printer, "the serial speed", SpeedCommand(FamilyKVD, *write.speedIndex), FlashWriteMs));
+        steps.push_back(SendingBuilt(printer, "the serial speed", SpeedCommand(FamilyKVD, *write.speedIndex),
+                                     FlashWriteMs));
     if (!steps.empty())
         steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
     return steps;

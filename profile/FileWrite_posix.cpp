@@ -32,7 +32,8 @@ bool WriteAll(int fd, std::string_view text) {
 bool WriteFileWhole(const std::string& path, std::string_view text, bool ownerOnly, std::string& error) {
     // O_EXCL: the file beside is this write's own, never one that somebody else put there.
     const std::string temporary = path + ".part" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0) {
         error = Why("cannot create " + temporary);
         return false;

@@ -45,10 +45,18 @@ private:
     }
 
     std::nullopt_t Unexpected(std::string& error, std::string_view wanted) const {
+        // A missing comma shows only on the next line; the line it is missing from is the one to mend.
+        if (!AtEnd() && Peek() == '"' && wanted.find(',') != std::string_view::npos &&
+            valueEndLine_ < line_) {
+            error = "line " + std::to_string(valueEndLine_) + ": a ',' is missing at the end of the line";
+            return std::nullopt;
+        }
         if (AtEnd())
-            return Fail(error, "the file ends in the middle of the profile (" + std::string(wanted) + " expected)");
+            return Fail(error,
+                        "the file ends in the middle of the profile (" + std::string(wanted) + " expected)");
         const auto byte = static_cast<unsigned char>(Peek());
-        const std::string found = byte >= 0x20 && byte < 0x7F ? "'" + std::string(1, Peek()) + "'" : "a control byte";
+        const std::string found =
+            byte >= 0x20 && byte < 0x7F ? "'" + std::string(1, Peek()) + "'" : "a control byte";
         return Fail(error, std::string(wanted) + " expected, " + found + " found");
     }
 
@@ -118,6 +126,7 @@ private:
             std::optional<JsonValue> member = Value(error, depth + 1);
             if (!member)
                 return std::nullopt;
+            valueEndLine_ = line_;
             value.members.emplace_back(std::move(*name), std::move(*member));
             value.memberLines.push_back(nameLine);
             SkipBlanks();
@@ -145,6 +154,7 @@ private:
             std::optional<JsonValue> item = Value(error, depth + 1);
             if (!item)
                 return std::nullopt;
+            valueEndLine_ = line_;
             value.items.push_back(std::move(*item));
             SkipBlanks();
             if (Peek() == ',') {
@@ -259,8 +269,9 @@ private:
             if (c == '"')
                 break;
             if (static_cast<unsigned char>(c) < 0x20)
-                return Fail(error, c == '\n' ? "a text runs past the end of its line (a closing '\"' is missing)"
-                                             : "a control byte inside a text");
+                return Fail(error, c == '\n'
+                                       ? "a text runs past the end of its line (a closing '\"' is missing)"
+                                       : "a control byte inside a text");
             if (c != '\\') {
                 out += c;
                 continue;
@@ -305,7 +316,11 @@ private:
         std::size_t i = 0;
         while (i < text.size()) {
             const auto byte = static_cast<unsigned char>(text[i]);
-            const std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+            const std::size_t length = byte < 0x80           ? 1
+                                       : (byte >> 5) == 0x6  ? 2
+                                       : (byte >> 4) == 0xE  ? 3
+                                       : (byte >> 3) == 0x1E ? 4
+                                                             : 0;
             if (length == 0 || i + length > text.size())
                 return false;
             for (std::size_t k = 1; k < length; ++k)
@@ -319,6 +334,7 @@ private:
     std::string_view text_;
     std::size_t position_ = 0;
     int line_ = 1;
+    int valueEndLine_ = 1; // where the last member or item ended
 };
 
 constexpr std::string_view HexDigits = "0123456789abcdef";

@@ -18,8 +18,8 @@ constexpr std::streamsize MaxProfileBytes = 1 << 20;
 
 std::string TimeText(const WallTime& time) {
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
-                  time.minute, time.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day,
+                  time.hour, time.minute, time.second);
     return text;
 }
 
@@ -43,11 +43,13 @@ std::optional<std::string> PrinterText(const JsonValue& value, std::string_view 
     }
     std::optional<std::string> text = Utf8ToLatin1(value.text);
     if (!text)
-        error = LineError(value.line, "\"" + std::string(name) + "\" holds a character the printer has no code for");
+        error = LineError(value.line,
+                          "\"" + std::string(name) + "\" holds a character the printer has no code for");
     return text;
 }
 
-std::optional<SettingValue> SettingOf(const SettingDefinition& setting, const JsonValue& value, std::string& error) {
+std::optional<SettingValue> SettingOf(const SettingDefinition& setting, const JsonValue& value,
+                                      std::string& error) {
     std::optional<SettingValue> taken;
     switch (value.type) {
     case JsonValue::Type::Boolean:
@@ -77,7 +79,8 @@ std::optional<SettingValue> SettingOf(const SettingDefinition& setting, const Js
     return taken;
 }
 
-bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfile& profile, std::string& error) {
+bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfile& profile,
+                  std::string& error) {
     if (settings.type != JsonValue::Type::Object) {
         error = LineError(settings.line, "\"settings\" must be an object of settings by name");
         return false;
@@ -86,8 +89,8 @@ bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfil
         const auto& [name, value] = settings.members[i];
         const SettingDefinition* setting = FindSetting(name);
         if (!setting || setting->family != family) {
-            error = LineError(settings.memberLines[i],
-                              "\"" + name + "\" is no setting of the " + std::string(FamilyKey(family)) + " family");
+            error = LineError(settings.memberLines[i], "\"" + name + "\" is no setting of the " +
+                                                           std::string(FamilyKey(family)) + " family");
             return false;
         }
         std::optional<SettingValue> taken = SettingOf(*setting, value, error);
@@ -98,7 +101,8 @@ bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfil
     return true;
 }
 
-const JsonValue* Required(const JsonValue& root, std::string_view name, JsonValue::Type type, std::string& error) {
+const JsonValue* Required(const JsonValue& root, std::string_view name, JsonValue::Type type,
+                          std::string& error) {
     const JsonValue* value = root.Member(name);
     if (!value) {
         error = LineError(root.line, "the profile has no \"" + std::string(name) + "\"");
@@ -112,11 +116,12 @@ const JsonValue* Required(const JsonValue& root, std::string_view name, JsonValu
 }
 
 bool KnownKeys(const JsonValue& root, std::string& error) {
-    static constexpr std::array<std::string_view, 8> Keys{"format", "version", "family", "model",
-                                                          "firmware", "serial", "read", "settings"};
+    static constexpr std::array<std::string_view, 8> Keys{"format",   "version", "family", "model",
+                                                          "firmware", "serial",  "read",   "settings"};
     for (std::size_t i = 0; i < root.members.size(); ++i)
         if (std::find(Keys.begin(), Keys.end(), root.members[i].first) == Keys.end()) {
-            error = LineError(root.memberLines[i], "\"" + root.members[i].first + "\" is not part of a profile");
+            error =
+                LineError(root.memberLines[i], "\"" + root.members[i].first + "\" is not part of a profile");
             return false;
         }
     return true;
@@ -135,8 +140,9 @@ bool ReadHeader(const JsonValue& root, SettingsProfile& profile, std::string& er
     if (!version)
         return false;
     if (version->integer != ProfileFormatVersion) {
-        error = LineError(version->line, "format version " + version->text + " is not one this program reads (" +
-                                             std::to_string(ProfileFormatVersion) + ")");
+        error =
+            LineError(version->line, "format version " + version->text + " is not one this program reads (" +
+                                         std::to_string(ProfileFormatVersion) + ")");
         return false;
     }
     const JsonValue* family = Required(root, "family", T::String, error);
@@ -148,8 +154,9 @@ bool ReadHeader(const JsonValue& root, SettingsProfile& profile, std::string& er
         return false;
     }
     profile.family = *familyIndex;
-    for (const auto& [name, field] : {std::pair{"model", &profile.model}, std::pair{"serial", &profile.serial},
-                                      std::pair{"read", &profile.readAt}}) {
+    for (const auto& [name, field] :
+         {std::pair{"model", &profile.model}, std::pair{"serial", &profile.serial},
+          std::pair{"read", &profile.readAt}}) {
         const JsonValue* value = Required(root, name, T::String, error);
         std::optional<std::string> text = value ? PrinterText(*value, name, error) : std::nullopt;
         if (!text)
@@ -169,8 +176,8 @@ bool ReadHeader(const JsonValue& root, SettingsProfile& profile, std::string& er
 
 } // namespace
 
-SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readings, const std::string& serial,
-                          bool withSecrets, const WallTime& readAt) {
+SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readings,
+                          const std::string& serial, bool withSecrets, const WallTime& readAt) {
     SettingsProfile profile;
     profile.family = printer.PrinterFamily();
     profile.model = printer.PrinterName();
@@ -212,7 +219,8 @@ std::string ProfileText(const SettingsProfile& profile) {
         const auto value = profile.settings.find(setting.name);
         if (value == profile.settings.end())
             continue;
-        text += std::string(first ? "\n" : ",\n") + "    " + JsonString(setting.name) + ": " + JsonOf(value->second);
+        text += std::string(first ? "\n" : ",\n") + "    " + JsonString(setting.name) + ": " +
+                JsonOf(value->second);
         first = false;
     }
     text += first ? "}\n}\n" : "\n  }\n}\n";

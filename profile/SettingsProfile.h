@@ -27,8 +27,8 @@ constexpr std::string_view ProfileFormatName = "quillset-settings";
 
 // The readings of the printer as a profile; its secrets (WiFi password, pairing key) only when
 // asked for.
-SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readings, const std::string& serial,
-                          bool withSecrets, const WallTime& readAt);
+SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readings,
+                          const std::string& serial, bool withSecrets, const WallTime& readAt);
 bool HoldsSecrets(const SettingsProfile& profile);
 
 // The file's text: the settings in the table's order, one a line, so that two files of the same

@@ -30,7 +30,8 @@ using G = SettingGroup;
 using K = SettingKind;
 
 constexpr SettingDefinition Row(std::string_view name, SettingGroup group, int row) {
-    return {name, FamilyRT37, group, K::Switch, RT37OptionRows[static_cast<std::size_t>(row)].text, 0, 0, {}, row};
+    return {name, FamilyRT37, group, K::Switch, RT37OptionRows[static_cast<std::size_t>(row)].text,
+            0,    0,          {},    row};
 }
 
 constexpr std::string_view SwitchText(int number) {
@@ -82,7 +83,16 @@ constexpr std::array<SettingDefinition, 51> Definitions{{
     {"auto-off-minutes", FamilyKVD, G::General, K::Number, "AutOff Time (min):", 0, KvdMaxAutoOffMinutes},
     {"bluetooth.save-pairing", FamilyKVD, G::Bluetooth, K::Switch, "Save pairing info"},
     {"bluetooth.name", FamilyKVD, G::Bluetooth, K::Text, "Device Name:", 0, NetworkTextMax},
-    {"bluetooth.pairing-key", FamilyKVD, G::Bluetooth, K::Text, "Pairing Key:", 0, PairingKeyMax, {}, 0, true},
+    {"bluetooth.pairing-key",
+     FamilyKVD,
+     G::Bluetooth,
+     K::Text,
+     "Pairing Key:",
+     0,
+     PairingKeyMax,
+     {},
+     0,
+     true},
     {"wifi.dhcp", FamilyKVD, G::Wifi, K::Switch, "Use DHCP", 0, 0, {}, WifiDhcp},
     {"wifi.address", FamilyKVD, G::Wifi, K::Address, "Address:", 0, 0, {}, WifiAddress},
     {"wifi.mask", FamilyKVD, G::Wifi, K::Address, "Mask:", 0, 0, {}, WifiMask},
@@ -210,9 +220,9 @@ Found GeneralReading(const SettingDefinition& setting, const PrinterInformation&
     const GeneralBlockFields& general = *info.general.value;
     if (setting.kind == K::Number)
         return general.autoOffMinutes < 0 ? NotRead() : Value(general.autoOffMinutes);
-    const int index = setting.name == "country" ? general.country
+    const int index = setting.name == "country"     ? general.country
                       : setting.name == "code-page" ? general.codePage
-                                                     : general.density;
+                                                    : general.density;
     return Named(setting.choices, index);
 }
 
@@ -294,7 +304,8 @@ Found ReadingOf(const SettingDefinition& setting, const TDPrinter& printer, cons
     case G::Switches:
         if (!printer.NameContainsAny(KvdSetupNames))
             return Absent;
-        return Value(printer.HasFeature(static_cast<Feature>(static_cast<int>(Feature::Switch1) + setting.item)));
+        return Value(
+            printer.HasFeature(static_cast<Feature>(static_cast<int>(Feature::Switch1) + setting.item)));
     case G::General:
         return GeneralReading(setting, info);
     case G::Bluetooth:
@@ -315,8 +326,9 @@ std::span<const SettingDefinition> SettingDefinitions() {
 }
 
 const SettingDefinition* FindSetting(std::string_view name) {
-    const auto* found = std::find_if(Definitions.begin(), Definitions.end(),
-                                     [name](const SettingDefinition& setting) { return setting.name == name; });
+    const auto* found =
+        std::find_if(Definitions.begin(), Definitions.end(),
+                     [name](const SettingDefinition& setting) { return setting.name == name; });
     return found == Definitions.end() ? nullptr : found;
 }
 
@@ -325,7 +337,8 @@ std::string ValueText(const SettingDefinition& setting, const SettingValue& valu
         return *on ? "on" : "off";
     if (const int* number = std::get_if<int>(&value))
         return std::to_string(*number);
-    return setting.secret ? std::string(std::get<std::string>(value).size(), '*') : std::get<std::string>(value);
+    return setting.secret ? std::string(std::get<std::string>(value).size(), '*')
+                          : std::get<std::string>(value);
 }
 
 std::string AllowedText(const SettingDefinition& setting) {

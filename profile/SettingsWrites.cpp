@@ -85,8 +85,9 @@ RT37SettingsWrite RT37Write(const TDPrinter& printer, const SettingsPlan& plan) 
 KvdSettingsWrite KvdWrite(const SettingsPlan& plan) {
     KvdSettingsWrite write;
     if (plan.groups.contains(G::General))
-        write.general = KvdGeneralWrite{Number(plan.target, "auto-off-minutes"), ChoiceIndex(plan.target, "code-page"),
-                                        ChoiceIndex(plan.target, "country"), ChoiceIndex(plan.target, "density")};
+        write.general =
+            KvdGeneralWrite{Number(plan.target, "auto-off-minutes"), ChoiceIndex(plan.target, "code-page"),
+                            ChoiceIndex(plan.target, "country"), ChoiceIndex(plan.target, "density")};
     if (plan.groups.contains(G::Switches)) {
         std::array<bool, SwitchCount> switches{};
         for (std::size_t sw = 0; sw < switches.size(); ++sw)
@@ -126,8 +127,9 @@ bool GroupsComplete(const SettingsPlan& plan, const SettingReadings& current, st
     for (const SettingDefinition& setting : SettingDefinitions())
         if (plan.groups.contains(setting.group) && current.Offers(setting.name) &&
             !plan.target.contains(setting.name)) {
-            refusal = std::string(setting.name) + " is not known: it is not in the settings given and the printer's "
-                                                  "reading of it did not come";
+            refusal = std::string(setting.name) +
+                      " is not known: it is not in the settings given and the printer's "
+                      "reading of it did not come";
             return false;
         }
     return true;
@@ -217,7 +219,8 @@ std::string NotTakenMessage(const std::vector<SettingNotTaken>& notTaken) {
     return "Settings that did not take: " + names;
 }
 
-SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted, bool dry) {
+SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted,
+                                  bool dry) {
     SettingsWriteResult result;
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     result.serial = info.serial.value.value_or(std::string());
@@ -239,7 +242,8 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
     RunSteps(outcome, StepsOf(printer, *plan));
     if (outcome.Failed())
         return result;
-    const SettingReadings readBack = ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
+    const SettingReadings readBack =
+        ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
     result.notTaken = SettingsNotTaken(wanted, readBack);
     result.verified = wanted.size() - result.notTaken.size();
     if (!result.notTaken.empty())

@@ -53,7 +53,8 @@ struct SettingsWriteResult {
 // On a connected printer: reads what it holds, writes the wanted settings that differ (nothing
 // when dry), then reads every wanted setting back. The outcome is complete only when every one of
 // them took; those that did not are its failure, one by one in the result.
-SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted, bool dry);
+SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted,
+                                  bool dry);
 
 // "Settings that did not take: sound, usb-a-wakeup".
 std::string NotTakenMessage(const std::vector<SettingNotTaken>& notTaken);

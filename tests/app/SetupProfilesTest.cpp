@@ -14,20 +14,30 @@ using quillset::sim::PrinterConfig;
 namespace {
 
 struct SetupPage {
-    const char* list;  // the page's check list
-    const char* save;  // its buttons
+    const char* list; // the page's check list
+    const char* save; // its buttons
     const char* load;
     const char* write;
-    int row;           // a row whose setting the test changes
-    const char* name;  // that setting's name
+    int row;                               // a row whose setting the test changes
+    const char* name;                      // that setting's name
     quillset::test::ConfigChange ignoring; // a printer that does not keep that setting
 };
 
 SetupPage PageOf(Model model) {
     if (model == Model::RT37)
-        return {"RT37Setup", "RT37SaveSettings", "RT37LoadSettings", "RT37SetSettings", 10, "usb-a-wakeup",
+        return {"RT37Setup",
+                "RT37SaveSettings",
+                "RT37LoadSettings",
+                "RT37SetSettings",
+                10,
+                "usb-a-wakeup",
                 [](PrinterConfig& config) { config.faults.ignoredRegisterWrites = {16}; }};
-    return {"KVD730Setup", "KVD730SaveSettings", "KVD730LoadSettings", "KVD730SetSettings", 2, "switch3",
+    return {"KVD730Setup",
+            "KVD730SaveSettings",
+            "KVD730LoadSettings",
+            "KVD730SetSettings",
+            2,
+            "switch3",
             [](PrinterConfig& config) { config.faults.ignoresSwitchWrites = true; }};
 }
 
@@ -46,7 +56,8 @@ void Toggle(Window& window, const char* list, int row) {
 }
 
 QDir BackupFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/backups"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                QStringLiteral("/backups"));
 }
 
 } // namespace
@@ -136,21 +147,24 @@ private slots:
 
         const QStringList backups = BackupFolder().entryList({QStringLiteral("*.json")}, QDir::Files);
         QCOMPARE(backups.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("-\\d{8}-\\d{6}\\.json$")).match(backups.front()).hasMatch(),
-                 qPrintable(backups.front()));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("-\\d{8}-\\d{6}\\.json$")).match(backups.front()).hasMatch(),
+            qPrintable(backups.front()));
         std::string error;
-        const auto backup = quillset::ReadProfileFile(BackupFolder().filePath(backups.front()).toStdString(), error);
+        const auto backup =
+            quillset::ReadProfileFile(BackupFolder().filePath(backups.front()).toStdString(), error);
         QVERIFY2(backup, error.c_str());
         QCOMPARE(std::get<bool>(backup->settings.at(page.name)), before); // as it was before the write
         QVERIFY(!quillset::HoldsSecrets(*backup));
 
         // The backup is read before the first write, the read-back after the last.
         const auto commands = demo.simulator->Commands();
-        const auto store = std::find_if(commands.rbegin(), commands.rend(), [](const auto& command) {
-            return command.name == "ESC T";
-        });
+        const auto store = std::find_if(commands.rbegin(), commands.rend(),
+                                        [](const auto& command) { return command.name == "ESC T"; });
         QVERIFY(store != commands.rend());
-        QVERIFY2(std::any_of(commands.rbegin(), store, [](const auto& command) { return command.name == "ESC s" || command.name == "GS )"; }),
+        QVERIFY2(std::any_of(
+                     commands.rbegin(), store,
+                     [](const auto& command) { return command.name == "ESC s" || command.name == "GS )"; }),
                  "read back after the self-test");
     }
 
@@ -164,7 +178,8 @@ private slots:
         window.Click("GetSettings");
         Toggle(window, page.list, page.row);
         window.Click(page.write);
-        QCOMPARE(window.StatusText(), QStringLiteral("Status: Settings that did not take: %1").arg(page.name));
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Settings that did not take: %1").arg(page.name));
         QCOMPARE(window.StatusColour(), Red);
     }
 

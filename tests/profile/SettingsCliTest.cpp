@@ -39,7 +39,8 @@ CliRun Cli(const std::vector<std::string>& arguments) {
 }
 
 std::vector<std::string> On(const PrinterSimulator& printer, std::vector<std::string> command) {
-    std::vector<std::string> arguments{"--family", std::to_string(quillset::sim::FamilyOf(printer.Config().model)),
+    std::vector<std::string> arguments{"--family",
+                                       std::to_string(quillset::sim::FamilyOf(printer.Config().model)),
                                        "--port", printer.PortName()};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return arguments;
@@ -61,7 +62,9 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // thread a clone runs.
 class QuickPauses {
 public:
-    QuickPauses() { previous_ = quillset::SetSleepHook([](std::uint32_t) {}); }
+    QuickPauses() {
+        previous_ = quillset::SetSleepHook([](std::uint32_t) {});
+    }
     ~QuickPauses() { quillset::SetSleepHook(std::move(previous_)); }
     QuickPauses(const QuickPauses&) = delete;
     QuickPauses& operator=(const QuickPauses&) = delete;
@@ -83,7 +86,8 @@ protected:
 
     std::string File(const std::string& name) const { return (folder_ / name).string(); }
 
-    static std::unique_ptr<PrinterSimulator> Printer(Model model, const quillset::test::ConfigChange& change = {}) {
+    static std::unique_ptr<PrinterSimulator> Printer(Model model,
+                                                     const quillset::test::ConfigChange& change = {}) {
         auto printer = quillset::test::StartSimulator(model, change);
         if (!printer)
             ADD_FAILURE() << "no pseudo-terminal";
@@ -96,7 +100,8 @@ protected:
         const CliRun backup = Cli(On(printer, {"backup", "--out", File("before.json")}));
         EXPECT_EQ(backup.status, 0) << backup.err;
         std::string error;
-        std::optional<quillset::SettingsProfile> profile = quillset::ReadProfileFile(File("before.json"), error);
+        std::optional<quillset::SettingsProfile> profile =
+            quillset::ReadProfileFile(File("before.json"), error);
         EXPECT_TRUE(profile) << error;
         if (!profile)
             return {};
@@ -174,7 +179,8 @@ TEST_P(SettingsCliFamily, DryRunSaysWhatItWouldWriteAndSendsNoSetting) {
     printer->ClearTranscript();
     const CliRun dry = Cli(On(*printer, {"restore", profile, "--dry-run"}));
     EXPECT_EQ(dry.status, 0) << dry.err;
-    EXPECT_NE(dry.out.find("Would write 1 settings:\n  " + GetParam().ignoredSetting + " = "), std::string::npos)
+    EXPECT_NE(dry.out.find("Would write 1 settings:\n  " + GetParam().ignoredSetting + " = "),
+              std::string::npos)
         << dry.out;
     for (const char* store : {"ESC >", "ESC ^", "ESC T"})
         EXPECT_TRUE(quillset::test::CommandsNamed(*printer, store).empty()) << store;
@@ -182,11 +188,18 @@ TEST_P(SettingsCliFamily, DryRunSaysWhatItWouldWriteAndSendsNoSetting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Families, SettingsCliFamily,
-    ::testing::Values(
-        FamilyCase{"RT37", Model::RT37, {"usb-a-wakeup=off", "sound=off", "profile=Palm Z22"}, "usb-a-wakeup",
-                   false, [](PrinterConfig& config) { config.faults.ignoredRegisterWrites = {16}; }},
-        FamilyCase{"KVD730", Model::KVD730, {"switch3=on", "country=Korea", "wifi.ssid=SHOP", "bluetooth.name=SHOP-1"},
-                   "switch3", true, [](PrinterConfig& config) { config.faults.ignoresSwitchWrites = true; }}),
+    ::testing::Values(FamilyCase{"RT37",
+                                 Model::RT37,
+                                 {"usb-a-wakeup=off", "sound=off", "profile=Palm Z22"},
+                                 "usb-a-wakeup",
+                                 false,
+                                 [](PrinterConfig& config) { config.faults.ignoredRegisterWrites = {16}; }},
+                      FamilyCase{"KVD730",
+                                 Model::KVD730,
+                                 {"switch3=on", "country=Korea", "wifi.ssid=SHOP", "bluetooth.name=SHOP-1"},
+                                 "switch3",
+                                 true,
+                                 [](PrinterConfig& config) { config.faults.ignoresSwitchWrites = true; }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
