@@ -1,5 +1,6 @@
 // quillset-bench: the printer exchanges against their floor, and the logo conversion against
 // ImageMagick, written as a Markdown page (scripts/bench puts it in docs/benchmarks.md).
+#include "bench/Clone.h"
 #include "bench/Exchanges.h"
 #include "bench/Images.h"
 
@@ -20,6 +21,9 @@ constexpr double CpuGoalPercent = 2.0;
 // A 100-megapixel photo, as a whole run of quillset-cli.
 constexpr double LargeGoalMs = 1000;
 constexpr double LargeGoalMb = 300;
+// Cloning a profile to eight printers at once, against restoring it to one.
+constexpr std::size_t ClonePrinters = 8;
+constexpr double CloneGoal = 1.3;
 
 // The verdicts of the goals, filled in as the rows are printed.
 struct Goals {
@@ -27,6 +31,7 @@ struct Goals {
     bool cpu = true;
     bool faster = true;
     bool hundredMegapixels = true;
+    bool clone = true;
 };
 
 // The program's own share: the simulated printer's thread stands for the printer's processor.
@@ -160,15 +165,31 @@ void PrintLargeConversions(Goals& goals) {
     }
 }
 
+void PrintClone(Goals& goals) {
+    std::fprintf(stderr, "Clone to %zu printers\n", ClonePrinters);
+    const CloneResult result = RunClone(ClonePrinters);
+    const double ratio = result.oneMs > 0 ? result.manyMs / result.oneMs : 0;
+    goals.clone = result.done && ratio <= CloneGoal;
+    std::printf("\n## Restore and clone\n\n"
+                "quillset-cli restore of a KVD-730 profile with two settings changed, read back, with the "
+                "real flash pauses.\n\n"
+                "| printers | wall ms | of one | done |\n|---:|---:|---:|---|\n"
+                "| 1 | %.0f | 1.00 | %s |\n| %zu | %.0f | %.2f | %s |\n",
+                result.oneMs, Mark(result.done), ClonePrinters, result.manyMs, ratio, Mark(result.done));
+    std::fflush(stdout);
+}
+
 void PrintGoals(const Goals& goals) {
     std::printf("\n## Goals\n\n"
                 "| goal | met |\n|---|---|\n"
                 "| Get Information and the logo upload within %.2f x their floor | %s |\n"
                 "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
                 "| logo conversion faster than ImageMagick | %s |\n"
-                "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n",
+                "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n"
+                "| a clone to %zu printers within %.1f x a restore to one | %s |\n",
                 FloorGoal, Mark(goals.withinFloor), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster),
-                LargeGoalMs, LargeGoalMb, Mark(goals.hundredMegapixels));
+                LargeGoalMs, LargeGoalMb, Mark(goals.hundredMegapixels), ClonePrinters, CloneGoal,
+                Mark(goals.clone));
 }
 
 } // namespace
@@ -183,6 +204,7 @@ int main(int argc, char** argv) {
     PrintLogoUploads(goals);
     PrintConversions(goals);
     PrintLargeConversions(goals);
+    PrintClone(goals);
     PrintGoals(goals);
     return 0;
 }
