@@ -127,7 +127,8 @@ private:
             if (!member)
                 return std::nullopt;
             valueEndLine_ = line_;
-            value.members.emplace_back(std::move(*name), std::move(*member));
+            value.memberNames.push_back(std::move(*name));
+            value.memberValues.push_back(std::move(*member));
             value.memberLines.push_back(nameLine);
             SkipBlanks();
             if (Peek() == ',') {
@@ -342,9 +343,9 @@ constexpr std::string_view HexDigits = "0123456789abcdef";
 } // namespace
 
 const JsonValue* JsonValue::Member(std::string_view name) const {
-    for (const auto& [memberName, value] : members)
-        if (memberName == name)
-            return &value;
+    for (std::size_t i = 0; i < memberNames.size(); ++i)
+        if (memberNames[i] == name)
+            return &memberValues[i];
     return nullptr;
 }
 

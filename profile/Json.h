@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quillset {
@@ -20,8 +19,10 @@ struct JsonValue {
     std::optional<long long> integer; // a number without fraction or exponent that fits
     std::string text;                 // a string's UTF-8, a number as written
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members; // in file order, no name twice
-    std::vector<int> memberLines;                           // the line of each member's name
+    // An object's members in file order, no name twice: names, values and the line of each name.
+    std::vector<std::string> memberNames;
+    std::vector<JsonValue> memberValues;
+    std::vector<int> memberLines;
 
     const JsonValue* Member(std::string_view name) const;
 };

@@ -85,8 +85,9 @@ bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfil
         error = LineError(settings.line, "\"settings\" must be an object of settings by name");
         return false;
     }
-    for (std::size_t i = 0; i < settings.members.size(); ++i) {
-        const auto& [name, value] = settings.members[i];
+    for (std::size_t i = 0; i < settings.memberNames.size(); ++i) {
+        const std::string& name = settings.memberNames[i];
+        const JsonValue& value = settings.memberValues[i];
         const SettingDefinition* setting = FindSetting(name);
         if (!setting || setting->family != family) {
             error = LineError(settings.memberLines[i], "\"" + name + "\" is no setting of the " +
@@ -118,10 +119,10 @@ const JsonValue* Required(const JsonValue& root, std::string_view name, JsonValu
 bool KnownKeys(const JsonValue& root, std::string& error) {
     static constexpr std::array<std::string_view, 8> Keys{"format",   "version", "family", "model",
                                                           "firmware", "serial",  "read",   "settings"};
-    for (std::size_t i = 0; i < root.members.size(); ++i)
-        if (std::find(Keys.begin(), Keys.end(), root.members[i].first) == Keys.end()) {
+    for (std::size_t i = 0; i < root.memberNames.size(); ++i)
+        if (std::find(Keys.begin(), Keys.end(), root.memberNames[i]) == Keys.end()) {
             error =
-                LineError(root.memberLines[i], "\"" + root.members[i].first + "\" is not part of a profile");
+                LineError(root.memberLines[i], "\"" + root.memberNames[i] + "\" is not part of a profile");
             return false;
         }
     return true;
@@ -212,7 +213,7 @@ std::string ProfileText(const SettingsProfile& profile) {
     field("model", JsonString(Latin1ToUtf8(profile.model)));
     field("firmware", std::to_string(profile.firmware));
     field("serial", JsonString(Latin1ToUtf8(profile.serial)));
-    field("read", JsonString(profile.readAt));
+    field("read", JsonString(Latin1ToUtf8(profile.readAt)));
     text += "  \"settings\": {";
     bool first = true;
     for (const SettingDefinition& setting : SettingDefinitions()) {
