@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;
-    const std::optional<quillset::SettingsProfile> profile = quillset::ParseProfile(AsText(data, size), error);
+    const std::optional<quillset::SettingsProfile> profile =
+        quillset::ParseProfile(AsText(data, size), error);
     if (!profile) {
         if (error.rfind("line ", 0) != 0)
             std::abort();
