@@ -156,6 +156,11 @@ void TMainF::SetUpNonVisualParts() {
     openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
     openDialog_->setDefaultSuffix(QStringLiteral("bmp"));
     openDialog_->setNameFilter(LogoFilter);
+
+    settingsDialog_ = new QFileDialog(this);
+    settingsDialog_->setObjectName(QStringLiteral("SettingsD"));
+    settingsDialog_->setDefaultSuffix(QStringLiteral("json"));
+    settingsDialog_->setNameFilter(tr("Settings profiles (*.json)"));
 }
 
 void TMainF::ConnectHandlers() {

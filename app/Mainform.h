@@ -2,10 +2,12 @@
 
 #include "driver/Outcome.h"
 #include "driver/SettingsCommands.h"
+#include "driver/SettingsWrite.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "logo/LogoImage.h"
 #include "modem/AtEngine.h"
+#include "profile/SettingsProfile.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,7 +37,6 @@ class TMainF;
 namespace quillset {
 
 struct PrinterInformation;
-struct SettingStep;
 class TInputBlocker;
 class TPortList;
 class TMyHint;
@@ -141,6 +143,10 @@ public:
     void RT37DefaultsClick();
     void KVD730ResetDefaultsClick();
     void KVD730SetupClickCheck();
+    void RT37SaveSettingsClick();
+    void RT37LoadSettingsClick();
+    void KVD730SaveSettingsClick();
+    void KVD730LoadSettingsClick();
     void KVD730WFApplyClick();
     void KVD730LANApplyClick();
     void KVD730BTApplyClick();
@@ -276,8 +282,21 @@ private:
     void ConnectSetupHandlers();
     void ConnectNetworkHandlers();
     void ConnectHelpHandlers();
-    void AddRT37Registers(TDPrinter& printer, std::vector<SettingStep>& steps);
-    void AddRT37Store(TDPrinter& printer, std::vector<SettingStep>& steps);
+    RT37PageValues RT37Page() const;
+    // The settings the Setup pages hold, by the names of the settings table: the RT-37 page's, and
+    // the KVD page's of the groups given (the network groups only while the printer offers them).
+    SettingValues RT37PageSettings() const;
+    SettingValues KvdPageSettings(const std::set<SettingGroup>& groups) const;
+    void ShowRT37PageSettings(const SettingValues& settings);
+    void ShowKvdPageSettings(const SettingValues& settings);
+    // Set Settings of either page: the printer's settings as they stand kept as a dated backup in
+    // the user's data folder, then the page's writes, then a read-back of what the page holds.
+    void SetSettingsWithBackup(const SettingValues& wanted,
+                               const std::function<SettingSteps(TDPrinter&)>& steps);
+    bool KeepBackup(TDPrinter& printer, Outcome& outcome);
+    void SaveSettings(std::uint8_t family, const SettingValues& settings);
+    std::optional<SettingsProfile> LoadSettings(std::uint8_t family);
+    QString ChooseSettingsFile(bool saving);
     // The field's value, or none after a message that names what is wrong with it.
     std::optional<IpAddress> CheckedAddress(const QLineEdit& edit, const QString& invalidMessage);
     std::optional<std::string> CheckedText(const QLineEdit& edit, const QString& fieldName);
@@ -311,6 +330,9 @@ private:
     QTimer* gprsTimer_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
     TTrafficWindow* traffic_ = nullptr;
+    QFileDialog* settingsDialog_ = nullptr;
+    // The serial number of the printer Get Information last read, for the settings files.
+    std::string lastSerial_;
     std::unique_ptr<TMyHint> hint_;
     bool keepPreferences_ = false;
     int busyDepth_ = 0;

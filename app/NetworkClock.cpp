@@ -5,6 +5,7 @@
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
 #include "driver/SettingsCommands.h"
+#include "driver/SettingsWrite.h"
 #include "link/WallClock.h"
 #include "ui_Mainform.h"
 
@@ -19,8 +20,6 @@ namespace quillset {
 
 namespace {
 
-// The Bluetooth module needs this long after the pairing commands.
-constexpr std::uint32_t BluetoothSettleMs = 1000;
 constexpr int AddressGroupMax = 255;
 
 // Every group must fit its byte: taking only the low bits would send another address than the
@@ -88,8 +87,7 @@ void TMainF::KVD730WFApplyClick() {
     if (!settings)
         return;
     WithPrinter(tr("WiFi Settings"), [&settings](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the WiFi settings",
-                        [&] { return printer.SendBuilt(WifiSettingsCommand(*settings)); });
+        RunSteps(outcome, WifiSteps(printer, *settings));
     });
 }
 
@@ -127,8 +125,7 @@ void TMainF::KVD730LANApplyClick() {
     if (!settings)
         return;
     WithPrinter(tr("LAN Settings"), [&settings](TDPrinter& printer, Outcome& outcome) {
-        const CommandBytes command = LanSettingsCommand(*settings);
-        outcome.Command("the LAN settings", [&] { return printer.Send(command.data(), command.size()); });
+        RunSteps(outcome, LanSteps(printer, *settings));
     });
 }
 
@@ -156,18 +153,9 @@ void TMainF::KVD730BTApplyClick() {
     const std::optional<std::string> name = CheckedText(*m_ui->KVD730BTName, tr("Device Name"));
     if (!name)
         return;
-    const bool savePairing = m_ui->KVD730SavePair->isChecked();
+    const BluetoothWrite write{m_ui->KVD730SavePair->isChecked(), *key, *name};
     WithPrinter(tr("Bluetooth Settings"), [&](TDPrinter& printer, Outcome& outcome) {
-        if (!outcome.Command("the save-pairing flag",
-                             [&] { return printer.Send(SavePairingCommand(savePairing)); }))
-            return;
-        if (!key->empty() &&
-            !outcome.Command("the pairing key", [&] { return printer.SendBuilt(PairingKeyCommand(*key)); }))
-            return;
-        SleepMs(BluetoothSettleMs);
-        if (printer.BluetoothNameOffered())
-            outcome.Command("the device name",
-                            [&] { return printer.SendBuilt(BluetoothNameCommand(*name)); });
+        RunSteps(outcome, BluetoothSteps(printer, write));
     });
 }
 

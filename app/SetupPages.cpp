@@ -6,32 +6,21 @@
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 #include "driver/SettingsCommands.h"
+#include "driver/SettingsWrite.h"
 #include "ui_Mainform.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QSpinBox>
+#include <algorithm>
 #include <array>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillset {
 
-// One command of a settings write, and the pause the printer needs after it.
-struct SettingStep {
-    std::string what;
-    std::function<bool()> send;
-    std::uint32_t pauseMs = 0;
-};
-
 namespace {
-
-// The flash needs this long to take a store before the printer listens again.
-constexpr std::uint32_t FlashWriteMs = 1500;
-
-constexpr std::uint16_t RT37UserTextFirmware = 135;
 
 // The rows a profile decides, and for each profile its marks on them ('x' checked) and its speed.
 constexpr std::array<int, 12> ProfileRows{1, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -40,7 +29,6 @@ struct RT37Profile {
     std::size_t speedIndex;
 };
 constexpr std::size_t Speed9600 = 3;
-constexpr std::size_t Speed38400 = 5;
 constexpr std::size_t Speed57600 = 6;
 constexpr std::size_t Speed115200 = 7;
 constexpr std::array<RT37Profile, RT37ProfileNames.size()> RT37Profiles{{
@@ -67,18 +55,6 @@ std::array<bool, SwitchCount> KvdSwitches(const QListWidget& list) {
     return switches;
 }
 
-// The steps in order, each followed by its pause. The first the printer does not take ends the
-// write: the store behind it would keep a configuration that is half the old one.
-void RunSteps(Outcome& outcome, const std::vector<SettingStep>& steps) {
-    outcome.Expect(steps.size());
-    for (const SettingStep& step : steps) {
-        if (!outcome.Command(step.what, step.send))
-            return;
-        if (step.pauseMs > 0)
-            SleepMs(step.pauseMs);
-    }
-}
-
 } // namespace
 
 void TMainF::ConnectSetupHandlers() {
@@ -87,6 +63,10 @@ void TMainF::ConnectSetupHandlers() {
     OnUserAction(m_ui->RT37Predefined, &QComboBox::activated, &TMainF::PredefinedChange);
     OnUserAction(m_ui->RT37Defaults, &QAbstractButton::clicked, &TMainF::RT37DefaultsClick);
     OnUserAction(m_ui->KVD730ResetDefaults, &QAbstractButton::clicked, &TMainF::KVD730ResetDefaultsClick);
+    OnUserAction(m_ui->RT37SaveSettings, &QAbstractButton::clicked, &TMainF::RT37SaveSettingsClick);
+    OnUserAction(m_ui->RT37LoadSettings, &QAbstractButton::clicked, &TMainF::RT37LoadSettingsClick);
+    OnUserAction(m_ui->KVD730SaveSettings, &QAbstractButton::clicked, &TMainF::KVD730SaveSettingsClick);
+    OnUserAction(m_ui->KVD730LoadSettings, &QAbstractButton::clicked, &TMainF::KVD730LoadSettingsClick);
     for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
         OnUserAction(list, &QListWidget::itemChanged, &TMainF::KVD730SetupClickCheck);
 }
@@ -124,109 +104,53 @@ void TMainF::KVD730ResetDefaultsClick() {
     m_ui->KVD730Codepage->setCurrentIndex(KvdDefaultCodePage);
 }
 
-void TMainF::RT37SetSettingsClick() {
-    WithPrinter(tr("Set Settings"), [this](TDPrinter& printer, Outcome& outcome) {
-        std::vector<SettingStep> steps;
-        const int profile = m_ui->RT37Predefined->currentIndex();
-        if (profile >= 0 && printer.FirmwareVersion() < RT37UserTextFirmware) {
-            const std::string line =
-                "USE SETTINGS: " + std::string(RT37ProfileNames[static_cast<std::size_t>(profile)]);
-            steps.push_back({"the profile line", [&printer, line] { return printer.PrintLine(line); }});
-        }
-        AddRT37Registers(printer, steps);
-        if (const int density = m_ui->RT37Intensity->currentIndex(); density >= 0)
-            steps.push_back({"the print density", [&printer, density] {
-                                 return printer.SetDensity(static_cast<std::uint8_t>(density));
-                             }});
-        if (profile >= 0 && printer.FirmwareVersion() >= RT37UserTextFirmware) {
-            const std::optional<std::string> text = ProfileUserText(static_cast<std::size_t>(profile));
-            steps.push_back({"the profile's user text",
-                             [&printer, text] { return text && printer.SetUserText(*text); }, FlashWriteMs});
-        }
-        AddRT37Store(printer, steps);
-        RunSteps(outcome, steps);
-    });
-}
-
-void TMainF::AddRT37Registers(TDPrinter& printer, std::vector<SettingStep>& steps) {
-    const QListWidget& options = *m_ui->RT37Setup;
-    const auto write = [&](int number, int value) {
-        steps.push_back({"register " + std::to_string(number),
-                         [&printer, number, value] { return printer.WriteRegister(number, value); }});
-    };
-    // A disabled row keeps its check, and its check is written all the same.
-    const auto fromRows = [&options](int number) {
-        return RegisterValueOf(RT37OptionRows, number, [&options](std::size_t row) {
-            return ItemChecked(options, static_cast<int>(row));
-        });
-    };
-    write(RegisterSound, fromRows(RegisterSound));
-    write(RegisterRawAutoactive, fromRows(RegisterRawAutoactive));
-    write(RegisterProtocolAutoactive, fromRows(RegisterProtocolAutoactive));
+RT37PageValues TMainF::RT37Page() const {
+    RT37PageValues values;
+    for (std::size_t row = 0; row < values.options.size(); ++row)
+        values.options[row] = ItemChecked(*m_ui->RT37Setup, static_cast<int>(row));
     if (const int engine = m_ui->RT37BarcodeType->currentIndex();
         engine >= 0 && engine < static_cast<int>(BarcodeEngines.size()))
-        write(RegisterBarcodeEngine, BarcodeEngines[static_cast<std::size_t>(engine)].code);
-    write(RegisterUsbA, fromRows(RegisterUsbA));
-    write(RegisterUsbB, fromRows(RegisterUsbB));
-    if (printer.FirmwareVersion() >= RT37AutoOffFirmware) {
-        const int autoOff = m_ui->RT37AutoOffTime->value();
-        const int usbAutoOff = m_ui->RT37AutoOffUSB->value();
-        write(RegisterAutoOffHigh, autoOff / 256);
-        write(RegisterAutoOffLow, autoOff % 256);
-        write(RegisterUsbAutoOffHigh, usbAutoOff / 256);
-        write(RegisterUsbAutoOffLow, usbAutoOff % 256);
-    }
+        values.engineCode = BarcodeEngines[static_cast<std::size_t>(engine)].code;
+    values.autoOffSeconds = m_ui->RT37AutoOffTime->value();
+    values.usbAutoOffSeconds = m_ui->RT37AutoOffUSB->value();
     if (const int profile = m_ui->RT37Predefined->currentIndex(); profile >= 0)
-        write(RegisterProfile, profile);
+        values.profile = static_cast<std::size_t>(profile);
+    return values;
 }
 
-// A new speed goes out with the store and the self-test in one send, because the printer
-// stops listening at the old speed. At 38400 the RT-37 has no code of its own (it would take
-// 19200's), so the speed is kept.
-void TMainF::AddRT37Store(TDPrinter& printer, std::vector<SettingStep>& steps) {
-    const int speed = m_ui->RT37SerialSpeed->currentIndex();
-    const int connectedSpeed = m_ui->Speed->currentIndex();
-    const bool keepSpeed =
-        speed < 0 || speed == connectedSpeed || connectedSpeed == static_cast<int>(Speed38400);
-    if (!keepSpeed) {
-        const auto command = RT37SpeedChangeCommand(static_cast<std::size_t>(speed));
-        steps.push_back(
-            {"the speed change with the store", [&printer, command] { return printer.SendBuilt(command); }});
-        return;
-    }
-    steps.push_back(
-        {"the store command", [&printer] { return printer.Send(StoreRT37SettingsCommand); }, FlashWriteMs});
-    steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
+void TMainF::RT37SetSettingsClick() {
+    const RT37PageValues page = RT37Page();
+    RT37SettingsWrite write;
+    write.profile = page.profile;
+    if (const int density = m_ui->RT37Intensity->currentIndex(); density >= 0)
+        write.density = static_cast<std::uint8_t>(density);
+    if (const int speed = m_ui->RT37SerialSpeed->currentIndex(); speed >= 0)
+        write.speedIndex = static_cast<std::size_t>(speed);
+    write.connectedSpeedIndex = static_cast<std::size_t>(std::max(0, m_ui->Speed->currentIndex()));
+    SetSettingsWithBackup(RT37PageSettings(), [page, write](TDPrinter& printer) mutable {
+        write.registers = RT37Registers(page, printer.FirmwareVersion());
+        return RT37SettingSteps(printer, write);
+    });
 }
 
 void TMainF::KVD730SetSettingsClick() {
-    WithPrinter(tr("Set Settings"), [this](TDPrinter& printer, Outcome& outcome) {
-        std::vector<SettingStep> steps;
-        const auto add = [&](std::string what, const std::optional<OneByteCommand>& command,
-                             std::uint32_t pauseMs = 0) {
-            steps.push_back(
-                {std::move(what), [&printer, command] { return printer.SendBuilt(command); }, pauseMs});
-        };
-        add("the auto-off time", AutoOffCommand(m_ui->KVD730AutoOffTime->value()));
-        if (const int codePage = m_ui->KVD730Codepage->currentIndex(); codePage >= 0)
-            add("the code page", CodePageCommand(codePage));
-        if (const int country = m_ui->KVD730Country->currentIndex(); country >= 0)
-            add("the country", CountryCommand(country));
-        if (const int density = m_ui->KVD730Intensity->currentIndex(); density >= 0)
-            add("the print density", KvdDensityCommand(density));
-        if (const int spacing = m_ui->KVD730Linespace->value(); spacing != 0)
-            add("the line spacing", KvdLineSpacingCommand(spacing));
-        steps.push_back({"the store command", [&printer] { return printer.Send(StoreKvdSettingsCommand); },
-                         FlashWriteMs});
-        const std::array<std::uint8_t, 12> switches = SwitchesCommand(KvdSwitches(*m_ui->KVD730Setup));
-        steps.push_back(
-            {"the switches", [&printer, switches] { return printer.Send(switches); }, FlashWriteMs});
-        if (const int speed = m_ui->KVD730SerialSpeed->currentIndex();
-            speed >= 0 && speed != m_ui->Speed->currentIndex())
-            add("the serial speed", SpeedCommand(FamilyKVD, static_cast<std::size_t>(speed)), FlashWriteMs);
-        steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
-        RunSteps(outcome, steps);
-    });
+    KvdGeneralWrite general;
+    general.autoOffMinutes = m_ui->KVD730AutoOffTime->value();
+    const auto chosen = [](const QComboBox& list) {
+        return list.currentIndex() >= 0 ? std::optional(list.currentIndex()) : std::nullopt;
+    };
+    general.codePage = chosen(*m_ui->KVD730Codepage);
+    general.country = chosen(*m_ui->KVD730Country);
+    general.density = chosen(*m_ui->KVD730Intensity);
+    general.lineSpacing = m_ui->KVD730Linespace->value();
+    KvdSettingsWrite write;
+    write.general = general;
+    write.switches = KvdSwitches(*m_ui->KVD730Setup);
+    if (const int speed = m_ui->KVD730SerialSpeed->currentIndex(); speed >= 0)
+        write.speedIndex = static_cast<std::size_t>(speed);
+    write.connectedSpeedIndex = static_cast<std::size_t>(std::max(0, m_ui->Speed->currentIndex()));
+    SetSettingsWithBackup(KvdPageSettings({SettingGroup::General, SettingGroup::Switches}),
+                          [write](TDPrinter& printer) { return KvdSettingSteps(printer, write); });
 }
 
 } // namespace quillset

@@ -1,6 +1,7 @@
 // quillset-bench: the printer exchanges against the floor their protocol prescribes, the command
 // line as whole processes, and the logo conversion against ImageMagick, written as a Markdown page
 // (scripts/bench puts it in docs/benchmarks.md).
+#include "bench/Clone.h"
 #include "bench/Exchanges.h"
 #include "bench/Images.h"
 
@@ -26,6 +27,9 @@ constexpr double CpuGoalPercent = 2.0;
 // A 100-megapixel photo, as a whole run of quillset-cli.
 constexpr double LargeGoalMs = 1000;
 constexpr double LargeGoalMb = 300;
+// Cloning a profile to eight printers at once, against restoring it to one.
+constexpr std::size_t ClonePrinters = 8;
+constexpr double CloneGoal = 1.3;
 
 // The verdicts of the goals, filled in as the rows are printed.
 struct Goals {
@@ -35,6 +39,7 @@ struct Goals {
     bool cpu = true;
     bool faster = true;
     bool hundredMegapixels = true;
+    bool clone = true;
 };
 
 double Ratio(double wall, double floor) {
@@ -200,6 +205,20 @@ void PrintSchedules() {
     }
 }
 
+void PrintClone(Goals& goals) {
+    std::fprintf(stderr, "Clone to %zu printers\n", ClonePrinters);
+    const CloneResult result = RunClone(ClonePrinters);
+    const double ratio = result.oneMs > 0 ? result.manyMs / result.oneMs : 0;
+    goals.clone = result.done && ratio <= CloneGoal;
+    std::printf("\n## Restore and clone\n\n"
+                "quillset-cli restore of a KVD-730 profile with two settings changed, read back, with the "
+                "real flash pauses.\n\n"
+                "| printers | wall ms | of one | done |\n|---:|---:|---:|---|\n"
+                "| 1 | %.0f | 1.00 | %s |\n| %zu | %.0f | %.2f | %s |\n",
+                result.oneMs, Mark(result.done), ClonePrinters, result.manyMs, ratio, Mark(result.done));
+    std::fflush(stdout);
+}
+
 void PrintGoals(const Goals& goals) {
     std::printf(
         "\n## Goals\n\n"
@@ -209,10 +228,11 @@ void PrintGoals(const Goals& goals) {
         "| the 16 KB logo at every speed within %.2f x its wire time | %s |\n"
         "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
         "| quillset-cli logo-convert faster than convert on every picture, as whole processes | %s |\n"
-        "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n",
+        "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n"
+        "| a clone to %zu printers within %.1f x a restore to one | %s |\n",
         FloorGoal, Mark(goals.withinFloor), FloorGoal, Mark(goals.processesWithinFloor), FloorGoal,
         Mark(goals.logoWithinWire), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster), LargeGoalMs,
-        LargeGoalMb, Mark(goals.hundredMegapixels));
+        LargeGoalMb, Mark(goals.hundredMegapixels), ClonePrinters, CloneGoal, Mark(goals.clone));
 }
 
 } // namespace
@@ -227,6 +247,7 @@ int main(int argc, char** argv) {
     PrintInfoProcesses(goals);
     PrintLogoUploads(goals);
     PrintConversions(goals);
+    PrintClone(goals);
     PrintSchedules();
     PrintGoals(goals);
     return 0;

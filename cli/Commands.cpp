@@ -50,6 +50,18 @@ const std::vector<CommandInfo>& CommandList() {
         {"beep", "beep", "sound the printer's beeper", SoundBeepCommand, nullptr, NoArguments},
         {"detect", "detect --port NAME | --all", DetectSummary(), nullptr, nullptr, CheckDetect,
          DetectCommand},
+        {"settings", "settings [set NAME=VALUE ...]",
+         "list every setting with its value and what it takes; with set, write the settings named as the\n"
+         "      Setup page would, read them back and name each one that did not take",
+         nullptr, nullptr, CheckSettings, nullptr, SettingsCommand},
+        {"backup", "backup --out FILE [--with-secrets]",
+         "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
+         "      with --with-secrets, in a file only its owner can read)",
+         BackupCommand, nullptr, CheckBackup},
+        {"restore", "restore FILE [--dry-run]",
+         "write the settings of a profile that differ from the printer's, then read every one back;\n"
+         "      --dry-run shows what would be written; several --port clone it to each printer at once",
+         nullptr, nullptr, CheckRestore, nullptr, RestoreCommand},
     };
     return commands;
 }
@@ -128,6 +140,14 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
     if (command->check)
         if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
             return status;
+    if (options.ports.size() > 1 && command->name != "restore") {
+        err << "quillset-cli: only restore takes several --port\n";
+        return ExitUsage;
+    }
+    if (options.ports.size() > 1 && !options.simulate.empty()) {
+        err << "quillset-cli: --simulate starts one printer; give --family and the ports to clone to\n";
+        return ExitUsage;
+    }
     if (command->search)
         return command->search(options, out, err, startStandIn);
     std::string error;
@@ -135,6 +155,12 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
     if (!target) {
         err << "quillset-cli: " << error << "\n";
         return ExitUsage;
+    }
+    if (command->session) {
+        PrinterSession session{
+            target->family, options.simulate.empty() ? options.ports : std::vector<std::string>{target->port},
+            options.speed};
+        return command->session(session, options.arguments, out, err);
     }
     TraceToStream trace(err);
     TDPrinter printer;

@@ -2,6 +2,7 @@
 
 #include "cli/Options.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -39,6 +40,18 @@ using StandInStart = std::function<std::optional<PrinterTarget>(const Options& o
 using SearchHandler = int (*)(const Options& options, std::ostream& out, std::ostream& err,
                               const StandInStart& startStandIn);
 
+// Where a command finds its printers: the family, every port given (one unless restore clones)
+// and the speed.
+struct PrinterSession {
+    int family = 0;
+    std::vector<std::string> ports;
+    std::uint32_t speed = 115200;
+};
+
+// A command that opens its connections itself (a write that reads back, a clone to several ports).
+using SessionHandler = int (*)(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                               std::ostream& err);
+
 // Checks a command's arguments before any port is opened: a mistake on the command line must not
 // cost a handshake, nor switch an RT-37's link protocol on and off. ExitOk, or the exit status
 // after a line on err: ExitUsage for a mistake, ExitFailed for a file that cannot be used.
@@ -52,6 +65,7 @@ struct CommandInfo {
     OfflineHandler offline = nullptr;
     ArgumentCheck check = nullptr;
     SearchHandler search = nullptr;
+    SessionHandler session = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
@@ -95,6 +109,16 @@ int DetectCommand(const Options& options, std::ostream& out, std::ostream& err,
                   const StandInStart& startStandIn);
 int CheckDetect(std::string_view command, const Arguments& arguments, std::ostream& err);
 std::string DetectSummary();
+
+// Settings as data (SettingsCommands.cpp).
+int SettingsCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                    std::ostream& err);
+int CheckSettings(std::string_view command, const Arguments& arguments, std::ostream& err);
+int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckBackup(std::string_view command, const Arguments& arguments, std::ostream& err);
+int RestoreCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                   std::ostream& err);
+int CheckRestore(std::string_view command, const Arguments& arguments, std::ostream& err);
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);

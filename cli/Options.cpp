@@ -79,8 +79,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             }
             options.family = family;
         } else if (IsOption(argument, "--port")) {
-            if (!TakeValue(arguments, i, "--port", options.port, error))
+            if (!TakeValue(arguments, i, "--port", value, error))
                 return std::nullopt;
+            options.ports.push_back(value);
+            options.port = options.ports.front();
         } else if (IsOption(argument, "--speed")) {
             if (!TakeValue(arguments, i, "--speed", value, error))
                 return std::nullopt;
@@ -123,6 +125,7 @@ std::string Usage(bool simulatorOffered) {
             : "usage: quillset-cli --family N --port NAME [--speed BPS] [--trace] COMMAND [ARGS]\n";
     text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
     text += PortOptionHelp();
+    text += "                    (restore takes several, one for each printer to clone the settings to)\n";
     text += "  --speed BPS       1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)\n";
     if (simulatorOffered)
         text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"

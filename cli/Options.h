@@ -18,7 +18,8 @@ struct Options {
     std::string command;
     std::vector<std::string> arguments; // what follows the command
     std::optional<int> family;          // --family 0..3
-    std::string port;                   // --port NAME (bare name under /dev, or a path)
+    std::string port;                   // --port NAME (bare name under /dev, or a path): the first
+    std::vector<std::string> ports;     // every --port, in order (restore clones to several)
     std::uint32_t speed = 115200;       // --speed BPS
     std::string simulate;               // --simulate MODEL
     bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe

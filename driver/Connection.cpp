@@ -277,6 +277,25 @@ bool TDPrinter::Identify(std::uint32_t timeoutMs) {
     return true;
 }
 
+bool TDPrinter::ReadIdentification() {
+    if (!connected_)
+        return false;
+    // The reader channels are the handshake's finding, not the block's; they stay as it found them.
+    const std::uint32_t channels =
+        featureBits_ & (Bit(Feature::SmartCardChannel) | Bit(Feature::ContactlessChannel));
+    if (!Ask(IdentifyCommand))
+        return false;
+    std::array<std::uint8_t, IdentificationSize> block{};
+    if (!Received(Receive(block.data(), block.size()), block.size()))
+        return false;
+    const auto isText = [](std::uint8_t byte) { return byte == 0x00 || (byte >= 0x20 && byte < 0x7F); };
+    if (!std::all_of(block.begin(), block.begin() + PrinterNameChars, isText))
+        return Note(StepFailure::Garbled);
+    DecodeIdentification(block.data());
+    featureBits_ |= channels;
+    return true;
+}
+
 void TDPrinter::DecodeIdentification(const std::uint8_t* block) {
     printerName_.fill('\0');
     firmwareVersion_ = 0;

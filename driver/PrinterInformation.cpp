@@ -99,6 +99,20 @@ void ReadUniversalReader(TDPrinter& printer, Outcome& outcome, PrinterInformatio
     });
 }
 
+void ReadSettingsBlocks(TDPrinter& printer, Outcome& outcome, PrinterInformation& info) {
+    ReadBlock(printer, outcome, GeneralBlock, "the general settings", info.general, false,
+              [&](std::string_view block) { return ParseGeneralBlock(block, printer.PrinterName()); });
+    ReadBlock(printer, outcome, BluetoothBlock, "the Bluetooth settings", info.bluetooth, true,
+              ParseBluetoothBlock);
+    ReadBlock(printer, outcome, WifiBlock, "the WiFi settings", info.wifi, true, ParseWifiBlock);
+    ReadBlock(printer, outcome, LanBlock, "the LAN settings", info.lan, true, ParseLanBlock);
+}
+
+void ReadRegistersOfSetupModel(TDPrinter& printer, Outcome& outcome, PrinterInformation& info) {
+    if (printer.NameContainsAny(RT37SetupNames))
+        ReadRegisters(printer, outcome, info);
+}
+
 } // namespace
 
 std::optional<int> PrinterInformation::Register(int number) const {
@@ -111,20 +125,22 @@ PrinterInformation ReadPrinterInformation(TDPrinter& printer, Outcome& outcome) 
     if (printer.NameContainsAny(ClockModelNames))
         Read(outcome, "the clock", info.clock,
              [&](TDPrinter::ClockTime& clock) { return printer.ReadClock(clock); });
-    if (printer.NameContainsAny(RT37SetupNames))
-        ReadRegisters(printer, outcome, info);
+    ReadRegistersOfSetupModel(printer, outcome, info);
     Read(outcome, "the battery", info.voltage,
          [&](std::uint8_t& voltage) { return printer.ReadVoltage(voltage); });
     Read(outcome, "the battery charge", info.chargeVoltage,
          [&](std::uint8_t& voltage) { return printer.ReadVoltage(voltage); });
     ReadSerial(printer, outcome, info);
     ReadUniversalReader(printer, outcome, info);
-    ReadBlock(printer, outcome, GeneralBlock, "the general settings", info.general, false,
-              [&](std::string_view block) { return ParseGeneralBlock(block, printer.PrinterName()); });
-    ReadBlock(printer, outcome, BluetoothBlock, "the Bluetooth settings", info.bluetooth, true,
-              ParseBluetoothBlock);
-    ReadBlock(printer, outcome, WifiBlock, "the WiFi settings", info.wifi, true, ParseWifiBlock);
-    ReadBlock(printer, outcome, LanBlock, "the LAN settings", info.lan, true, ParseLanBlock);
+    ReadSettingsBlocks(printer, outcome, info);
+    return info;
+}
+
+PrinterInformation ReadPrinterSettings(TDPrinter& printer, Outcome& outcome) {
+    PrinterInformation info;
+    ReadRegistersOfSetupModel(printer, outcome, info);
+    ReadSerial(printer, outcome, info);
+    ReadSettingsBlocks(printer, outcome, info);
     return info;
 }
 

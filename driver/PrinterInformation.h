@@ -34,4 +34,9 @@ struct PrinterInformation {
 // and stays not read.
 PrinterInformation ReadPrinterInformation(TDPrinter& printer, Outcome& outcome);
 
+// The settings alone, read as Get Information reads them: the RT-37 registers, the serial number
+// (which names the printer they belong to) and the settings blocks. The KVD option switches come
+// with the identification.
+PrinterInformation ReadPrinterSettings(TDPrinter& printer, Outcome& outcome);
+
 } // namespace quillset

@@ -210,6 +210,9 @@ public:
     bool PowerOff(bool sendCommand);
     bool Handshake();
     void DecodeIdentification(const std::uint8_t* block);
+    // Asks a connected printer for its identification again, for what a settings write changed in
+    // it (the KVD option switches); the old identification stays when the answer does not come.
+    bool ReadIdentification();
     // True when the printer took both state blocks.
     [[nodiscard]] bool ResetPrintState(std::uint8_t groups);
     [[nodiscard]] bool SendTextState();

@@ -186,8 +186,9 @@ void ReportSwitches(PrinterConfig& config, const std::string& switches) {
 void Register(Printer& printer, ByteView command) {
     InformationConfig& info = Info(printer);
     const std::string text = TextAfter(2, command);
+    const Faults& faults = printer.Config().faults;
     if (printer.Family() == 3) {
-        if (text.size() == SwitchCount) {
+        if (text.size() == SwitchCount && !faults.ignoresSwitchWrites) {
             info.switches = text;
             ReportSwitches(printer.Config(), text);
         }
@@ -202,7 +203,7 @@ void Register(Printer& printer, ByteView command) {
         return;
     }
     const std::optional<int> value = Decimal(std::string_view(text).substr(blank + 1));
-    if (value && !info.readOnlyRegisters.contains(*number))
+    if (value && !info.readOnlyRegisters.contains(*number) && !faults.ignoredRegisterWrites.contains(*number))
         info.registers[*number] = *value;
 }
 

@@ -56,6 +56,10 @@ struct Faults {
     std::vector<std::uint8_t> staleBytes;
     std::uint32_t staleAfterMs = 60;
     std::map<std::uint8_t, FrameLoss> lostDataFrames; // by channel
+    // Settings writes the printer takes and acknowledges but does not keep: the RT-37 registers
+    // of these numbers (their reads are still answered), and the KVD option switches.
+    std::set<int> ignoredRegisterWrites;
+    bool ignoresSwitchWrites = false;
 };
 
 // The payload of the link status reply on channel 1.

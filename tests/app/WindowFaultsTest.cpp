@@ -161,8 +161,12 @@ private slots:
             << Model::KVD730 << QByteArray("KVD730SetSettings") << "ESC ^" << true
             << "The printer went away during Set Settings (5 of 8 commands taken)";
         QTest::newRow("RT-37 Set Settings")
+            << Model::RT37 << QByteArray("RT37SetSettings") << "ESC >" << true
+            << "The printer went away during Set Settings (13 of 15 commands taken)";
+        // The backup's reading comes first: a line gone by then has had nothing written.
+        QTest::newRow("RT-37 Set Settings, during the backup")
             << Model::RT37 << QByteArray("RT37SetSettings") << "GS )" << true
-            << "The printer went away during Set Settings (1 of 15 commands taken)";
+            << "The printer went away during Set Settings (0 of 15 commands taken)";
         QTest::newRow("KVD-730 Load Logo") << Model::KVD730 << QByteArray("LogoLoad") << "GS *" << false
                                            << "The printer went away during Load Logo";
         QTest::newRow("RT-37 Load Logo") << Model::RT37 << QByteArray("LogoLoad") << "GS *" << false

@@ -1,0 +1,309 @@
+// The Setup pages' settings as data: Save Settings and Load Settings, and the backup and
+// read-back around Set Settings.
+#include "app/Controls.h"
+#include "app/Mainform.h"
+#include "app/MessageBox.h"
+#include "driver/InformationTables.h"
+#include "driver/PrinterInformation.h"
+#include "profile/SettingsWrites.h"
+#include "ui_Mainform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QStandardPaths>
+
+namespace quillset {
+
+namespace {
+
+QString Text(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void PutChoice(SettingValues& values, std::string_view name, const QComboBox& list) {
+    const SettingDefinition* setting = FindSetting(name);
+    const int index = list.currentIndex();
+    if (setting && index >= 0 && static_cast<std::size_t>(index) < setting->choices.size())
+        values[std::string(name)] = std::string(setting->choices[static_cast<std::size_t>(index)]);
+}
+
+// A text the printer could not take (an address half typed, a character outside its code page)
+// is left out rather than saved or compared as something else.
+void PutText(SettingValues& values, std::string_view name, const QLineEdit& edit) {
+    const SettingDefinition* setting = FindSetting(name);
+    const QString text = edit.text();
+    std::string error;
+    const SettingValue value = text.toLatin1().toStdString();
+    if (setting && QString::fromLatin1(text.toLatin1()) == text && ValueAllowed(*setting, value, error))
+        values[std::string(name)] = value;
+}
+
+void ShowChoice(const SettingValues& values, std::string_view name, QComboBox& list) {
+    if (const std::optional<int> index = ChoiceOf(values, name))
+        SelectItem(list, *index);
+}
+
+void ShowNumber(const SettingValues& values, std::string_view name, QSpinBox& field) {
+    if (const std::optional<int> number = NumberOf(values, name))
+        field.setValue(*number);
+}
+
+void ShowText(const SettingValues& values, std::string_view name, QLineEdit& edit) {
+    if (const std::optional<std::string> text = TextOf(values, name))
+        edit.setText(Text(*text));
+}
+
+void ShowSwitch(const SettingValues& values, std::string_view name, QCheckBox& box) {
+    if (const std::optional<bool> on = SwitchOf(values, name))
+        box.setChecked(*on);
+}
+
+// Only what a file may hold without being kept from others.
+SettingValues WithoutSecrets(SettingValues values) {
+    std::erase_if(values, [](const auto& entry) {
+        const SettingDefinition* setting = FindSetting(entry.first);
+        return setting && setting->secret;
+    });
+    return values;
+}
+
+// The settings a printer offers, of those a page holds.
+SettingValues OfferedBy(const SettingValues& values, const SettingReadings& readings) {
+    SettingValues offered;
+    for (const auto& [name, value] : values)
+        if (readings.Offers(name))
+            offered.emplace(name, value);
+    return offered;
+}
+
+// "Quillset/backups/KVD-730-TRV-730042-KV-05-20240614-093000.json": letters, digits and dashes
+// only, whatever the printer calls itself.
+QString BackupName(const TDPrinter& printer, const std::string& serial, const WallTime& now) {
+    QString name = Text(printer.PrinterName()) + QLatin1Char('-') + Text(serial);
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return name + QString::asprintf("-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                                    now.minute, now.second);
+}
+
+} // namespace
+
+SettingValues TMainF::RT37PageSettings() const {
+    SettingValues values;
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (setting.family == FamilyRT37 && setting.kind == SettingKind::Switch)
+            values[std::string(setting.name)] = ItemChecked(*m_ui->RT37Setup, setting.item);
+    if (m_ui->RT37BarcodeType->isEnabled())
+        PutChoice(values, "barcode-engine", *m_ui->RT37BarcodeType);
+    // Fixed by a firmware that keeps no auto-off times: nothing to keep or to set.
+    if (!m_ui->RT37AutoOffTime->isReadOnly()) {
+        values["auto-off-seconds"] = m_ui->RT37AutoOffTime->value();
+        values["usb-auto-off-seconds"] = m_ui->RT37AutoOffUSB->value();
+    }
+    PutChoice(values, "profile", *m_ui->RT37Predefined);
+    return values;
+}
+
+SettingValues TMainF::KvdPageSettings(const std::set<SettingGroup>& groups) const {
+    SettingValues values;
+    if (groups.contains(SettingGroup::Switches))
+        for (int sw = 0; sw < static_cast<int>(SwitchCount); ++sw)
+            values["switch" + std::to_string(sw + 1)] = ItemChecked(*m_ui->KVD730Setup, sw);
+    if (groups.contains(SettingGroup::General)) {
+        PutChoice(values, "country", *m_ui->KVD730Country);
+        PutChoice(values, "code-page", *m_ui->KVD730Codepage);
+        PutChoice(values, "density", *m_ui->KVD730Intensity);
+        values["auto-off-minutes"] = m_ui->KVD730AutoOffTime->value();
+    }
+    if (groups.contains(SettingGroup::Bluetooth) && m_ui->GKVD730BT->isEnabled()) {
+        values["bluetooth.save-pairing"] = m_ui->KVD730SavePair->isChecked();
+        PutText(values, "bluetooth.name", *m_ui->KVD730BTName);
+        PutText(values, "bluetooth.pairing-key", *m_ui->KVD730Pair);
+    }
+    if (groups.contains(SettingGroup::Wifi) && m_ui->GKVD730WF->isEnabled()) {
+        values["wifi.dhcp"] = m_ui->KVD730WFDHCP->isChecked();
+        PutText(values, "wifi.address", *m_ui->KVD730WFAddress);
+        PutText(values, "wifi.mask", *m_ui->KVD730WFMask);
+        values["wifi.port"] = m_ui->KVD730WFPort->value();
+        PutChoice(values, "wifi.mode", *m_ui->KVD730WFNetworkMode);
+        values["wifi.channel"] = m_ui->KVD730WFIBSSChannel->value();
+        PutText(values, "wifi.ssid", *m_ui->KVD730WFSSID);
+        PutChoice(values, "wifi.security", *m_ui->KVD730WFSecurity);
+        values["wifi.key-index"] = m_ui->KVD730WFKeyIndex->value();
+        PutText(values, "wifi.password", *m_ui->KVD730WFPassword);
+    }
+    if (groups.contains(SettingGroup::Lan) && m_ui->GKVD730LAN->isEnabled()) {
+        PutText(values, "lan.address", *m_ui->KVD730LANAddress);
+        PutText(values, "lan.mask", *m_ui->KVD730LANMask);
+        PutText(values, "lan.gateway", *m_ui->KVD730LANGateway);
+        values["lan.port"] = m_ui->KVD730LANPort->value();
+    }
+    return values;
+}
+
+void TMainF::ShowRT37PageSettings(const SettingValues& settings) {
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (setting.family == FamilyRT37 && setting.kind == SettingKind::Switch)
+            if (const std::optional<bool> on = SwitchOf(settings, setting.name))
+                SetItemChecked(*m_ui->RT37Setup, setting.item, *on);
+    ShowChoice(settings, "barcode-engine", *m_ui->RT37BarcodeType);
+    ShowNumber(settings, "auto-off-seconds", *m_ui->RT37AutoOffTime);
+    ShowNumber(settings, "usb-auto-off-seconds", *m_ui->RT37AutoOffUSB);
+    // A file without a profile chooses none, so that Set Settings writes no profile it does not hold.
+    const std::optional<int> profile = ChoiceOf(settings, "profile");
+    m_ui->RT37Predefined->setCurrentIndex(profile.value_or(-1));
+    UpdateRT37Items();
+}
+
+void TMainF::ShowKvdPageSettings(const SettingValues& settings) {
+    for (int sw = 0; sw < static_cast<int>(SwitchCount); ++sw)
+        if (const std::optional<bool> on = SwitchOf(settings, "switch" + std::to_string(sw + 1)))
+            SetItemChecked(*m_ui->KVD730Setup, sw, *on);
+    ShowChoice(settings, "country", *m_ui->KVD730Country);
+    ShowChoice(settings, "code-page", *m_ui->KVD730Codepage);
+    ShowChoice(settings, "density", *m_ui->KVD730Intensity);
+    ShowNumber(settings, "auto-off-minutes", *m_ui->KVD730AutoOffTime);
+    ShowSwitch(settings, "bluetooth.save-pairing", *m_ui->KVD730SavePair);
+    ShowText(settings, "bluetooth.name", *m_ui->KVD730BTName);
+    ShowText(settings, "bluetooth.pairing-key", *m_ui->KVD730Pair);
+    ShowSwitch(settings, "wifi.dhcp", *m_ui->KVD730WFDHCP);
+    ShowText(settings, "wifi.address", *m_ui->KVD730WFAddress);
+    ShowText(settings, "wifi.mask", *m_ui->KVD730WFMask);
+    ShowNumber(settings, "wifi.port", *m_ui->KVD730WFPort);
+    ShowChoice(settings, "wifi.mode", *m_ui->KVD730WFNetworkMode);
+    ShowNumber(settings, "wifi.channel", *m_ui->KVD730WFIBSSChannel);
+    ShowText(settings, "wifi.ssid", *m_ui->KVD730WFSSID);
+    ShowChoice(settings, "wifi.security", *m_ui->KVD730WFSecurity);
+    ShowNumber(settings, "wifi.key-index", *m_ui->KVD730WFKeyIndex);
+    ShowText(settings, "wifi.password", *m_ui->KVD730WFPassword);
+    ShowText(settings, "lan.address", *m_ui->KVD730LANAddress);
+    ShowText(settings, "lan.mask", *m_ui->KVD730LANMask);
+    ShowText(settings, "lan.gateway", *m_ui->KVD730LANGateway);
+    ShowNumber(settings, "lan.port", *m_ui->KVD730LANPort);
+}
+
+void TMainF::RT37SaveSettingsClick() {
+    SaveSettings(FamilyRT37, RT37PageSettings());
+}
+
+void TMainF::KVD730SaveSettingsClick() {
+    using G = SettingGroup;
+    SaveSettings(FamilyKVD, KvdPageSettings({G::General, G::Switches, G::Bluetooth, G::Wifi, G::Lan}));
+}
+
+void TMainF::RT37LoadSettingsClick() {
+    if (const std::optional<SettingsProfile> profile = LoadSettings(FamilyRT37))
+        ShowRT37PageSettings(profile->settings);
+}
+
+void TMainF::KVD730LoadSettingsClick() {
+    if (const std::optional<SettingsProfile> profile = LoadSettings(FamilyKVD))
+        ShowKvdPageSettings(profile->settings);
+}
+
+QString TMainF::ChooseSettingsFile(bool saving) {
+    settingsDialog_->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    settingsDialog_->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    settingsDialog_->setWindowTitle(saving ? tr("Save Settings") : tr("Load Settings"));
+    if (settingsDialog_->exec() != QDialog::Accepted || settingsDialog_->selectedFiles().isEmpty())
+        return {};
+    return settingsDialog_->selectedFiles().constFirst();
+}
+
+// The page's settings, where they come from as far as the window knows: the printer that Get
+// Information last read, when it is of the page's family.
+void TMainF::SaveSettings(std::uint8_t family, const SettingValues& settings) {
+    const QString path = ChooseSettingsFile(true);
+    if (path.isEmpty())
+        return;
+    SettingsProfile profile;
+    profile.family = family;
+    if (printer_.PrinterFamily() == family && printer_.FirmwareVersion() != 0) {
+        profile.model = printer_.PrinterName();
+        profile.firmware = printer_.FirmwareVersion();
+        profile.serial = lastSerial_;
+    }
+    const WallTime now = WallTimeNow();
+    profile.readAt = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                                       now.hour, now.minute, now.second)
+                         .toStdString();
+    profile.settings = WithoutSecrets(settings);
+    std::string error;
+    if (!WriteProfileFile(QDir::toNativeSeparators(path).toStdString(), profile, error)) {
+        const QString message = tr("Settings not saved: %1").arg(Text(error));
+        ShowMessage(this, message, MessageKind::Error);
+        ShowRefusal(message);
+        return;
+    }
+    ShowStatus(tr("Settings saved to %1").arg(QDir::toNativeSeparators(path)), StatusSuccess);
+}
+
+std::optional<SettingsProfile> TMainF::LoadSettings(std::uint8_t family) {
+    const QString path = ChooseSettingsFile(false);
+    if (path.isEmpty())
+        return std::nullopt;
+    std::string error;
+    std::optional<SettingsProfile> profile = ReadProfileFile(path.toStdString(), error);
+    if (profile && profile->family != family) {
+        error = "the file holds settings of the " + std::string(FamilyKey(profile->family)) +
+                " family, not of this page's " + std::string(FamilyKey(family));
+        profile.reset();
+    }
+    if (!profile) {
+        const QString message = tr("Settings not loaded: %1").arg(Text(error));
+        ShowMessage(this, message, MessageKind::Error);
+        ShowRefusal(message);
+        return std::nullopt;
+    }
+    ShowStatus(
+        tr("Settings loaded from %1; nothing is sent until Set Settings").arg(QDir::toNativeSeparators(path)),
+        StatusSuccess);
+    return profile;
+}
+
+void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
+                                   const std::function<SettingSteps(TDPrinter&)>& steps) {
+    WithPrinter(tr("Set Settings"), [&](TDPrinter& printer, Outcome& outcome) {
+        const SettingSteps write = steps(printer);
+        outcome.Expect(write.size());
+        if (!KeepBackup(printer, outcome))
+            return;
+        RunSteps(outcome, write);
+        if (outcome.Failed())
+            return;
+        const SettingReadings readBack = ReadCurrentSettings(printer, outcome, true);
+        const std::vector<SettingNotTaken> notTaken = SettingsNotTaken(OfferedBy(wanted, readBack), readBack);
+        if (!notTaken.empty())
+            outcome.Fail(NotTakenMessage(notTaken));
+    });
+}
+
+// Without the backup nothing is written: the operator is promised the settings as they were.
+bool TMainF::KeepBackup(TDPrinter& printer, Outcome& outcome) {
+    const PrinterInformation info = ReadPrinterSettings(printer, outcome);
+    if (outcome.Stopped())
+        return false;
+    const std::string serial = info.serial.value.value_or(std::string());
+    const WallTime now = WallTimeNow();
+    const SettingsProfile backup = ProfileOf(printer, ReadSettingValues(printer, info), serial, false, now);
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                      QStringLiteral("/backups"));
+    std::string error =
+        "the folder " + QDir::toNativeSeparators(folder.path()).toStdString() + " cannot be made";
+    const QString name = BackupName(printer, serial, now);
+    QString path = folder.filePath(name + QStringLiteral(".json"));
+    for (int again = 2; QFileInfo::exists(path); ++again)
+        path = folder.filePath(QStringLiteral("%1-%2.json").arg(name).arg(again));
+    if (folder.mkpath(QStringLiteral(".")) && WriteProfileFile(path.toStdString(), backup, error))
+        return true;
+    outcome.Fail("No backup of the settings could be kept, so none was written: " + error);
+    return false;
+}
+
+} // namespace quillset

@@ -1,0 +1,256 @@
+// settings, settings set, backup and restore: a printer's settings as data, written as the Setup
+// pages write them and read back; restore to several ports clones (Clone.cpp).
+#include "cli/Clone.h"
+#include "cli/Commands.h"
+#include "driver/Outcome.h"
+#include "driver/PrinterInformation.h"
+#include "driver/PrinterText.h"
+#include "driver/TDPrinter.h"
+#include "profile/SettingsProfile.h"
+#include "profile/SettingsWrites.h"
+
+#include <iomanip>
+
+namespace quillset::cli {
+
+namespace {
+
+struct BackupArguments {
+    std::string out;
+    bool withSecrets = false;
+};
+
+struct RestoreArguments {
+    std::string file;
+    bool dryRun = false;
+};
+
+// "--out FILE" or "--out=FILE".
+bool TakeOut(const Arguments& arguments, std::size_t& i, std::string& out) {
+    const std::string& argument = arguments[i];
+    if (argument.rfind("--out=", 0) == 0) {
+        out = argument.substr(6);
+        return !out.empty();
+    }
+    if (argument != "--out" || i + 1 >= arguments.size())
+        return false;
+    out = arguments[++i];
+    return true;
+}
+
+std::optional<BackupArguments> ParseBackup(const Arguments& arguments) {
+    BackupArguments parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--with-secrets")
+            parsed.withSecrets = true;
+        else if (!TakeOut(arguments, i, parsed.out))
+            return std::nullopt;
+    }
+    if (parsed.out.empty())
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<RestoreArguments> ParseRestore(const Arguments& arguments) {
+    RestoreArguments parsed;
+    for (const std::string& argument : arguments) {
+        if (argument == "--dry-run")
+            parsed.dryRun = true;
+        else if (parsed.file.empty() && argument.rfind("--", 0) != 0)
+            parsed.file = argument;
+        else
+            return std::nullopt;
+    }
+    if (parsed.file.empty())
+        return std::nullopt;
+    return parsed;
+}
+
+// NAME=VALUE ... as the settings table takes them; the printer decides later whether it has them.
+std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::string& error) {
+    SettingValues wanted;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& assignment = arguments[i];
+        const std::size_t equals = assignment.find('=');
+        const std::string name = assignment.substr(0, equals);
+        const SettingDefinition* setting = FindSetting(name);
+        if (equals == std::string::npos || !setting) {
+            error = equals == std::string::npos
+                        ? "settings set takes NAME=VALUE, not " + assignment
+                        : "there is no setting " + name + " (see quillset-cli settings)";
+            return std::nullopt;
+        }
+        std::optional<SettingValue> value = ParseValueText(*setting, assignment.substr(equals + 1), error);
+        if (!value)
+            return std::nullopt;
+        wanted[name] = std::move(*value);
+    }
+    return wanted;
+}
+
+bool Connect(TDPrinter& printer, const PrinterSession& session, std::ostream& err) {
+    const std::string& port = session.ports.front();
+    if (printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
+        return true;
+    err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, port) << "\n";
+    return false;
+}
+
+bool HasSettings(const TDPrinter& printer, const SettingReadings& readings, std::ostream& err) {
+    if (!readings.values.empty() || !readings.notRead.empty())
+        return true;
+    err << "quillset-cli: the " << printer.PrinterName() << " has no settings that this program sets\n";
+    return false;
+}
+
+int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
+    Outcome outcome(printer, "settings");
+    const SettingReadings readings = ReadCurrentSettings(printer, outcome, false);
+    if (!HasSettings(printer, readings, err))
+        return ExitFailed;
+    for (const SettingDefinition& setting : SettingDefinitions()) {
+        if (!readings.Offers(setting.name))
+            continue;
+        const auto value = readings.values.find(setting.name);
+        out << std::left << std::setw(24) << setting.name << " " << std::setw(22)
+            << (value == readings.values.end() ? std::string(NotReadText) : ValueText(setting, value->second))
+            << " " << AllowedText(setting) << "\n";
+    }
+    return Finish(outcome, err);
+}
+
+void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool dry, std::ostream& out) {
+    if (result.refusal)
+        return;
+    if (result.changed.empty()) {
+        out << "Nothing to write: the printer holds every one of these settings already\n";
+    } else {
+        out << (dry ? "Would write " : "Wrote ") << result.changed.size() << " settings:\n";
+        for (const std::string& name : result.changed)
+            out << "  " << name << " = " << ValueText(*FindSetting(name), wanted.find(name)->second) << "\n";
+    }
+    if (dry)
+        return;
+    for (const SettingNotTaken& setting : result.notTaken)
+        out << "Did not take: " << setting.name << " (written " << setting.wanted << ", reads "
+            << setting.readBack << ")\n";
+    if (result.notTaken.empty())
+        out << "Read back: all " << result.verified << " settings as written\n";
+}
+
+// The line that says why nothing was written, when the outcome's own message does not.
+int Finished(const Outcome& outcome, const SettingsWriteResult& result, std::ostream& err) {
+    const int status = Finish(outcome, err);
+    if (result.refusal && outcome.Message().find(*result.refusal) == std::string::npos)
+        err << "quillset-cli: " << *result.refusal << "\n";
+    return status;
+}
+
+int WriteOne(const PrinterSession& session, const SettingValues& wanted, bool dry, std::string_view operation,
+             std::ostream& out, std::ostream& err) {
+    TDPrinter printer;
+    if (!Connect(printer, session, err))
+        return ExitFailed;
+    Outcome outcome(printer, std::string(operation));
+    const SettingsWriteResult result = WriteSettings(printer, outcome, wanted, dry);
+    printer.Disconnect();
+    Report(result, wanted, dry, out);
+    return Finished(outcome, result, err);
+}
+
+std::optional<SettingsProfile> ReadProfile(const std::string& file, std::ostream& err) {
+    std::string error;
+    std::optional<SettingsProfile> profile = ReadProfileFile(file, error);
+    if (!profile)
+        err << "quillset-cli: " << error << "; nothing was sent\n";
+    return profile;
+}
+
+} // namespace
+
+int CheckSettings(std::string_view, const Arguments& arguments, std::ostream& err) {
+    if (arguments.empty())
+        return ExitOk;
+    if (arguments.front() != "set" || arguments.size() < 2) {
+        err << "quillset-cli: settings takes nothing, or set NAME=VALUE ...\n";
+        return ExitUsage;
+    }
+    std::string error;
+    if (!ParseAssignments(arguments, error)) {
+        err << "quillset-cli: " << error << "\n";
+        return ExitUsage;
+    }
+    return ExitOk;
+}
+
+int SettingsCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                    std::ostream& err) {
+    if (arguments.empty()) {
+        TDPrinter printer;
+        if (!Connect(printer, session, err))
+            return ExitFailed;
+        const int status = ListSettings(printer, out, err);
+        printer.Disconnect();
+        return status;
+    }
+    std::string error;
+    const std::optional<SettingValues> wanted = ParseAssignments(arguments, error);
+    return WriteOne(session, *wanted, false, "settings set", out, err);
+}
+
+int CheckBackup(std::string_view, const Arguments& arguments, std::ostream& err) {
+    if (ParseBackup(arguments))
+        return ExitOk;
+    err << "quillset-cli: backup takes --out FILE and, if wanted, --with-secrets\n";
+    return ExitUsage;
+}
+
+int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
+    const BackupArguments parsed = *ParseBackup(arguments);
+    Outcome outcome(printer, "backup");
+    const PrinterInformation info = ReadPrinterSettings(printer, outcome);
+    const SettingReadings readings = ReadSettingValues(printer, info);
+    if (!HasSettings(printer, readings, err))
+        return ExitFailed;
+    const SettingsProfile profile = ProfileOf(printer, readings, info.serial.value.value_or(std::string()),
+                                              parsed.withSecrets, WallTimeNow());
+    std::string error;
+    if (!WriteProfileFile(parsed.out, profile, error)) {
+        err << "quillset-cli: " << error << "\n";
+        return ExitFailed;
+    }
+    out << "Kept " << profile.settings.size() << " settings of the " << profile.model << " in " << parsed.out
+        << (HoldsSecrets(profile) ? " (with its secrets; only you can read the file)" : "") << "\n";
+    return Finish(outcome, err);
+}
+
+int CheckRestore(std::string_view, const Arguments& arguments, std::ostream& err) {
+    const std::optional<RestoreArguments> parsed = ParseRestore(arguments);
+    if (!parsed) {
+        err << "quillset-cli: restore takes a profile FILE and, if wanted, --dry-run\n";
+        return ExitUsage;
+    }
+    return ReadProfile(parsed->file, err) ? ExitOk : ExitFailed;
+}
+
+int RestoreCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                   std::ostream& err) {
+    const RestoreArguments parsed = *ParseRestore(arguments);
+    const std::optional<SettingsProfile> profile = ReadProfile(parsed.file, err);
+    if (!profile)
+        return ExitFailed;
+    if (profile->family != session.family) {
+        const std::string_view printerFamily = FamilyKey(static_cast<std::uint8_t>(session.family));
+        err << "quillset-cli: " << parsed.file << " holds settings of the " << FamilyKey(profile->family)
+            << " family, and the printer is "
+            << (printerFamily.empty() ? "of a family without them"
+                                      : "of the " + std::string(printerFamily) + " family")
+            << "; nothing was sent\n";
+        return ExitFailed;
+    }
+    if (session.ports.size() > 1)
+        return CloneSettings(session, *profile, parsed.dryRun, out);
+    return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err);
+}
+
+} // namespace quillset::cli

@@ -1,0 +1,254 @@
+// Writing settings as the Setup pages write them, and reading them back.
+#include "profile/SettingsWrites.h"
+
+#include "driver/InformationTables.h"
+#include "driver/PrinterInformation.h"
+#include "driver/PrinterText.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quillset {
+
+namespace {
+
+using G = SettingGroup;
+
+// The RT-37 registers each group writes.
+const std::map<SettingGroup, std::vector<int>>& GroupRegisters() {
+    static const std::map<SettingGroup, std::vector<int>> registers{
+        {G::Sound, {RegisterSound}},
+        {G::RawAutoactive, {RegisterRawAutoactive}},
+        {G::ProtocolAutoactive, {RegisterProtocolAutoactive}},
+        {G::BarcodeEngine, {RegisterBarcodeEngine}},
+        {G::UsbA, {RegisterUsbA}},
+        {G::UsbB, {RegisterUsbB}},
+        {G::AutoOff, {RegisterAutoOffHigh, RegisterAutoOffLow}},
+        {G::UsbAutoOff, {RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow}},
+        {G::Profile, {RegisterProfile}},
+    };
+    return registers;
+}
+
+const SettingValue* Find(const SettingValues& values, std::string_view name) {
+    const auto found = values.find(name);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+bool On(const SettingValues& values, std::string_view name) {
+    return SwitchOf(values, name).value_or(false);
+}
+
+int Number(const SettingValues& values, std::string_view name, int fallback = 0) {
+    return NumberOf(values, name).value_or(fallback);
+}
+
+std::string Text(const SettingValues& values, std::string_view name) {
+    return TextOf(values, name).value_or(std::string());
+}
+
+std::optional<int> ChoiceIndex(const SettingValues& values, std::string_view name) {
+    return ChoiceOf(values, name);
+}
+
+IpAddress Address(const SettingValues& values, std::string_view name) {
+    return ParseAddress(Text(values, name)).value_or(IpAddress{});
+}
+
+std::uint16_t Port(const SettingValues& values, std::string_view name) {
+    return static_cast<std::uint16_t>(Number(values, name, 1));
+}
+
+RT37SettingsWrite RT37Write(const TDPrinter& printer, const SettingsPlan& plan) {
+    RT37PageValues page;
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (setting.family == FamilyRT37 && setting.kind == SettingKind::Switch)
+            page.options[static_cast<std::size_t>(setting.item)] = On(plan.target, setting.name);
+    if (const std::optional<int> engine = ChoiceIndex(plan.target, "barcode-engine"))
+        page.engineCode = BarcodeEngines[static_cast<std::size_t>(*engine)].code;
+    page.autoOffSeconds = Number(plan.target, "auto-off-seconds");
+    page.usbAutoOffSeconds = Number(plan.target, "usb-auto-off-seconds");
+    if (const std::optional<int> profile = ChoiceIndex(plan.target, "profile"))
+        page.profile = static_cast<std::size_t>(*profile);
+
+    const std::map<int, int> all = RT37Registers(page, printer.FirmwareVersion());
+    RT37SettingsWrite write;
+    for (const SettingGroup group : plan.groups)
+        for (const int number : GroupRegisters().at(group))
+            if (const auto value = all.find(number); value != all.end())
+                write.registers.insert(*value);
+    if (plan.groups.contains(G::Profile))
+        write.profile = page.profile;
+    return write;
+}
+
+KvdSettingsWrite KvdWrite(const SettingsPlan& plan) {
+    KvdSettingsWrite write;
+    if (plan.groups.contains(G::General))
+        write.general =
+            KvdGeneralWrite{Number(plan.target, "auto-off-minutes"), ChoiceIndex(plan.target, "code-page"),
+                            ChoiceIndex(plan.target, "country"), ChoiceIndex(plan.target, "density")};
+    if (plan.groups.contains(G::Switches)) {
+        std::array<bool, SwitchCount> switches{};
+        for (std::size_t sw = 0; sw < switches.size(); ++sw)
+            switches[sw] = On(plan.target, "switch" + std::to_string(sw + 1));
+        write.switches = switches;
+    }
+    return write;
+}
+
+WifiSettings WifiOf(const SettingValues& target) {
+    WifiSettings wifi;
+    wifi.address = Address(target, "wifi.address");
+    wifi.mask = Address(target, "wifi.mask");
+    wifi.dhcp = On(target, "wifi.dhcp");
+    wifi.port = Port(target, "wifi.port");
+    wifi.mode = ChoiceIndex(target, "wifi.mode").value_or(0);
+    wifi.channel = Number(target, "wifi.channel", 1);
+    wifi.ssid = Text(target, "wifi.ssid");
+    wifi.security = ChoiceIndex(target, "wifi.security").value_or(0);
+    wifi.keyIndex = Number(target, "wifi.key-index", 1);
+    wifi.password = Text(target, "wifi.password");
+    return wifi;
+}
+
+LanSettings LanOf(const SettingValues& target) {
+    return {Address(target, "lan.address"), Address(target, "lan.mask"), Address(target, "lan.gateway"),
+            Port(target, "lan.port")};
+}
+
+void Append(SettingSteps& steps, SettingSteps more) {
+    std::move(more.begin(), more.end(), std::back_inserter(steps));
+}
+
+// Every setting a write sends must be known, or the write would send what the control happened
+// to hold; a secret the profile left out is resent as the printer reported it.
+bool GroupsComplete(const SettingsPlan& plan, const SettingReadings& current, std::string& refusal) {
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (plan.groups.contains(setting.group) && current.Offers(setting.name) &&
+            !plan.target.contains(setting.name)) {
+            refusal = std::string(setting.name) +
+                      " is not known: it is not in the settings given and the printer's "
+                      "reading of it did not come";
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+std::optional<SettingsPlan> PlanSettings(const TDPrinter& printer, const SettingReadings& current,
+                                         const SettingValues& wanted, std::string& refusal) {
+    SettingsPlan plan;
+    plan.target = current.values;
+    for (const auto& [name, value] : wanted) {
+        const SettingDefinition* setting = FindSetting(name);
+        if (!setting) {
+            refusal = "there is no setting " + name;
+            return std::nullopt;
+        }
+        if (!current.Offers(name)) {
+            refusal = "the " + printer.PrinterName() + " has no setting " + name;
+            return std::nullopt;
+        }
+        if (!ValueAllowed(*setting, value, refusal))
+            return std::nullopt;
+        const SettingValue* now = Find(current.values, name);
+        if (!now || *now != value) {
+            plan.changed.push_back(name);
+            plan.groups.insert(setting->group);
+        }
+        plan.target[name] = value;
+    }
+    // The listing and the writes follow the table, whatever order the settings came in.
+    std::vector<std::string> ordered;
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (std::find(plan.changed.begin(), plan.changed.end(), setting.name) != plan.changed.end())
+            ordered.emplace_back(setting.name);
+    plan.changed = std::move(ordered);
+    if (!GroupsComplete(plan, current, refusal))
+        return std::nullopt;
+    return plan;
+}
+
+SettingSteps StepsOf(TDPrinter& printer, const SettingsPlan& plan) {
+    SettingSteps steps;
+    if (plan.groups.empty())
+        return steps;
+    if (printer.PrinterFamily() == FamilyRT37)
+        return RT37SettingSteps(printer, RT37Write(printer, plan));
+    Append(steps, KvdSettingSteps(printer, KvdWrite(plan)));
+    if (plan.groups.contains(G::Bluetooth))
+        Append(steps, BluetoothSteps(printer, {On(plan.target, "bluetooth.save-pairing"),
+                                               Text(plan.target, "bluetooth.pairing-key"),
+                                               Text(plan.target, "bluetooth.name")}));
+    if (plan.groups.contains(G::Wifi))
+        Append(steps, WifiSteps(printer, WifiOf(plan.target)));
+    if (plan.groups.contains(G::Lan))
+        Append(steps, LanSteps(printer, LanOf(plan.target)));
+    return steps;
+}
+
+std::vector<SettingNotTaken> SettingsNotTaken(const SettingValues& wanted, const SettingReadings& readBack) {
+    std::vector<SettingNotTaken> notTaken;
+    for (const SettingDefinition& setting : SettingDefinitions()) {
+        const SettingValue* want = Find(wanted, setting.name);
+        if (!want)
+            continue;
+        const SettingValue* read = Find(readBack.values, setting.name);
+        if (read && *read == *want)
+            continue;
+        notTaken.push_back({std::string(setting.name), ValueText(setting, *want),
+                            read ? ValueText(setting, *read) : std::string(NotReadText)});
+    }
+    return notTaken;
+}
+
+SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool identifyAgain) {
+    if (identifyAgain && printer.PrinterFamily() == FamilyKVD)
+        outcome.Read("the identification", [&] { return printer.ReadIdentification(); });
+    const PrinterInformation info = ReadPrinterSettings(printer, outcome);
+    SettingReadings readings = ReadSettingValues(printer, info);
+    return readings;
+}
+
+std::string NotTakenMessage(const std::vector<SettingNotTaken>& notTaken) {
+    std::string names;
+    for (const SettingNotTaken& setting : notTaken)
+        names += (names.empty() ? "" : ", ") + setting.name;
+    return "Settings that did not take: " + names;
+}
+
+SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted,
+                                  bool dry) {
+    SettingsWriteResult result;
+    const PrinterInformation info = ReadPrinterSettings(printer, outcome);
+    result.serial = info.serial.value.value_or(std::string());
+    if (outcome.Failed()) {
+        result.refusal = "the printer's settings could not all be read, so nothing was written";
+        return result;
+    }
+    const SettingReadings current = ReadSettingValues(printer, info);
+    std::string refusal;
+    const std::optional<SettingsPlan> plan = PlanSettings(printer, current, wanted, refusal);
+    if (!plan) {
+        result.refusal = refusal;
+        outcome.Fail(refusal);
+        return result;
+    }
+    result.changed = plan->changed;
+    if (dry)
+        return result;
+    RunSteps(outcome, StepsOf(printer, *plan));
+    if (outcome.Failed())
+        return result;
+    const SettingReadings readBack =
+        ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
+    result.notTaken = SettingsNotTaken(wanted, readBack);
+    result.verified = wanted.size() - result.notTaken.size();
+    if (!result.notTaken.empty())
+        outcome.Fail(NotTakenMessage(result.notTaken));
+    return result;
+}
+
+} // namespace quillset

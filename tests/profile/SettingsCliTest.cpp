@@ -1,0 +1,297 @@
+// backup, settings set, restore and clone through the command line's own code, against simulated
+// printers on pseudo-terminals, with real profile files.
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "link/Clock.h"
+#include "profile/SettingsProfile.h"
+#include "support/FixedWallClock.h"
+#include "support/SimulatorStart.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using quillset::sim::Model;
+using quillset::sim::PrinterConfig;
+using quillset::sim::PrinterSimulator;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun Cli(const std::vector<std::string>& arguments) {
+    std::string error;
+    const std::optional<quillset::cli::Options> options = quillset::cli::ParseOptions(arguments, error);
+    if (!options)
+        return {quillset::cli::ExitUsage, {}, error};
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.status = quillset::cli::RunCommand(*options, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::vector<std::string> On(const PrinterSimulator& printer, std::vector<std::string> command) {
+    std::vector<std::string> arguments{"--family",
+                                       std::to_string(quillset::sim::FamilyOf(printer.Config().model)),
+                                       "--port", printer.PortName()};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The flash pauses pass at once (they are the printer's, not what is tested here), from every
+// thread a clone runs.
+class QuickPauses {
+public:
+    QuickPauses() {
+        previous_ = quillset::SetSleepHook([](std::uint32_t) {});
+    }
+    ~QuickPauses() { quillset::SetSleepHook(std::move(previous_)); }
+    QuickPauses(const QuickPauses&) = delete;
+    QuickPauses& operator=(const QuickPauses&) = delete;
+
+private:
+    quillset::SleepHook previous_;
+};
+
+class SettingsCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("quillset-settings-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string File(const std::string& name) const { return (folder_ / name).string(); }
+
+    static std::unique_ptr<PrinterSimulator> Printer(Model model,
+                                                     const quillset::test::ConfigChange& change = {}) {
+        auto printer = quillset::test::StartSimulator(model, change);
+        if (!printer)
+            ADD_FAILURE() << "no pseudo-terminal";
+        return printer;
+    }
+
+    // A backup of the printer with one setting changed in it, as an operator edits a profile.
+    std::string ChangedProfile(const PrinterSimulator& printer, const std::string& name,
+                               const quillset::SettingValue& value) const {
+        const CliRun backup = Cli(On(printer, {"backup", "--out", File("before.json")}));
+        EXPECT_EQ(backup.status, 0) << backup.err;
+        std::string error;
+        std::optional<quillset::SettingsProfile> profile =
+            quillset::ReadProfileFile(File("before.json"), error);
+        EXPECT_TRUE(profile) << error;
+        if (!profile)
+            return {};
+        profile->settings[name] = value;
+        EXPECT_TRUE(quillset::WriteProfileFile(File("changed.json"), *profile, error)) << error;
+        return File("changed.json");
+    }
+
+    std::filesystem::path folder_;
+    QuickPauses pauses_;
+    FixedWallClock clock_{quillset::WallTime{2024, 6, 14, 9, 30, 0}};
+};
+
+struct FamilyCase {
+    const char* name;
+    Model model;
+    std::vector<std::string> changes;    // settings set, NAME=VALUE
+    std::string ignoredSetting;          // a setting whose write the printer ignores
+    quillset::SettingValue ignoredValue; // the value that differs from the printer's
+    quillset::test::ConfigChange ignoring;
+};
+
+class SettingsCliFamily : public SettingsCli, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(SettingsCliFamily, BackupChangeRestoreAndBackupAgainGiveTheSameFile) {
+    const auto printer = Printer(GetParam().model);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ(Cli(On(*printer, {"backup", "--out", File("first.json")})).status, 0);
+
+    std::vector<std::string> set{"settings", "set"};
+    set.insert(set.end(), GetParam().changes.begin(), GetParam().changes.end());
+    const CliRun changed = Cli(On(*printer, set));
+    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
+    EXPECT_NE(changed.out.find("Wrote " + std::to_string(GetParam().changes.size()) + " settings"),
+              std::string::npos)
+        << changed.out;
+    ASSERT_EQ(Cli(On(*printer, {"backup", "--out", File("changed.json")})).status, 0);
+    EXPECT_NE(FileText(File("changed.json")), FileText(File("first.json")));
+
+    const CliRun restored = Cli(On(*printer, {"restore", File("first.json")}));
+    EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+    EXPECT_NE(restored.out.find("Wrote " + std::to_string(GetParam().changes.size()) + " settings"),
+              std::string::npos)
+        << restored.out;
+    EXPECT_NE(restored.out.find("Read back: all"), std::string::npos) << restored.out;
+    ASSERT_EQ(Cli(On(*printer, {"backup", "--out", File("again.json")})).status, 0);
+    EXPECT_EQ(FileText(File("again.json")), FileText(File("first.json")));
+
+    // Once it holds the profile, a restore has nothing to write.
+    printer->ClearTranscript();
+    const CliRun again = Cli(On(*printer, {"restore", File("first.json")}));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("Nothing to write"), std::string::npos) << again.out;
+    EXPECT_TRUE(quillset::test::CommandsNamed(*printer, "ESC T").empty()) << "no self-test without a write";
+}
+
+TEST_P(SettingsCliFamily, AWriteThePrinterIgnoresIsReportedAsExactlyThatSetting) {
+    const auto printer = Printer(GetParam().model, GetParam().ignoring);
+    ASSERT_TRUE(printer);
+    const std::string profile = ChangedProfile(*printer, GetParam().ignoredSetting, GetParam().ignoredValue);
+    const CliRun restored = Cli(On(*printer, {"restore", profile}));
+    EXPECT_EQ(restored.status, 1);
+    EXPECT_EQ(Count(restored.out, "Did not take: "), 1u) << restored.out;
+    EXPECT_NE(restored.out.find("Did not take: " + GetParam().ignoredSetting + " "), std::string::npos)
+        << restored.out;
+    EXPECT_NE(restored.err.find("Settings that did not take: " + GetParam().ignoredSetting + "\n"),
+              std::string::npos)
+        << restored.err;
+}
+
+TEST_P(SettingsCliFamily, DryRunSaysWhatItWouldWriteAndSendsNoSetting) {
+    const auto printer = Printer(GetParam().model);
+    ASSERT_TRUE(printer);
+    const std::string profile = ChangedProfile(*printer, GetParam().ignoredSetting, GetParam().ignoredValue);
+    printer->ClearTranscript();
+    const CliRun dry = Cli(On(*printer, {"restore", profile, "--dry-run"}));
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("Would write 1 settings:\n  " + GetParam().ignoredSetting + " = "),
+              std::string::npos)
+        << dry.out;
+    for (const char* store : {"ESC >", "ESC ^", "ESC T"})
+        EXPECT_TRUE(quillset::test::CommandsNamed(*printer, store).empty()) << store;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, SettingsCliFamily,
+    ::testing::Values(FamilyCase{"RT37",
+                                 Model::RT37,
+                                 {"usb-a-wakeup=off", "sound=off", "profile=Palm Z22"},
+                                 "usb-a-wakeup",
+                                 false,
+                                 [](PrinterConfig& config) { config.faults.ignoredRegisterWrites = {16}; }},
+                      FamilyCase{"KVD730",
+                                 Model::KVD730,
+                                 {"switch3=on", "country=Korea", "wifi.ssid=SHOP", "bluetooth.name=SHOP-1"},
+                                 "switch3",
+                                 true,
+                                 [](PrinterConfig& config) { config.faults.ignoresSwitchWrites = true; }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
+    const auto kvd = Printer(Model::KVD730);
+    const auto rt37 = Printer(Model::RT37);
+    ASSERT_TRUE(kvd && rt37);
+    ASSERT_EQ(Cli(On(*kvd, {"backup", "--out", File("kvd.json")})).status, 0);
+    ASSERT_EQ(Cli(On(*rt37, {"backup", "--out", File("rt37.json")})).status, 0);
+    const std::size_t before = rt37->Connections();
+    const CliRun refused = Cli(On(*rt37, {"restore", File("kvd.json")}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("holds settings of the KVD family"), std::string::npos) << refused.err;
+    EXPECT_EQ(rt37->Connections(), before) << "not even a connection";
+
+    // A printer of the family that lacks a setting of the profile: read, and nothing written.
+    const auto kvd630 = Printer(Model::KVD630);
+    ASSERT_TRUE(kvd630);
+    const CliRun lacking = Cli(On(*kvd630, {"restore", File("kvd.json")}));
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_NE(lacking.err.find("the KVD-630 has no setting wifi."), std::string::npos) << lacking.err;
+    for (const char* write : {"ESC ^", "GS )", "ESC yWAN:", "ESC pair=", "ESC T"})
+        EXPECT_TRUE(quillset::test::CommandsNamed(*kvd630, write).empty()) << write;
+}
+
+TEST_F(SettingsCli, ABrokenFileIsRefusedByItsLineBeforeAnythingIsSent) {
+    const auto printer = Printer(Model::KVD730);
+    ASSERT_TRUE(printer);
+    ASSERT_EQ(Cli(On(*printer, {"backup", "--out", File("whole.json")})).status, 0);
+    const std::string whole = FileText(File("whole.json"));
+    std::ofstream(File("cut.json")) << whole.substr(0, whole.find("\"density\""));
+    const std::size_t before = printer->Connections();
+    const CliRun cut = Cli(On(*printer, {"restore", File("cut.json")}));
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("cut.json: line 22: the file ends"), std::string::npos) << cut.err;
+    EXPECT_NE(cut.err.find("nothing was sent"), std::string::npos) << cut.err;
+    EXPECT_EQ(printer->Connections(), before);
+}
+
+TEST_F(SettingsCli, SettingsListsEveryValueWithWhatItTakesAndSetRefusesNonsenseBeforeConnecting) {
+    const auto printer = Printer(Model::KVD730);
+    ASSERT_TRUE(printer);
+    const CliRun listed = Cli(On(*printer, {"settings"}));
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("country                  U.S.A."), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("auto-off-minutes         10                     0-60"), std::string::npos);
+    EXPECT_NE(listed.out.find("bluetooth.pairing-key    ****"), std::string::npos) << "secrets are not shown";
+    const std::size_t before = printer->Connections();
+    for (const std::string wrong : {"country=Atlantis", "auto-off-minutes=61", "nosuch=1", "country"}) {
+        const CliRun refused = Cli(On(*printer, {"settings", "set", wrong}));
+        EXPECT_EQ(refused.status, 2) << wrong;
+    }
+    EXPECT_EQ(printer->Connections(), before);
+    const CliRun otherFamily = Cli(On(*printer, {"settings", "set", "sound=off"}));
+    EXPECT_EQ(otherFamily.status, 1);
+    EXPECT_NE(otherFamily.err.find("the KVD-730 has no setting sound"), std::string::npos) << otherFamily.err;
+}
+
+TEST_F(SettingsCli, ClonesToSeveralPrintersAtOnceAndOneUnpluggedFailsAlone) {
+    constexpr std::size_t Count = 4;
+    constexpr std::size_t Unplugged = 2;
+    std::vector<std::unique_ptr<PrinterSimulator>> printers;
+    for (std::size_t i = 0; i < Count; ++i) {
+        printers.push_back(Printer(Model::RT37, [i](PrinterConfig& config) {
+            config.info.serial = "TRV37004" + std::to_string(i) + "RT02";
+            if (i == Unplugged)
+                config.faults.hangUpOnCommand = "ESC >";
+        }));
+        ASSERT_TRUE(printers.back());
+    }
+    const std::string profile = ChangedProfile(*printers[0], "auto-off-seconds", 600);
+    std::vector<std::string> arguments{"--family", "1"};
+    for (const auto& printer : printers) {
+        arguments.push_back("--port");
+        arguments.push_back(printer->PortName());
+    }
+    arguments.insert(arguments.end(), {"restore", profile});
+    const CliRun clone = Cli(arguments);
+    EXPECT_EQ(clone.status, 1) << clone.out << clone.err;
+    for (std::size_t i = 0; i < Count; ++i) {
+        const std::string serial = "TRV-370040-" + std::to_string(i) + "R-T0";
+        const std::string row = printers[i]->PortName();
+        const std::size_t at = clone.out.rfind("\n" + row + " ");
+        ASSERT_NE(at, std::string::npos) << clone.out;
+        const std::string line = clone.out.substr(at + 1, clone.out.find('\n', at + 1) - at - 1);
+        if (i == Unplugged) {
+            EXPECT_NE(line.find("went away"), std::string::npos) << line;
+            continue;
+        }
+        EXPECT_NE(line.find("TRV-37004" + std::to_string(i)), std::string::npos) << line;
+        EXPECT_NE(line.find("       1        20  -"), std::string::npos) << line;
+        EXPECT_EQ(printers[i]->Config().info.registers.at(31), 600 % 256);
+    }
+}
+
+} // namespace
