@@ -106,8 +106,10 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
 
 TMainF::~TMainF() {
     // A simulated session leaves the operator's files as they were, the file dialog's among them.
-    if (keepPreferences_)
+    if (keepPreferences_) {
         DestroyOutsideUserSettings(std::exchange(openDialog_, nullptr));
+        DestroyOutsideUserSettings(std::exchange(settingsDialog_, nullptr));
+    }
     // The view goes with the window's children, after the printer: it must hear nothing more.
     if (traffic_)
         disconnect(traffic_, nullptr, this, nullptr);
