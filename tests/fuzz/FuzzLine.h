@@ -51,6 +51,10 @@ FuzzLine& TheLine();
 
 // Moves the monotonic clock on by this much without waiting.
 void PassTime(std::uint64_t ms);
+// From now on the monotonic clock stands still but for PassTime, and for a microsecond at every
+// reading, so that a loop that watches the clock without waiting on anything still ends. Reading
+// the system's clock would be the most part of an input that runs on the in-process line.
+void StopRealTime();
 
 // While it lives, the driver's pauses (SleepMs) move the clock on instead of waiting.
 class PausesPassTime {

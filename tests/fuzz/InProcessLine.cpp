@@ -10,6 +10,11 @@ InProcessLine& TheInProcessLine() {
     return line;
 }
 
+// Nothing on this line takes real time, so the clock need not either.
+InProcessLine::InProcessLine() {
+    StopRealTime();
+}
+
 FuzzLine& TheLine() {
     return TheInProcessLine();
 }
@@ -67,6 +72,7 @@ void InProcessLine::Clear() {
     fromDriver_.Clear();
     hangUpWhenDone_ = false;
     hungUp_ = false;
+    hangUpAt_ = 0;
 }
 
 PortError InProcessLine::Attach(std::string_view name) {
@@ -79,7 +85,13 @@ PortError InProcessLine::Attach(std::string_view name) {
 }
 
 bool InProcessLine::FarEndListens() {
+    HangUpOnTime();
     return farEnd_ && farEnd_();
+}
+
+void InProcessLine::HangUpOnTime() {
+    if (hangUpAt_ != 0 && NowMs() >= hangUpAt_)
+        hungUp_ = true;
 }
 
 InProcessLine::Wait InProcessLine::WaitForBytes(Millis deadline) {

@@ -21,7 +21,7 @@ public:
 
     enum class Wait { Ready, TimedOut, Gone };
 
-    InProcessLine() = default;
+    InProcessLine();
     InProcessLine(const InProcessLine&) = delete;
     InProcessLine& operator=(const InProcessLine&) = delete;
 
@@ -31,6 +31,9 @@ public:
     void Take(Bytes& into) override;
     void HangUpWhenDone() override { hangUpWhenDone_ = true; }
     void Clear() override;
+    // The far end hangs up once the clock has passed the time, as a printer switched off would,
+    // whether or not it still listens.
+    void HangUpAt(Millis time) { hangUpAt_ = time; }
 
     // The device's side. Open succeeds for the line's own name only, and while nobody holds it.
     PortError Attach(std::string_view name);
@@ -66,6 +69,7 @@ private:
     };
 
     bool FarEndListens();
+    void HangUpOnTime();
     void Flush();
     Wait PassTo(Millis deadline);
 
@@ -74,9 +78,10 @@ private:
     bool attached_ = false;
     bool hangUpWhenDone_ = false;
     bool hungUp_ = false;
-    Queue queued_;     // put but not yet on the line
-    Queue toDriver_;   // on the line, for the driver
-    Queue fromDriver_; // from the driver, not yet taken
+    Millis hangUpAt_ = 0; // 0 for never
+    Queue queued_;        // put but not yet on the line
+    Queue toDriver_;      // on the line, for the driver
+    Queue fromDriver_;    // from the driver, not yet taken
     PausesPassTime pauses_;
 };
 
