@@ -9,6 +9,11 @@
 // to Qt's code and not to this program's. Pictures above the ceiling, which the converter refuses
 // from their header, stay in. For the same reason Qt's own limit, which stands for a picture whose
 // header gives no size, is lowered to that much.
+//
+// GIF files are left out altogether: Qt's GIF decoder allocates and clears a frame of whatever
+// size an image descriptor claims, past that limit, so 27 bytes named .gif cost half a gigabyte
+// and more than a second. The converter's own steps for a picture decoded whole are the same for
+// every format and stay under the fuzzer with the others.
 #include "ScratchFolder.h"
 #include "logo/LogoImage.h"
 #include "logo/TopLeftRead.h"
@@ -18,11 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
-constexpr std::array<const char*, 8> Extensions{".png", ".bmp", ".pbm", ".pgm",
-                                                ".gif", ".jpg", ".tif", ".dat"};
+constexpr std::array<const char*, 7> Extensions{".png", ".bmp", ".pbm", ".pgm", ".jpg", ".tif", ".dat"};
 
 // The one file, rewritten for every input in a scratch folder: the converter takes a path, as the
 // page gives it the operator's choice.
@@ -39,11 +44,14 @@ std::string WriteInput(const std::uint8_t* data, std::size_t size) {
     return path;
 }
 
-constexpr int HugeDecodeMiB = 4;
+constexpr int HugeDecodeMiB = 1;
 constexpr std::uint64_t HugeDecodeBytes = std::uint64_t{HugeDecodeMiB} << 20;
 
-bool DecodedWholeAndHuge(const std::string& path) {
+// A file that claims to be a GIF, by its name or by its first bytes.
+bool LeftOut(const std::string& path, std::string_view content) {
     QImageReader reader(QString::fromStdString(path));
+    if (reader.format() == "gif" || content.starts_with("GIF"))
+        return true;
     const QSize size = reader.size();
     if (!size.isValid() || reader.format() == "png")
         return false;
@@ -59,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const bool limited = (QImageReader::setAllocationLimit(HugeDecodeMiB), true);
     const std::string path = WriteInput(data, size);
-    if (!limited || DecodedWholeAndHuge(path))
+    if (!limited || LeftOut(path, {reinterpret_cast<const char*>(data + 1), size - 1}))
         return 0;
     const auto logo =
         quillset::ConvertLogoImage(QString::fromStdString(path), 384, 240, quillset::LogoBitOrder::LsbLeft,
