@@ -33,9 +33,11 @@ int ReadInteger(const QSettings& store, const QString& name, int fallback) {
     return isNumber ? number : fallback;
 }
 
+// Upper case can make a text longer ("ß" is "SS"), so the length counts in the key as shown.
 QString DefaultPairingKey(const QSettings* store) {
-    const QString key = store ? ReadText(*store, PairingKeyValue, FactoryPairingKey) : FactoryPairingKey;
-    return key.isEmpty() || key.size() > PairingKeyMaxChars ? FactoryPairingKey : key.toUpper();
+    const QString key =
+        store ? ReadText(*store, PairingKeyValue, FactoryPairingKey).toUpper() : FactoryPairingKey;
+    return key.isEmpty() || key.size() > PairingKeyMaxChars ? FactoryPairingKey : key;
 }
 
 std::uint16_t LoadPort(const QSettings& store) {
