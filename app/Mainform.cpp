@@ -6,6 +6,7 @@
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "app/PortList.h"
+#include "app/PreferenceValues.h"
 #include "app/TrafficWindow.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"

@@ -226,7 +226,6 @@ private:
     void SelectPrinterPreference(const QString& name);
     void SelectPortPreference(const QString& port);
     void SelectSpeedPreference(int speed);
-    static QString DefaultPairingKey(const QSettings* store);
     QString SelectedPort() const;
     void ShowConnectionFailure();
     QString ConnectFailureReason(const QString& port) const;

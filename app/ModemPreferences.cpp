@@ -1,5 +1,6 @@
 #include "app/ModemPreferences.h"
 
+#include "app/PreferenceValues.h"
 #include "link/SerialDevice.h"
 #include "modem/ModemSettings.h"
 
@@ -20,8 +21,6 @@ const QString UserNameValue = QStringLiteral("GprsUserName");
 const QString PasswordValue = QStringLiteral("GprsPassword");
 const QString ServerValue = QStringLiteral("ModemTestServer");
 const QString FtpPasswordValue = QStringLiteral("FtpPassword");
-// Not written by the program: a site whose test server listens elsewhere sets it here.
-const QString ServerPortValue = QStringLiteral("ModemTestServerPort");
 
 const QString DefaultAccessPointName = QStringLiteral("internet");
 const QString DefaultUserName = QStringLiteral("gprs");
@@ -40,13 +39,6 @@ QString DevicePath(const QString& device) {
 
 void LoadText(const QSettings& store, const QString& name, const QString& fallback, QLineEdit* edit) {
     edit->setText(store.value(name, fallback).toString());
-}
-
-std::uint16_t LoadPort(const QSettings& store) {
-    bool isNumber = false;
-    const int port = store.value(ServerPortValue).toString().trimmed().toInt(&isNumber);
-    return isNumber && port > 0 && port <= UINT16_MAX ? static_cast<std::uint16_t>(port)
-                                                      : modem::TestServerPort;
 }
 
 std::string TextOf(const QLineEdit* edit) {

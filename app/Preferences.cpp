@@ -2,6 +2,7 @@
 #include "app/Controls.h"
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
+#include "app/PreferenceValues.h"
 #include "driver/InformationTables.h"
 #include "ui_Mainform.h"
 
@@ -22,33 +23,14 @@ const QString StoreApplication = QStringLiteral("Quillset");
 const QString PrinterValue = QStringLiteral("Printer");
 const QString SerialPortValue = QStringLiteral("SerialPort");
 const QString SpeedValue = QStringLiteral("Speed");
-// Not written by the program: a site that wants another factory key for its printers sets it here.
-const QString PairingKeyValue = QStringLiteral("DefaultPairingKey");
 
 const QString DefaultPrinter = QStringLiteral("RT-37");
 const QString DefaultSerialPort = QStringLiteral("COM1");
 constexpr int DefaultSpeed = 115200;
-const QString FactoryPairingKey = QStringLiteral("0000");
-constexpr int PairingKeyMaxChars = 8;
 
 // The value written for each entry of the Printer list; the KVD entry is stored by one model.
 const std::array<QString, FamilyCount> PrinterNames{QStringLiteral("RT-21"), QStringLiteral("RT-37"),
                                                     QStringLiteral("MVT-26"), QStringLiteral("KVD-730")};
-
-QString ReadText(const QSettings& store, const QString& name, const QString& fallback) {
-    const QVariant value = store.value(name);
-    return value.typeId() == QMetaType::QString ? value.toString() : fallback;
-}
-
-// The store on this system keeps no types, so an integer is whatever reads as one.
-int ReadInteger(const QSettings& store, const QString& name, int fallback) {
-    const QVariant value = store.value(name);
-    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::Int)
-        return fallback;
-    bool isNumber = false;
-    const int number = value.toString().trimmed().toInt(&isNumber);
-    return isNumber ? number : fallback;
-}
 
 } // namespace
 
@@ -122,11 +104,6 @@ void TMainF::SavePreferences() {
     store->sync();
     if (store->status() == QSettings::AccessError)
         ShowMessage(this, tr("Failed saving preferences!"));
-}
-
-QString TMainF::DefaultPairingKey(const QSettings* store) {
-    const QString key = store ? ReadText(*store, PairingKeyValue, FactoryPairingKey) : FactoryPairingKey;
-    return key.isEmpty() || key.size() > PairingKeyMaxChars ? FactoryPairingKey : key.toUpper();
 }
 
 } // namespace quillset

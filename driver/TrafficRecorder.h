@@ -21,8 +21,8 @@ struct SecretCommand {
 
     const std::uint8_t* data() const { return bytes.data(); }
     std::size_t size() const { return bytes.size(); }
-    friend bool operator==(const SecretCommand& command, const std::vector<std::uint8_t>& bytes) {
-        return command.bytes == bytes;
+    friend bool operator==(const SecretCommand& command, const std::vector<std::uint8_t>& other) {
+        return command.bytes == other;
     }
 };
 

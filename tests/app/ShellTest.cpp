@@ -428,6 +428,9 @@ private slots:
         QTest::newRow("factory key") << QVariant() << "0000";
         QTest::newRow("site key") << QVariant("4711") << "4711";
         QTest::newRow("key too long for the printer") << QVariant("123456789") << "0000";
+        QTest::newRow("site key in lower case") << QVariant("ab12") << "AB12";
+        QTest::newRow("key that upper case makes too long")
+            << QVariant(QString::fromUtf8("\xc3\x9f\xc3\x9f\xc3\x9f\xc3\x9f\xc3\x9f")) << "0000";
     }
     void pairingKeyStartsAtTheFactoryKeyOrTheSitesOwn() {
         QFETCH(QVariant, stored);

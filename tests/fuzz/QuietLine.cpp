@@ -1,14 +1,11 @@
-// The quiet line and the two functions of the C library that it takes over for the fuzz target:
-// poll(), so that a wait on the line becomes the line's, and clock_gettime(), so that the
-// monotonic clock can move on by the silences that were passed. Both are defined here for the
-// whole executable; the sanitizers' own versions of them are weak and give way.
+// The quiet pseudo-terminal and the function of the C library that it takes over for the fuzz
+// target: poll(), so that a wait on the line becomes the line's. It is defined here for the whole
+// executable; the sanitizers' own version of it is weak and gives way.
 #include "QuietLine.h"
 
 #include <array>
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -21,22 +18,12 @@ namespace quillset::fuzz {
 namespace {
 
 std::atomic<QuietLine*> activeLine{nullptr};
-std::atomic<std::int64_t> passedNs{0};
 
 int RealPoll(pollfd* entries, nfds_t count, int timeoutMs) {
     if (timeoutMs < 0)
         return ::ppoll(entries, count, nullptr, nullptr);
     const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
     return ::ppoll(entries, count, &timeout, nullptr);
-}
-
-// The C library's own clock, which reads the kernel's clock without a system call.
-int RealClock(clockid_t clock, timespec* time) {
-    using ClockFunction = int (*)(clockid_t, timespec*);
-    static const auto real = reinterpret_cast<ClockFunction>(::dlsym(RTLD_NEXT, "clock_gettime"));
-    if (!real)
-        std::abort();
-    return real(clock, time);
 }
 
 void MakeNonBlocking(int descriptor) {
@@ -58,13 +45,13 @@ void ReadAvailable(int descriptor, Bytes& into) {
 
 } // namespace
 
-void PassTime(std::uint32_t ms) {
-    passedNs += static_cast<std::int64_t>(ms) * 1'000'000;
+FuzzLine& TheLine() {
+    static QuietLine line;
+    return line;
 }
 
 QuietLine::QuietLine() {
     Open();
-    previousSleep_ = SetSleepHook([](std::uint32_t ms) { PassTime(ms); });
     previousTraffic_ = SetTrafficHook([this](const PortEvent& event) {
         if (event.kind == PortEventKind::Written)
             driverWrote_ = true;
@@ -75,7 +62,6 @@ QuietLine::QuietLine() {
 
 QuietLine::~QuietLine() {
     activeLine = nullptr;
-    SetSleepHook(std::move(previousSleep_));
     SetTrafficHook(std::move(previousTraffic_));
     if (!hungUp_)
         ::close(master_);
@@ -126,9 +112,10 @@ void QuietLine::Collect() {
     ReadAvailable(master_, written_);
 }
 
-Bytes QuietLine::Take() {
+void QuietLine::Take(Bytes& into) {
     Collect();
-    return std::exchange(written_, {});
+    into.insert(into.end(), written_.begin(), written_.end());
+    written_.clear();
 }
 
 void QuietLine::Clear() {
@@ -187,16 +174,4 @@ extern "C" int poll(pollfd* entries, nfds_t count, int timeoutMs) {
     if (line && count == 1 && line->Carries(entries[0].fd))
         return line->Wait(entries[0], timeoutMs);
     return quillset::fuzz::RealPoll(entries, count, timeoutMs);
-}
-
-extern "C" int clock_gettime(clockid_t clock, timespec* time) noexcept {
-    if (quillset::fuzz::RealClock(clock, time) != 0)
-        return -1;
-    if (clock == CLOCK_MONOTONIC) {
-        constexpr std::int64_t NsPerSecond = 1'000'000'000;
-        const std::int64_t ns = time->tv_sec * NsPerSecond + time->tv_nsec + quillset::fuzz::passedNs.load();
-        time->tv_sec = ns / NsPerSecond;
-        time->tv_nsec = ns % NsPerSecond;
-    }
-    return 0;
 }

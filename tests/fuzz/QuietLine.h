@@ -1,61 +1,34 @@
 #pragma once
 
+#include "FuzzLine.h"
 #include "link/Clock.h"
 
-#include <cstdint>
-#include <functional>
 #include <poll.h>
-#include <span>
-#include <string>
-#include <vector>
 
 namespace quillset::fuzz {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// A pseudo-terminal whose far end the fuzz target plays itself, on the driver's own thread, and
-// whose silences cost no time.
-//
-// Every wait of the driver on the line first gives the far end its turn: it takes what the driver
-// wrote and puts its answer. When the line then holds nothing for the driver, nothing can come any
-// more: the wait ends as its timeout would, and the monotonic clock that the driver takes its
-// deadlines on moves on by that timeout. The driver's pauses move the clock on the same way. So a
-// reply that stops short, a printer that never answers and every retry up to its deadline run as
-// on a real line, each timeout and its outcome as they are, only without sitting through the
-// silence; the driver's timings stay what they are.
+// A pseudo-terminal as the quiet line (FuzzLine.h), so that the driver runs the real serial port
+// code of the system over it.
 //
 // A pseudo-terminal hands written bytes to its other end a moment later, but poll() and read()
 // wait for bytes already written before they answer, so a line that poll() finds empty has
 // nothing on its way either.
 //
-// The clock and poll() are taken over for the whole process (see QuietLine.cpp); waits on
-// anything but the line keep their real time. One line at a time.
-class QuietLine {
+// poll() is taken over for the whole process (see QuietLine.cpp), and the clock by FuzzClock.cpp;
+// waits on anything but the line keep their real time. One line at a time.
+class QuietLine final : public FuzzLine {
 public:
-    // Takes what the driver wrote and puts its answer; false once it no longer listens, and then
-    // what the driver writes stays on the line until the driver needs the room.
-    using FarEnd = std::function<bool()>;
-
     QuietLine();
-    ~QuietLine();
+    ~QuietLine() override;
     QuietLine(const QuietLine&) = delete;
     QuietLine& operator=(const QuietLine&) = delete;
 
-    // The name may change when Clear() replaces a line that was hung up.
-    const std::string& Path() const { return path_; }
-    // Given its turn whenever the driver is about to wait on the line; empty for none.
-    void SetFarEnd(FarEnd farEnd) { farEnd_ = std::move(farEnd); }
-    // Bytes for the driver, in order; what the line cannot take yet goes as soon as it can.
-    void Put(std::span<const std::uint8_t> bytes);
-    // What the driver wrote since the last call.
-    Bytes Take();
-    // Once the far end no longer listens and the driver has read every byte it was sent, the far
-    // end hangs up instead of staying silent: the line goes away under the driver, as it does when
-    // the printer is switched off or the cable pulled. No byte is lost to the hang-up.
-    void HangUpWhenDone() { hangUpWhenDone_ = true; }
-    // Drops what either side has not read yet, or replaces a line that was hung up, so that the
-    // next input starts on a silent line; the driver opens the line anew after it.
-    void Clear();
+    const std::string& Path() const override { return path_; }
+    void SetFarEnd(FarEnd farEnd) override { farEnd_ = std::move(farEnd); }
+    void Put(std::span<const std::uint8_t> bytes) override;
+    void Take(Bytes& into) override;
+    void HangUpWhenDone() override { hangUpWhenDone_ = true; }
+    void Clear() override;
 
     // The driver's poll() on the line.
     bool Carries(int descriptor);
@@ -79,11 +52,8 @@ private:
     bool driverWrote_ = false;
     Bytes queued_;  // put but not yet on the line
     Bytes written_; // from the driver, not yet taken
-    SleepHook previousSleep_;
+    PausesPassTime pauses_;
     TrafficHook previousTraffic_;
 };
-
-// Moves the monotonic clock on by this much without waiting.
-void PassTime(std::uint32_t ms);
 
 } // namespace quillset::fuzz

@@ -45,7 +45,7 @@ Bytes IdentificationBlock(std::string_view name) {
     return block;
 }
 
-ScriptedPeer::ScriptedPeer(QuietLine& line, PeerModel model, Bytes identification)
+ScriptedPeer::ScriptedPeer(FuzzLine& line, PeerModel model, Bytes identification)
     : line_(line), model_(model), identification_(std::move(identification)),
       framed_(model == PeerModel::KvdLink || model == PeerModel::RT37Probed) {
     line_.SetFarEnd([this] { return Answer(); });
@@ -75,8 +75,7 @@ bool ScriptedPeer::UsedUp() const {
 bool ScriptedPeer::Answer() {
     if (UsedUp())
         return false;
-    const Bytes received = line_.Take();
-    pending_.insert(pending_.end(), received.begin(), received.end());
+    line_.Take(pending_);
     if (model_ == PeerModel::RT37Switched && !framed_ && TakeThrough(pending_, ProtocolOnPacket))
         framed_ = linkUp_ = true;
     if (model_ == PeerModel::Plain)
@@ -167,11 +166,11 @@ void ScriptedPeer::SendHeader(std::uint8_t first, std::size_t length) {
     line_.Put(header);
 }
 
-bool ConnectToPeer(TDPrinter& printer, const QuietLine& line, std::uint8_t family) {
+bool ConnectToPeer(TDPrinter& printer, const FuzzLine& line, std::uint8_t family) {
     return printer.Connect(family, line.Path(), 115200);
 }
 
-void MustConnect(TDPrinter& printer, const QuietLine& line, std::uint8_t family, bool link) {
+void MustConnect(TDPrinter& printer, const FuzzLine& line, std::uint8_t family, bool link) {
     if (!ConnectToPeer(printer, line, family) || (link && !printer.LinkProtocolOn()))
         std::abort();
 }

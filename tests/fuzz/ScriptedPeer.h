@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuietLine.h"
+#include "FuzzLine.h"
 #include "driver/TDPrinter.h"
 
 #include <cstddef>
@@ -31,7 +31,7 @@ Bytes IdentificationBlock(std::string_view name = "KVD730 MSR BAR SC");
 // next poll of channel 1). Everything else it takes in and drops.
 class ScriptedPeer {
 public:
-    ScriptedPeer(QuietLine& line, PeerModel model, Bytes identification = IdentificationBlock());
+    ScriptedPeer(FuzzLine& line, PeerModel model, Bytes identification = IdentificationBlock());
     ~ScriptedPeer();
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -59,7 +59,7 @@ private:
     void SendFromReply(std::size_t count);
     void SendHeader(std::uint8_t first, std::size_t length);
 
-    QuietLine& line_;
+    FuzzLine& line_;
     PeerModel model_;
     Bytes identification_;
     Bytes pending_;
@@ -73,10 +73,10 @@ private:
 };
 
 // Connects the printer in the family to the far end of the line.
-bool ConnectToPeer(TDPrinter& printer, const QuietLine& line, std::uint8_t family);
+bool ConnectToPeer(TDPrinter& printer, const FuzzLine& line, std::uint8_t family);
 // The same where the script always connects (in the link protocol, with link): anything else
 // means a broken harness, and the run stops.
-void MustConnect(TDPrinter& printer, const QuietLine& line, std::uint8_t family, bool link);
+void MustConnect(TDPrinter& printer, const FuzzLine& line, std::uint8_t family, bool link);
 
 // A target's first input byte picks the command by its remainder, and by the lowest bit of the
 // quotient how the printer ends once its bytes have been read: it stays silent or it hangs up.

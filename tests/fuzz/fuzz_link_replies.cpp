@@ -7,12 +7,12 @@
 // readers' channel. Every command whose reply the driver reads runs this way, and so do sends
 // that take several frames and two reads in a row.
 //
-// The driver talks through a real pseudo-terminal to a scripted KVD that answers the probe and the
+// The driver talks through the quiet line to a scripted KVD that answers the probe and the
 // framed handshake. Once connected, every byte the printer sends is the fuzzer's: each frame the
 // driver sends is answered with the next four of them as the header and, for a poll or the status
 // request, as many more as that header announces (ScriptedPeer::Arm). When they are used up the
 // printer is silent or, when the input says so, hangs up as soon as they have been read. The line
-// is a quiet one (QuietLine.h): the retries and waits that a bad or missing header sets off run
+// is a quiet one (FuzzLine.h): the retries and waits that a bad or missing header sets off run
 // to their deadlines as they would, without the waiting, so each input gets a connection of its
 // own.
 #include "ReplyCommands.h"
@@ -84,7 +84,7 @@ void RunLinkCommand(TDPrinter& printer, std::uint8_t command, std::uint8_t argum
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
-    static quillset::fuzz::QuietLine line;
+    quillset::fuzz::FuzzLine& line = quillset::fuzz::TheLine();
     line.Clear();
     const auto [command, hangsUp] = quillset::fuzz::Select(data[0], LinkCommandCount);
     quillset::fuzz::ScriptedPeer peer(line, quillset::fuzz::PeerModel::KvdLink);

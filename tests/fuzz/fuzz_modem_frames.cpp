@@ -1,10 +1,11 @@
 // Frames as the modem sends them in multiplexing mode, read by the real ReceiveFrame from the
-// modem's port on a pseudo-terminal, with the timeout the command engine polls with: the fuzzer's
-// bytes go onto the line before the read starts, and the frames are read until the line has
-// nothing more to give. The line is a quiet one (QuietLine.h): once the bytes are used up, a wait
-// for more (a start byte, the rest of a header or payload, a checksum) ends as its timeout would,
-// at once, so an input that stops short of its frame costs no waiting.
-#include "QuietLine.h"
+// modem's port, with the timeout the command engine polls with: the fuzzer's bytes go onto the
+// line before the read starts, and the frames are read until the line has nothing more to give.
+// The line is a quiet one (FuzzLine.h), in the process or a pseudo-terminal as the target links:
+// once the bytes are used up, a wait for more (a start byte, the rest of a header or payload, a
+// checksum) ends as its timeout would, at once, so an input that stops short of its frame costs
+// no waiting.
+#include "FuzzLine.h"
 #include "modem/AtEngine.h"
 #include "modem/Frames.h"
 #include "modem/ModemPort.h"
@@ -25,7 +26,7 @@ struct ModemLine {
             std::abort();
     }
     ~ModemLine() { quillset::modem::CloseModemPort(); }
-    quillset::fuzz::QuietLine line;
+    quillset::fuzz::FuzzLine& line = quillset::fuzz::TheLine();
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 // status behind ReadInfo, the battery charge by the RT-37's table, the clock, the smart card on
 // channel 2 and the magnetic stripe reader's extended reply.
 //
-// The driver talks through a real pseudo-terminal to a scripted RT-37, which either answers the
+// The driver talks through the quiet line to a scripted RT-37, which either answers the
 // one-byte probe or waits for the protocol-on packet, as the two ways an RT-37 starts. The
 // fuzzer's bytes answer the driver's frames one by one: the next four as the header and, for a
 // poll or the status request, as many more as that header announces (ScriptedPeer::Arm). For the
@@ -14,7 +14,7 @@
 // results reads a register with the firmware gates it decoded. For the other commands the script
 // answers the handshake and the fuzzer's bytes the command. When they are used up the printer is
 // silent or, when the input says so, hangs up as soon as they have been read. The line is a quiet
-// one (QuietLine.h), so the waits for what never comes end at once and each input gets a
+// one (FuzzLine.h), so the waits for what never comes end at once and each input gets a
 // connection of its own.
 #include "ReplyCommands.h"
 #include "ScriptedPeer.h"
@@ -94,7 +94,7 @@ void RunOp(TDPrinter& printer, std::uint8_t op, std::uint8_t argument) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
-    static quillset::fuzz::QuietLine line;
+    quillset::fuzz::FuzzLine& line = quillset::fuzz::TheLine();
     line.Clear();
     const auto [op, hangsUp] = quillset::fuzz::Select(data[0] & 0x7F, RT37OpCount);
     const auto model =

@@ -1,6 +1,7 @@
 // Tagged text as a page or a caller hands it to PrintTaggedText: the tags, the option word and
-// the word wrap, on one connection over a quiet pseudo-terminal (QuietLine.h) to a scripted
+// the word wrap, on one connection over a quiet line (FuzzLine.h) to a scripted
 // printer that takes in whatever is printed.
+#include "FuzzLine.h"
 #include "ScriptedPeer.h"
 #include "driver/TDPrinter.h"
 
@@ -16,7 +17,7 @@ struct Connection {
         if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyMVT26))
             std::abort();
     }
-    quillset::fuzz::QuietLine line;
+    quillset::fuzz::FuzzLine& line = quillset::fuzz::TheLine();
     quillset::fuzz::ScriptedPeer peer{line, quillset::fuzz::PeerModel::Plain};
     quillset::TDPrinter printer;
 };
