@@ -8,6 +8,14 @@
 
 namespace quillset {
 
+// Declared with the serial device; here with the rest of what this system says of its port names,
+// so the fuzz build's in-process device shares it.
+std::string PortPath(std::string_view name) {
+    if (!name.empty() && name.front() == '/')
+        return std::string(name);
+    return "/dev/" + std::string(name);
+}
+
 namespace {
 
 // The name of the group that owns the file, or empty when it cannot be read.

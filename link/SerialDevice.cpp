@@ -1,5 +1,7 @@
 #include "SerialDevice.h"
 
+#include <utility>
+
 namespace quillset {
 
 std::string PortErrorText(PortError error) {
@@ -33,6 +35,17 @@ std::uint32_t WireMs(std::size_t bytes, std::uint32_t bitsPerSecond) {
         return 0;
     const std::uint64_t bits = static_cast<std::uint64_t>(bytes) * BitsPerByte * 1000;
     return static_cast<std::uint32_t>((bits + bitsPerSecond - 1) / bitsPerSecond);
+}
+
+// The same on every platform, and for the fuzz build's in-process device.
+void SerialDevice::MarkGone() {
+    gone_ = true;
+    lastError_ = PortError::Gone;
+}
+
+void SerialDevice::SetStopCheck(StopCheck check) {
+    stopCheck_ = std::move(check);
+    stopped_ = false;
 }
 
 } // namespace quillset

@@ -104,12 +104,6 @@ PortError PortErrorFromErrno(int error) {
     }
 }
 
-std::string PortPath(std::string_view name) {
-    if (!name.empty() && name.front() == '/')
-        return std::string(name);
-    return "/dev/" + std::string(name);
-}
-
 SerialDevice::SerialDevice() = default;
 
 SerialDevice::~SerialDevice() {
@@ -241,16 +235,6 @@ SerialDevice::WaitResult SerialDevice::WaitFor(short events, Millis deadline) {
             return WaitResult::TimedOut;
         RunIdleHook();
     }
-}
-
-void SerialDevice::SetStopCheck(StopCheck check) {
-    stopCheck_ = std::move(check);
-    stopped_ = false;
-}
-
-void SerialDevice::MarkGone() {
-    gone_ = true;
-    lastError_ = PortError::Gone;
 }
 
 int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,

@@ -89,12 +89,6 @@ PortError PortErrorFromWin32(unsigned long error) {
     }
 }
 
-std::string PortPath(std::string_view name) {
-    if (name.substr(0, 2) == "\\\\")
-        return std::string(name);
-    return "\\\\.\\" + std::string(name);
-}
-
 SerialDevice::SerialDevice() = default;
 
 SerialDevice::~SerialDevice() {
@@ -168,16 +162,6 @@ void SerialDevice::Close() {
         CloseHandle(Win32Handle(handle_));
     handle_ = InvalidHandle;
     savedState_.reset();
-}
-
-void SerialDevice::MarkGone() {
-    gone_ = true;
-    lastError_ = PortError::Gone;
-}
-
-void SerialDevice::SetStopCheck(StopCheck check) {
-    stopCheck_ = std::move(check);
-    stopped_ = false;
 }
 
 int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,

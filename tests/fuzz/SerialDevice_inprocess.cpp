@@ -22,12 +22,6 @@ fuzz::InProcessLine& Line() {
 
 } // namespace
 
-std::string PortPath(std::string_view name) {
-    if (!name.empty() && name.front() == '/')
-        return std::string(name);
-    return "/dev/" + std::string(name);
-}
-
 SerialDevice::SerialDevice() = default;
 
 SerialDevice::~SerialDevice() {
@@ -52,16 +46,6 @@ void SerialDevice::Close() {
     if (IsOpen())
         Line().Detach();
     handle_ = InvalidHandle;
-}
-
-void SerialDevice::SetStopCheck(StopCheck check) {
-    stopCheck_ = std::move(check);
-    stopped_ = false;
-}
-
-void SerialDevice::MarkGone() {
-    gone_ = true;
-    lastError_ = PortError::Gone;
 }
 
 int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_t totalMs,
