@@ -5,6 +5,7 @@
 #include "link/Enumerate.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
+#include "support/ProgramRun.h"
 #include "support/SimulatorStart.h"
 
 #include <array>
@@ -20,23 +21,10 @@
 
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string output; // standard output and standard error together
-};
+using CliRun = quillset::test::ProgramRun;
 
 CliRun RunCli(const std::string& arguments) {
-    CliRun run;
-    const std::string command = std::string(QUILLSET_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 512> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        run.output += chunk.data();
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    return quillset::test::RunProgram(std::string(QUILLSET_CLI) + " " + arguments);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The --paper options of the command line and of the simulator tool, run as programs.
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
+#include "support/ProgramRun.h"
 
 #define ZX_USE_UTF8 1 // the read text as UTF-8
 #include <QDir>
@@ -20,23 +21,8 @@
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string output;
-};
-
-ProgramRun RunProgram(const std::string& command) {
-    ProgramRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 512> chunk{};
-    while (fgets(chunk.data(), static_cast<int>(chunk.size()), pipe))
-        run.output += chunk.data();
-    const int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
-}
+using quillset::test::ProgramRun;
+using quillset::test::RunProgram;
 
 std::string ReadBack(const QString& path) {
     const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
