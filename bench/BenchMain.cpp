@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -30,12 +31,15 @@ constexpr double LargeGoalMb = 300;
 // Cloning a profile to eight printers at once, against restoring it to one.
 constexpr std::size_t ClonePrinters = 8;
 constexpr double CloneGoal = 1.3;
+constexpr int TrafficViewRuns = 3;
+constexpr double TrafficViewGoal = 1.05;
 
 // The verdicts of the goals, filled in as the rows are printed.
 struct Goals {
     bool withinFloor = true;
     bool processesWithinFloor = true;
     bool logoWithinWire = true;
+    bool trafficView = false;
     bool cpu = true;
     bool faster = true;
     bool hundredMegapixels = true;
@@ -131,9 +135,34 @@ void PrintLogoUploads(Goals& goals) {
                     Mark(result.done));
         std::fflush(stdout);
     }
-    std::printf(
-        "\nCloning the settings to 8 printers and the logo upload with the decoded-traffic view open are "
-        "not measured yet: neither feature is in this build.\n");
+}
+
+// Best of a few runs each way, taken in turn, so that the machine's load weighs on both alike.
+void PrintLogoWithTrafficView(Goals& goals) {
+    constexpr std::uint32_t bps = 115200;
+    double withoutMs = 0;
+    double withMs = 0;
+    int rowsShown = 0;
+    bool done = true;
+    for (int run = 0; run < TrafficViewRuns; ++run) {
+        std::fprintf(stderr, "Logo with and without the traffic view, run %d\n", run + 1);
+        const TrafficViewResult without = RunLogoUploadInWindow(LogoWidthBytes, LogoRows, bps, false);
+        const TrafficViewResult with = RunLogoUploadInWindow(LogoWidthBytes, LogoRows, bps, true);
+        done = done && without.upload.done && with.upload.done && with.rowsShown > 0;
+        withoutMs = run == 0 ? without.upload.wallMs : std::min(withoutMs, without.upload.wallMs);
+        withMs = run == 0 ? with.upload.wallMs : std::min(withMs, with.upload.wallMs);
+        rowsShown = with.rowsShown;
+    }
+    const double ratio = Ratio(withMs, withoutMs);
+    goals.trafficView = done && ratio <= TrafficViewGoal;
+    std::printf("\n## The 16 KB logo with the decoded-traffic view open\n\n"
+                "The same upload at %u bit/s with the window's wait hook (events handled while the port "
+                "waits), the Traffic window shown and following, against the same without it; best of "
+                "%d runs each, taken in turn.\n\n"
+                "| view | wall ms | rows shown | of without | stored |\n|---|---:|---:|---:|---|\n"
+                "| closed | %.0f | | 1.000 | %s |\n| open | %.0f | %d | %.3f | %s |\n",
+                bps, TrafficViewRuns, withoutMs, Mark(done), withMs, rowsShown, ratio, Mark(done));
+    std::fflush(stdout);
 }
 
 void PrintConversions(Goals& goals) {
@@ -229,10 +258,12 @@ void PrintGoals(const Goals& goals) {
         "| the program's CPU below %.0f %% of wall time during every exchange | %s |\n"
         "| quillset-cli logo-convert faster than convert on every picture, as whole processes | %s |\n"
         "| quillset-cli converts a 100-megapixel JPEG and PNG within %.0f ms and %.0f MB | %s |\n"
-        "| a clone to %zu printers within %.1f x a restore to one | %s |\n",
+        "| a clone to %zu printers within %.1f x a restore to one | %s |\n"
+        "| the 16 KB logo with the traffic view open within %.2f x its time without | %s |\n",
         FloorGoal, Mark(goals.withinFloor), FloorGoal, Mark(goals.processesWithinFloor), FloorGoal,
         Mark(goals.logoWithinWire), CpuGoalPercent, Mark(goals.cpu), Mark(goals.faster), LargeGoalMs,
-        LargeGoalMb, Mark(goals.hundredMegapixels), ClonePrinters, CloneGoal, Mark(goals.clone));
+        LargeGoalMb, Mark(goals.hundredMegapixels), ClonePrinters, CloneGoal, Mark(goals.clone),
+        TrafficViewGoal, Mark(goals.trafficView));
 }
 
 } // namespace
@@ -246,6 +277,7 @@ int main(int argc, char** argv) {
     PrintGetInformation(goals);
     PrintInfoProcesses(goals);
     PrintLogoUploads(goals);
+    PrintLogoWithTrafficView(goals);
     PrintConversions(goals);
     PrintClone(goals);
     PrintSchedules();

@@ -2,11 +2,14 @@
 
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
+#include "app/TrafficWindow.h"
 #include "cli/Commands.h"
 #include "driver/TDPrinter.h"
+#include "link/Clock.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QSettings>
@@ -148,21 +151,50 @@ ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps) {
     return result;
 }
 
-ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps) {
+namespace {
+
+// The upload, with the traffic (if any) told to sink.
+ExchangeResult UploadLogo(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps, TrafficSink* sink) {
     const QTemporaryDir folder;
     const std::string path = WriteRawLogo(folder, widthBytes, rows);
     const std::unique_ptr<sim::PrinterSimulator> simulator = StartSimulator(sim::Model::KVD730, bps);
     TDPrinter printer;
+    printer.SetTrafficSink(sink);
     if (!simulator || !printer.Connect(static_cast<std::uint8_t>(sim::FamilyOf(sim::Model::KVD730)),
                                        simulator->PortName(), bps))
         return {};
     ExchangeResult result = Measure(*simulator, bps, [&] { return printer.LoadLogoFile(path); });
     printer.Disconnect();
+    printer.SetTrafficSink(nullptr);
     const sim::PeripheralConfig::Logo stored = simulator->Config().peripherals.logo;
     const std::vector<std::uint8_t> sent = LogoBits(widthBytes, rows);
     result.done =
         result.done && stored.widthBytes == widthBytes && stored.rows == rows && stored.bitmap == sent;
     result.schedule = LogoSchedule(widthBytes, rows, bps);
+    return result;
+}
+
+} // namespace
+
+ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps) {
+    return UploadLogo(widthBytes, rows, bps, nullptr);
+}
+
+TrafficViewResult RunLogoUploadInWindow(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps,
+                                        bool viewOpen) {
+    // The window's own wait hook: events are handled while the port waits, so the view's batches
+    // are added and painted during the upload, not after it.
+    const IdleHook previous = SetIdleHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    TTrafficWindow view;
+    if (viewOpen) {
+        view.show();
+        Settle();
+    }
+    TrafficViewResult result;
+    result.upload = UploadLogo(widthBytes, rows, bps, viewOpen ? &view.Model() : nullptr);
+    view.Model().AddPending();
+    result.rowsShown = view.Model().rowCount();
+    SetIdleHook(previous);
     return result;
 }
 

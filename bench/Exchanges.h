@@ -33,6 +33,15 @@ ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps);
 // A logo of widthBytes x rows uploaded to a KVD-730 as the logo file upload sends it.
 ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps);
 
+// The same upload as the window runs it, painting between frames, with the decoded-traffic view
+// shown and following the exchange, or without it; rowsShown is how many rows the view held.
+struct TrafficViewResult {
+    ExchangeResult upload;
+    int rowsShown = 0;
+};
+TrafficViewResult RunLogoUploadInWindow(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps,
+                                        bool viewOpen);
+
 // quillset-cli --simulate MODEL --speed BPS info as a whole process, best of the runs, with the
 // schedule of what it does.
 struct InfoProcessResult {
