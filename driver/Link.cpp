@@ -201,7 +201,8 @@ void TDPrinter::TraceFrame(const ChannelHeader& header, const std::uint8_t* data
     }
     traffic_.Sent(
         ChannelLabel(header[0]), TrafficKind::Frame, frame,
-        [&] { return SendMeaning(header[0], data, length, sent, chunk); }, secret);
+        [&] { return SendMeaning(header[0], data, length, sent, chunk); }, secret,
+        secret.Empty() ? TrafficRecorder::HeaderLength::Shown : TrafficRecorder::HeaderLength::Hidden);
 }
 
 template <class Meaning>
@@ -214,6 +215,11 @@ void TDPrinter::TraceHeaderReply(std::uint8_t channel, const ChannelHeader& repl
     if (count < reply.size())
         traffic_.Answered(ChannelLabel(channel), TrafficKind::Header, bytes,
                           [&] { return TimedOutMeaning(NowMs() - askedAt, count, reply.size()); });
+    else if (traffic_.HidesReplyField() && reply[0] == Acknowledgement(channel) && HeaderLength(reply) > 0)
+        // The length of a block that holds a secret would tell the secret's.
+        traffic_.Answered(
+            ChannelLabel(channel), TrafficKind::Header, bytes, [] { return std::string("a reply waiting"); },
+            TrafficRecorder::HeaderLength::Hidden);
     else
         traffic_.Answered(ChannelLabel(channel), TrafficKind::Header, bytes, meaning);
 }
@@ -226,9 +232,12 @@ void TDPrinter::TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, 
     const TrafficKind kind = linkProtocolOn_ ? TrafficKind::Frame : TrafficKind::Raw;
     if (count > 0)
         traffic_.ReplyData(ChannelLabel(channel), kind, {bytes, count});
+    // Of a block that holds a secret, the count wanted would tell the secret's length.
+    const bool hideCounts = traffic_.HidesReplyField();
     if (count < wanted)
-        traffic_.Noted(ChannelLabel(channel),
-                       [&] { return TimedOutMeaning(NowMs() - askedAt, count, wanted); });
+        traffic_.Noted(ChannelLabel(channel), [&] {
+            return TimedOutMeaning(NowMs() - askedAt, hideCounts ? 0 : count, hideCounts ? 0 : wanted);
+        });
 }
 
 bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,

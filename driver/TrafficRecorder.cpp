@@ -1,6 +1,7 @@
 #include "TrafficRecorder.h"
 
 #include "InformationTables.h"
+#include "link/LinkProtocol.h"
 
 namespace quillset {
 
@@ -12,13 +13,18 @@ void TrafficRecorder::SetSink(TrafficSink* sink) {
 
 TrafficEvent TrafficRecorder::Made(TrafficDirection direction, std::string channel, TrafficKind kind,
                                    std::span<const std::uint8_t> bytes, std::string meaning,
-                                   SecretSpan secret) const {
+                                   SecretSpan secret, HeaderLength length) const {
     TrafficEvent event;
     event.ms = static_cast<std::uint32_t>(NowMs() - start_);
     event.direction = direction;
     event.channel = std::move(channel);
     event.kind = kind;
     event.hex = TrafficHex(bytes, secret);
+    // "01 02 00 0C": the length is the third and fourth byte, three characters each in the hex.
+    constexpr std::size_t LengthAt = 2 * 3;
+    constexpr std::string_view HiddenLength = "** **";
+    if (length == HeaderLength::Hidden && bytes.size() >= HeaderSize && event.hex.size() >= LengthAt + 5)
+        event.hex.replace(LengthAt, HiddenLength.size(), HiddenLength);
     event.byteCount = TrafficByteCount(bytes.size(), secret);
     event.meaning = std::move(meaning);
     return event;
@@ -33,8 +39,8 @@ void TrafficRecorder::ReplyData(std::string channel, TrafficKind kind, std::span
     if (!On())
         return;
     const SecretSpan secret = SecretFieldIn(bytes);
-    TrafficEvent event = Made(TrafficDirection::In, std::move(channel), kind, bytes,
-                              std::to_string(bytes.size()) + " bytes", secret);
+    TrafficEvent event = Made(TrafficDirection::In, std::move(channel), kind, bytes, "", secret);
+    event.meaning = std::to_string(event.byteCount) + " bytes";
     Flush();
     held_ = std::move(event);
 }

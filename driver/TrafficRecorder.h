@@ -45,17 +45,20 @@ public:
     void Begin() { start_ = NowMs(); }
 
     // Meanings are given as callables, so nothing is formatted while no sink listens.
+    // A frame whose link header comes with a secret, or announces one, hides the header's length
+    // field too (HeaderLength::Hidden): it would tell the secret's length.
+    enum class HeaderLength : std::uint8_t { Shown, Hidden };
     template <class Meaning>
     void Sent(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
-              SecretSpan secret = {}) {
+              SecretSpan secret = {}, HeaderLength length = HeaderLength::Shown) {
         if (On())
-            Emit(Made(TrafficDirection::Out, std::move(channel), kind, bytes, meaning(), secret));
+            Emit(Made(TrafficDirection::Out, std::move(channel), kind, bytes, meaning(), secret, length));
     }
     template <class Meaning>
-    void Answered(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes,
-                  Meaning meaning) {
+    void Answered(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
+                  HeaderLength length = HeaderLength::Shown) {
         if (On())
-            Emit(Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}));
+            Emit(Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}, length));
     }
     // Reply data, held until NameReply or the next transfer.
     void ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes);
@@ -78,10 +81,12 @@ public:
         secretField_ = identifier;
         insideSecret_ = false;
     }
+    bool HidesReplyField() const { return secretField_.has_value(); }
 
 private:
     TrafficEvent Made(TrafficDirection direction, std::string channel, TrafficKind kind,
-                      std::span<const std::uint8_t> bytes, std::string meaning, SecretSpan secret) const;
+                      std::span<const std::uint8_t> bytes, std::string meaning, SecretSpan secret,
+                      HeaderLength length = HeaderLength::Shown) const;
     void Emit(TrafficEvent event);
     SecretSpan SecretFieldIn(std::span<const std::uint8_t> bytes);
 

@@ -39,6 +39,8 @@ public:
             text += TrafficLine(event) + "\n";
         return text;
     }
+    // The text without its times, which differ from run to run.
+    std::string Timeless() const { return std::regex_replace(Text(), std::regex("[0-9]+ ms"), "N ms"); }
 
     std::vector<TrafficEvent> events;
 };
@@ -170,6 +172,23 @@ TEST_F(Traffic, SecretsReadBackShowAsAFixedMaskWhateverTheirLength) {
     EXPECT_EQ(wifiBlockLines[0], wifiBlockLines[2]);
 }
 
+// Nothing in the whole exchange tells a secret's length: not the block's hex, nor the link
+// header that announces the block, nor the count of bytes a line gives.
+TEST_F(Traffic, NoLineTellsTheLengthOfASecretReadBack) {
+    std::vector<std::string> traces;
+    for (const std::string password : {"Zq9WvXk7Zq9WvXk7", "Zq", ""}) {
+        record.events.clear();
+        ReadInformation(Model::KVD730, [&](sim::PrinterConfig& config) {
+            (*config.info.wifi)[WifiPassword] = password;
+            (*config.info.bluetooth)[BluetoothKey] = password.substr(0, 8);
+        });
+        traces.push_back(record.Timeless());
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(traces[0], traces[2]);
+    EXPECT_NE(traces[0].find("a reply waiting  |  81 00 ** **"), std::string::npos) << traces[0];
+}
+
 class TrafficOfASecret : public Traffic, public testing::WithParamInterface<bool> {};
 
 // What the operator typed reaches the printer, and the traffic shows "****" in its place, with the
@@ -197,6 +216,25 @@ TEST_P(TrafficOfASecret, TheWifiPasswordAndThePairingKeySentShowAsAFixedMask) {
     EXPECT_NE(text.find("ESC yWAN: WiFi settings ****"), std::string::npos) << text;
     EXPECT_NE(text.find("ESC pwd= pairing key ****"), std::string::npos) << text;
     EXPECT_NE(text.find(HexOf("\x1Bpwd=") + "**** 00"), std::string::npos) << text;
+}
+
+TEST_P(TrafficOfASecret, NoLineTellsTheLengthOfASecretSent) {
+    std::vector<std::string> traces;
+    for (const std::string password : {"Zq9WvXk7Zq9WvXk7", "Zq9"}) {
+        record.events.clear();
+        Start(Model::KVD730, [&](sim::PrinterConfig& config) { config.answersProbe = GetParam(); });
+        printer.SetTrafficSink(&record);
+        ASSERT_TRUE(Connect());
+        WifiSettings wifi;
+        wifi.ssid = "SHOP";
+        wifi.security = 4;
+        wifi.password = password;
+        ASSERT_TRUE(printer.SendBuilt(WifiSettingsCommand(wifi)));
+        ASSERT_TRUE(printer.SendBuilt(PairingKeyCommand(password.substr(0, 4))));
+        printer.Disconnect();
+        traces.push_back(record.Timeless());
+    }
+    EXPECT_EQ(traces[0], traces[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkProtocol, TrafficOfASecret, testing::Bool(),
