@@ -229,12 +229,15 @@ TEST(CliJsonPorts, GivesTheDetailsOfAFakeSysfsTyped) {
     EXPECT_EQ(words.str(), "No serial ports found\n");
 }
 
-// The documentation names every member the schema has, so the two cannot drift apart.
+// The documentation names every member the schema has, on its own or as the last part of its
+// path (`battery.volts`, `.mask`), so the two cannot drift apart.
 TEST(CliJsonSchema, TheDocumentationNamesEveryMember) {
     const std::string docs = Slurp(std::string(QUILLSET_SOURCE_DIR) + "/docs/json.md");
     ASSERT_FALSE(docs.empty());
     for (const std::string& name : Schema().MemberNames())
-        EXPECT_NE(docs.find("`" + name + "`"), std::string::npos) << "docs/json.md does not name " << name;
+        EXPECT_TRUE(docs.find("`" + name + "`") != std::string::npos ||
+                    docs.find("." + name + "`") != std::string::npos)
+            << "docs/json.md does not name " << name;
 }
 
 } // namespace

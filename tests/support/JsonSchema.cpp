@@ -135,12 +135,25 @@ void JsonSchema::Check(const JsonValue& value, const JsonValue& schema, const st
     }
 }
 
+namespace {
+
+void CollectMembers(const JsonValue& schema, std::set<std::string>& names) {
+    if (const JsonValue* properties = schema.Member("properties")) {
+        names.insert(properties->memberNames.begin(), properties->memberNames.end());
+        for (const JsonValue& member : properties->memberValues)
+            CollectMembers(member, names);
+    }
+    if (const JsonValue* items = schema.Member("items"))
+        CollectMembers(*items, names);
+}
+
+} // namespace
+
 std::vector<std::string> JsonSchema::MemberNames() const {
     std::set<std::string> names;
     if (const JsonValue* definitions = root_.Member("$defs"))
         for (const JsonValue& definition : definitions->memberValues)
-            if (const JsonValue* properties = definition.Member("properties"))
-                names.insert(properties->memberNames.begin(), properties->memberNames.end());
+            CollectMembers(definition, names);
     return {names.begin(), names.end()};
 }
 
