@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/JsonOutput.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
@@ -11,10 +12,10 @@ const std::vector<CommandInfo>& CommandList() {
     static const std::vector<CommandInfo> commands{
         {"identify", "identify",
          "connect, print the name, firmware version, features and link protocol, disconnect", IdentifyCommand,
-         nullptr, NoArguments},
+         nullptr, NoArguments, nullptr, nullptr, IdentifyJsonCommand},
         {"info", "info",
          "print the battery, temperature, serial number, clock, features and the settings the printer keeps",
-         InfoCommand, nullptr, NoArguments},
+         InfoCommand, nullptr, NoArguments, nullptr, nullptr, InfoJsonCommand},
         {"set-clock", "set-clock", "set the printer's clock from this computer's local time and read it back",
          SetClockCommand, nullptr, NoArguments},
         {"swipe", "swipe [SECONDS]",
@@ -49,11 +50,16 @@ const std::vector<CommandInfo>& CommandList() {
          nullptr, CheckFeed},
         {"beep", "beep", "sound the printer's beeper", SoundBeepCommand, nullptr, NoArguments},
         {"detect", "detect --port NAME | --all", DetectSummary(), nullptr, nullptr, CheckDetect,
-         DetectCommand},
+         DetectCommand, nullptr, nullptr, nullptr, DetectJsonCommand},
         {"settings", "settings [set NAME=VALUE ...]",
          "list every setting with its value and what it takes; with set, write the settings named as the\n"
          "      Setup page would, read them back and name each one that did not take",
-         nullptr, nullptr, CheckSettings, nullptr, SettingsCommand},
+         nullptr, nullptr, CheckSettings, nullptr, SettingsCommand, nullptr, nullptr, nullptr,
+         SettingsJsonCommand},
+        {"ports", "ports",
+         "list the serial ports, with what the system knows of each: USB ids, maker, product, serial\n"
+         "      number and driver; the Bluetooth address of an rfcomm port (no printer needed)",
+         nullptr, PortsCommand, NoArguments, nullptr, nullptr, nullptr, PortsJsonCommand},
         {"backup", "backup --out FILE [--with-secrets]",
          "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
          "      with --with-secrets, in a file only its owner can read)",
@@ -73,6 +79,21 @@ const CommandInfo* FindCommand(const std::string& name) {
         if (command.name == name)
             return &command;
     return nullptr;
+}
+
+// The command as --json asks for it: its JSON forms in place of the text ones, or nothing when
+// it has none.
+std::optional<CommandInfo> FormOf(const CommandInfo& command, bool json) {
+    if (!json)
+        return command;
+    if (!command.jsonHandler && !command.jsonOffline && !command.jsonSearch && !command.jsonSession)
+        return std::nullopt;
+    CommandInfo form = command;
+    form.handler = command.jsonHandler;
+    form.offline = command.jsonOffline;
+    form.search = command.jsonSearch;
+    form.session = command.jsonSession;
+    return form;
 }
 
 std::optional<PrinterTarget> ResolveTarget(const Options& options, const StandInStart& startStandIn,
@@ -130,16 +151,22 @@ private:
 
 int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
                const StandInStart& startStandIn) {
-    const CommandInfo* command = FindCommand(options.command);
-    if (!command) {
+    const CommandInfo* named = FindCommand(options.command);
+    if (!named) {
         err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
         return ExitUsage;
     }
-    if (command->offline)
-        return command->offline(options.arguments, out, err);
+    const std::optional<CommandInfo> form = FormOf(*named, options.json);
+    if (!form) {
+        err << "quillset-cli: " << named->name << " does not take --json\n";
+        return ExitUsage;
+    }
+    const CommandInfo* command = &*form;
     if (command->check)
         if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
             return status;
+    if (command->offline)
+        return command->offline(options.arguments, out, err);
     if (options.ports.size() > 1 && command->name != "restore") {
         err << "quillset-cli: only restore takes several --port\n";
         return ExitUsage;
@@ -167,8 +194,11 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
     if (options.trace)
         printer.SetTrafficSink(&trace);
     if (!printer.Connect(static_cast<std::uint8_t>(target->family), target->port, options.speed)) {
-        err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, target->port)
-            << "\n";
+        const std::string reason =
+            "Printer connection failed! " + ConnectFailureReason(printer, target->port);
+        if (options.json)
+            return JsonFailure(command->name, reason, ExitFailed, out, err);
+        err << "quillset-cli: " << reason << "\n";
         return ExitFailed;
     }
     const int status = command->handler(printer, options.arguments, out, err);

@@ -66,6 +66,12 @@ struct CommandInfo {
     ArgumentCheck check = nullptr;
     SearchHandler search = nullptr;
     SessionHandler session = nullptr;
+    // The forms that write one JSON object in place of the text, for --json; a command with none
+    // of them refuses --json.
+    CommandHandler jsonHandler = nullptr;
+    OfflineHandler jsonOffline = nullptr;
+    SearchHandler jsonSearch = nullptr;
+    SessionHandler jsonSession = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
@@ -80,9 +86,11 @@ int Finish(const Outcome& outcome, std::ostream& err);
 
 // Handlers and their argument checks, one file per command group.
 int IdentifyCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int IdentifyJsonCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int NoArguments(std::string_view command, const Arguments& arguments, std::ostream& err);
 // Information and settings (InfoCommand.cpp).
 int InfoCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int InfoJsonCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int SetClockCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 // Card readers (ReaderCommands.cpp).
 int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
@@ -107,18 +115,25 @@ int SoundBeepCommand(TDPrinter& printer, const Arguments& arguments, std::ostrea
 // Detect (DetectCommand.cpp).
 int DetectCommand(const Options& options, std::ostream& out, std::ostream& err,
                   const StandInStart& startStandIn);
+int DetectJsonCommand(const Options& options, std::ostream& out, std::ostream& err,
+                      const StandInStart& startStandIn);
 int CheckDetect(std::string_view command, const Arguments& arguments, std::ostream& err);
 std::string DetectSummary();
 
 // Settings as data (SettingsCommands.cpp).
 int SettingsCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
                     std::ostream& err);
+int SettingsJsonCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                        std::ostream& err);
 int CheckSettings(std::string_view command, const Arguments& arguments, std::ostream& err);
 int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int CheckBackup(std::string_view command, const Arguments& arguments, std::ostream& err);
 int RestoreCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
                    std::ostream& err);
 int CheckRestore(std::string_view command, const Arguments& arguments, std::ostream& err);
+// The serial ports (PortsCommand.cpp).
+int PortsCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
+int PortsJsonCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);

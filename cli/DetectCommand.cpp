@@ -1,5 +1,7 @@
-// detect: the family and the speed of the printer on a port, or on every port the system lists.
+// detect: the family and the speed of the printer on a port, or on every port the system lists,
+// as lines or as one JSON object.
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "cli/Progress.h"
 #include "driver/Detect.h"
 #include "driver/PrinterText.h"
@@ -34,26 +36,72 @@ std::optional<DetectAttempt> Preferred(const Options& options) {
     return DetectAttempt{static_cast<std::uint8_t>(*options.family), options.speed};
 }
 
-// The line a port's search ended with, on err; the exit status it stands for.
-int ReportEnd(const DetectResult& result, const TDPrinter& printer, std::string_view port,
-              std::ostream& err) {
-    switch (result.end) {
+struct PortSearch {
+    std::string port;
+    TDPrinter printer;
+    DetectResult result;
+};
+
+// How a search ended, as both outputs tell it: the exit status, why when it is not 0, and each
+// port that could not be searched.
+struct SearchEnd {
+    int status = ExitOk;
+    std::optional<std::string> reason; // the one line that goes to err for the status
+    bool ownWords = false;             // a reader's "found nothing" line, without the program's name
+    std::vector<std::pair<std::string, std::string>> portErrors; // port, why
+};
+
+SearchEnd Ended(int status, std::string reason, bool ownWords = false) {
+    SearchEnd end;
+    end.status = status;
+    end.reason = std::move(reason);
+    end.ownWords = ownWords;
+    return end;
+}
+
+std::string PortFailure(const PortSearch& search) {
+    return ConnectFailureReason(search.printer, search.port);
+}
+
+SearchEnd OnePortEnd(const PortSearch& search) {
+    switch (search.result.end) {
     case DetectEnd::Found:
-        return ExitOk;
+        return {};
     case DetectEnd::NothingFound:
-        err << "No printer found on " << PrintablePortName(port) << " (" << result.attempts << " attempts)\n";
-        return ExitNothingThere;
+        return Ended(ExitNothingThere,
+                     "No printer found on " + PrintablePortName(search.port) + " (" +
+                         std::to_string(search.result.attempts) + " attempts)",
+                     true);
     case DetectEnd::Cancelled:
-        err << "quillset-cli: detect cancelled on " << PrintablePortName(port) << "\n";
-        return ExitFailed;
+        return Ended(ExitFailed, "detect cancelled on " + PrintablePortName(search.port));
     case DetectEnd::PortFailed:
         break;
     }
-    err << "quillset-cli: " << ConnectFailureReason(printer, port) << "\n";
-    return ExitFailed;
+    return Ended(ExitFailed, PortFailure(search));
 }
 
-int DetectOnePort(const Options& options, const std::string& port, std::ostream& out, std::ostream& err) {
+SearchEnd AllPortsEnd(const std::vector<PortSearch>& searches) {
+    SearchEnd end;
+    bool anyFound = false;
+    bool anyCancelled = false;
+    for (const PortSearch& search : searches) {
+        anyFound = anyFound || search.result.printer;
+        anyCancelled = anyCancelled || search.result.end == DetectEnd::Cancelled;
+        if (search.result.end == DetectEnd::PortFailed)
+            end.portErrors.emplace_back(search.port, PortFailure(search));
+    }
+    if (anyCancelled) {
+        end.status = ExitFailed;
+        end.reason = "detect cancelled";
+    } else if (!anyFound) {
+        end.status = ExitNothingThere;
+        end.reason = "No printer found on any of " + std::to_string(searches.size()) + " ports";
+        end.ownWords = true;
+    }
+    return end;
+}
+
+std::vector<PortSearch> SearchOnePort(const Options& options, const std::string& port) {
     TerminalProgress progress("detect");
     DetectWatch watch;
     watch.trying = [&progress](const DetectAttempt& attempt, std::size_t number, std::size_t planned) {
@@ -61,23 +109,16 @@ int DetectOnePort(const Options& options, const std::string& port, std::ostream&
                       std::to_string(planned) + ")");
     };
     watch.cancelled = InterruptCancels::Interrupted;
-    TDPrinter printer;
-    const DetectResult result = DetectPrinter(printer, port, Preferred(options), watch);
+    std::vector<PortSearch> searches(1);
+    searches[0].port = port;
+    searches[0].result = DetectPrinter(searches[0].printer, port, Preferred(options), watch);
     progress.End();
-    if (result.printer)
-        out << FoundLine(port, *result.printer);
-    return ReportEnd(result, printer, port, err);
+    return searches;
 }
-
-struct PortSearch {
-    std::string port;
-    TDPrinter printer;
-    DetectResult result;
-};
 
 // Every port at once, each on a thread of its own with a driver of its own, so that the whole
 // takes what the slowest port takes.
-int DetectAllPorts(const Options& options, std::ostream& out, std::ostream& err) {
+std::vector<PortSearch> SearchAllPorts(const Options& options) {
     const std::vector<std::string> ports = ListSerialPorts();
     std::vector<PortSearch> searches(ports.size());
     TerminalProgress progress("detect");
@@ -103,45 +144,74 @@ int DetectAllPorts(const Options& options, std::ostream& out, std::ostream& err)
         }
     }
     progress.End();
-    bool anyFound = false;
-    bool anyCancelled = false;
-    for (const PortSearch& search : searches) {
-        if (search.result.printer) {
+    return searches;
+}
+
+// The reasons on err, as without --json; the exit status.
+int TellEnd(const SearchEnd& end, std::ostream& err) {
+    for (const auto& [port, why] : end.portErrors)
+        err << "quillset-cli: " << why << "\n";
+    if (end.reason)
+        err << (end.ownWords ? "" : "quillset-cli: ") << *end.reason << "\n";
+    return end.status;
+}
+
+int ReportText(const std::vector<PortSearch>& searches, const SearchEnd& end, std::ostream& out,
+               std::ostream& err) {
+    for (const PortSearch& search : searches)
+        if (search.result.printer)
             out << FoundLine(search.port, *search.result.printer);
-            anyFound = true;
-        } else if (search.result.end == DetectEnd::PortFailed) {
-            err << "quillset-cli: " << ConnectFailureReason(search.printer, search.port) << "\n";
-        }
-        anyCancelled = anyCancelled || search.result.end == DetectEnd::Cancelled;
-    }
-    if (anyCancelled) {
-        err << "quillset-cli: detect cancelled\n";
-        return ExitFailed;
-    }
-    if (anyFound)
-        return ExitOk;
-    err << "No printer found on any of " << ports.size() << " ports\n";
-    return ExitNothingThere;
+    return TellEnd(end, err);
 }
 
-} // namespace
-
-int CheckDetect(std::string_view command, const Arguments& arguments, std::ostream& err) {
-    if (arguments.empty() || (arguments.size() == 1 && arguments[0] == AllPorts))
-        return ExitOk;
-    err << "quillset-cli: " << command << " takes --port NAME or --all\n";
-    return ExitUsage;
+JsonOut FoundJson(const PortSearch& search) {
+    const DetectedPrinter& found = *search.result.printer;
+    JsonOut printer = JsonOut::Object();
+    printer.Set("port", JsonOut::String(PrintablePortName(search.port)))
+        .Set("model", found.model ? JsonOut::String(found.model->label) : JsonOut::Null())
+        .Set("name", PrinterString(found.name))
+        .Set("family", JsonOut::Integer(found.family))
+        .Set("family_name", JsonOut::String(FamilyLabel(found.family)))
+        .Set("speed", JsonOut::Integer(found.speed))
+        .Set("firmware_version", JsonOut::Integer(found.firmware));
+    return printer;
 }
 
-int DetectCommand(const Options& options, std::ostream& out, std::ostream& err,
-                  const StandInStart& startStandIn) {
+int ReportJson(const std::vector<PortSearch>& searches, const SearchEnd& end, std::ostream& out,
+               std::ostream& err) {
+    JsonOut printers = JsonOut::Array();
+    for (const PortSearch& search : searches)
+        if (search.result.printer)
+            printers.Append(FoundJson(search));
+    JsonOut portErrors = JsonOut::Array();
+    for (const auto& [port, why] : end.portErrors) {
+        JsonOut entry = JsonOut::Object();
+        entry.Set("port", JsonOut::String(PrintablePortName(port))).Set("error", PrinterString(why));
+        portErrors.Append(std::move(entry));
+    }
+    JsonOut answer = JsonAnswer("detect");
+    answer.Set("printers", std::move(printers))
+        .Set("ports_searched", JsonOut::Integer(static_cast<long long>(searches.size())))
+        .Set("port_errors", std::move(portErrors))
+        .Set("error", end.reason ? PrinterString(*end.reason) : JsonOut::Null());
+    WriteJson(answer, out);
+    return TellEnd(end, err);
+}
+
+using Report = int (*)(const std::vector<PortSearch>& searches, const SearchEnd& end, std::ostream& out,
+                       std::ostream& err);
+
+int Detect(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn,
+           Report report) {
     const bool all = !options.arguments.empty();
     if (all && (!options.port.empty() || !options.simulate.empty())) {
         err << "quillset-cli: detect --all searches every port; give it no --port or --simulate\n";
         return ExitUsage;
     }
-    if (all)
-        return DetectAllPorts(options, out, err);
+    if (all) {
+        const std::vector<PortSearch> searches = SearchAllPorts(options);
+        return report(searches, AllPortsEnd(searches), out, err);
+    }
     std::string port = options.port;
     if (!options.simulate.empty()) {
         std::string error;
@@ -157,7 +227,27 @@ int DetectCommand(const Options& options, std::ostream& out, std::ostream& err,
         err << "quillset-cli: detect needs --port NAME, --all or --simulate MODEL\n";
         return ExitUsage;
     }
-    return DetectOnePort(options, port, out, err);
+    const std::vector<PortSearch> searches = SearchOnePort(options, port);
+    return report(searches, OnePortEnd(searches.front()), out, err);
+}
+
+} // namespace
+
+int CheckDetect(std::string_view command, const Arguments& arguments, std::ostream& err) {
+    if (arguments.empty() || (arguments.size() == 1 && arguments[0] == AllPorts))
+        return ExitOk;
+    err << "quillset-cli: " << command << " takes --port NAME or --all\n";
+    return ExitUsage;
+}
+
+int DetectCommand(const Options& options, std::ostream& out, std::ostream& err,
+                  const StandInStart& startStandIn) {
+    return Detect(options, out, err, startStandIn, ReportText);
+}
+
+int DetectJsonCommand(const Options& options, std::ostream& out, std::ostream& err,
+                      const StandInStart& startStandIn) {
+    return Detect(options, out, err, startStandIn, ReportJson);
 }
 
 std::string DetectSummary() {

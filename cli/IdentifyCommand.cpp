@@ -1,9 +1,24 @@
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "driver/FeatureNames.h"
 #include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 
+#include <vector>
+
 namespace quillset::cli {
+
+namespace {
+
+std::vector<std::string_view> FeaturesOf(const TDPrinter& printer) {
+    std::vector<std::string_view> features;
+    for (const FeatureName& name : FeatureNames)
+        if (printer.HasFeature(name.feature))
+            features.push_back(name.text);
+    return features;
+}
+
+} // namespace
 
 // What the handshake found; the connection has read it all, so only the reset behind it can
 // still have failed.
@@ -13,16 +28,26 @@ int IdentifyCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std
     out << "Firmware version: " << printer.FirmwareVersion() << "\n";
     out << "Link protocol: " << (printer.LinkProtocolOn() ? "on" : "off") << "\n";
     out << "Features:\n";
-    bool any = false;
-    for (const FeatureName& name : FeatureNames) {
-        if (printer.HasFeature(name.feature)) {
-            out << "  " << name.text << "\n";
-            any = true;
-        }
-    }
-    if (!any)
+    const std::vector<std::string_view> features = FeaturesOf(printer);
+    for (const std::string_view feature : features)
+        out << "  " << feature << "\n";
+    if (features.empty())
         out << "  (none)\n";
     return Finish(outcome, err);
+}
+
+int IdentifyJsonCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
+    const Outcome outcome(printer, "identify");
+    JsonOut features = JsonOut::Array();
+    for (const std::string_view feature : FeaturesOf(printer))
+        features.Append(JsonOut::String(feature));
+    JsonOut answer = JsonAnswer("identify");
+    answer.Set("printer", PrinterString(printer.PrinterName()))
+        .Set("family", JsonOut::Integer(printer.PrinterFamily()))
+        .Set("firmware_version", JsonOut::Integer(printer.FirmwareVersion()))
+        .Set("link_protocol", JsonOut::Boolean(printer.LinkProtocolOn()))
+        .Set("features", std::move(features));
+    return FinishJson(answer, outcome, out, err);
 }
 
 } // namespace quillset::cli

@@ -65,6 +65,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
+        } else if (argument == "--json") {
+            options.json = true;
         } else if (argument == "--trace") {
             options.trace = true;
         } else if (argument == "--no-probe") {
@@ -117,12 +119,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 }
 
 std::string Usage(bool simulatorOffered) {
-    std::string text =
-        simulatorOffered
-            ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL "
-              "[--paper FILE.png]] [--trace]\n"
-              "                    COMMAND [ARGS]\n"
-            : "usage: quillset-cli --family N --port NAME [--speed BPS] [--trace] COMMAND [ARGS]\n";
+    std::string text = simulatorOffered
+                           ? "usage: quillset-cli [--family N --port NAME] [--speed BPS] [--simulate MODEL "
+                             "[--paper FILE.png]] [--trace] [--json]\n"
+                             "                    COMMAND [ARGS]\n"
+                           : "usage: quillset-cli --family N --port NAME [--speed BPS] [--trace] [--json]\n"
+                             "                    COMMAND [ARGS]\n";
     text += "  --family N        0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD-630 / KVD-730 / RT-48/ZR-4400\n";
     text += PortOptionHelp();
     text += "                    (restore takes several, one for each printer to clone the settings to)\n";
@@ -134,6 +136,8 @@ std::string Usage(bool simulatorOffered) {
                 "  --paper FILE.png  with --simulate: write what the command printed as a picture\n";
     text += "  --trace           write every frame to and from the printer, decoded, to standard error\n"
             "                    (passwords and keys as ****)\n";
+    text += "  --json            with identify, info, ports, detect and settings: one JSON object on\n"
+            "                    standard output in place of the text (docs/json.md)\n";
     text += "  --version         print the program's version and the Qt it runs on\n";
     text += "commands:\n";
     for (const CommandInfo& command : CommandList())

@@ -25,6 +25,7 @@ struct Options {
     bool noProbe = false;               // --no-probe: a simulated KVD printer that ignores the probe
     std::string paper;                  // --paper FILE.png: what the simulated printer printed
     bool trace = false;                 // --trace: every frame to and from the printer on standard error
+    bool json = false;                  // --json: one JSON object on standard output in place of the text
     bool help = false;
     bool version = false; // --version
 };

@@ -2,14 +2,17 @@
 // pages write them and read back; restore to several ports clones (Clone.cpp).
 #include "cli/Clone.h"
 #include "cli/Commands.h"
+#include "cli/JsonOutput.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
+#include "profile/Json.h"
 #include "profile/SettingsProfile.h"
 #include "profile/SettingsWrites.h"
 
 #include <iomanip>
+#include <sstream>
 
 namespace quillset::cli {
 
@@ -119,6 +122,60 @@ int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
     return Finish(outcome, err);
 }
 
+std::string_view KindName(SettingKind kind) {
+    switch (kind) {
+    case SettingKind::Switch:
+        return "switch";
+    case SettingKind::Number:
+        return "number";
+    case SettingKind::Choice:
+        return "choice";
+    case SettingKind::Text:
+        return "text";
+    case SettingKind::Address:
+        break;
+    }
+    return "address";
+}
+
+// A switch as a boolean, a number as a number, the rest as the listing shows it (secrets hidden).
+JsonOut ValueJson(const SettingDefinition& setting, const SettingValue& value) {
+    if (const bool* on = std::get_if<bool>(&value))
+        return JsonOut::Boolean(*on);
+    if (const int* number = std::get_if<int>(&value))
+        return JsonOut::Integer(*number);
+    return PrinterString(ValueText(setting, value));
+}
+
+int ListSettingsJson(TDPrinter& printer, std::ostream& out, std::ostream& err) {
+    Outcome outcome(printer, "settings");
+    const SettingReadings readings = ReadCurrentSettings(printer, outcome, false);
+    JsonOut settings = JsonOut::Array();
+    for (const SettingDefinition& setting : SettingDefinitions()) {
+        if (!readings.Offers(setting.name))
+            continue;
+        const auto value = readings.values.find(setting.name);
+        JsonOut entry = JsonOut::Object();
+        entry.Set("name", JsonOut::String(setting.name))
+            .Set("kind", JsonOut::String(KindName(setting.kind)))
+            .Set("value",
+                 value == readings.values.end() ? JsonOut::Null() : ValueJson(setting, value->second))
+            .Set("allowed", JsonOut::String(AllowedText(setting)));
+        settings.Append(std::move(entry));
+    }
+    JsonOut answer = JsonAnswer("settings");
+    answer.Set("printer", PrinterString(printer.PrinterName())).Set("settings", std::move(settings));
+    std::ostringstream none;
+    if (!HasSettings(printer, readings, none)) {
+        const std::string reason = none.str().substr(std::string_view("quillset-cli: ").size());
+        answer.Set("error", PrinterString(reason.substr(0, reason.size() - 1)));
+        WriteJson(answer, out);
+        err << none.str();
+        return ExitFailed;
+    }
+    return FinishJson(answer, outcome, out, err);
+}
+
 void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool dry, std::ostream& out) {
     if (result.refusal)
         return;
@@ -196,6 +253,22 @@ int SettingsCommand(const PrinterSession& session, const Arguments& arguments, s
     std::string error;
     const std::optional<SettingValues> wanted = ParseAssignments(arguments, error);
     return WriteOne(session, *wanted, false, "settings set", out, err);
+}
+
+int SettingsJsonCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                        std::ostream& err) {
+    if (!arguments.empty()) {
+        err << "quillset-cli: settings set does not take --json\n";
+        return ExitUsage;
+    }
+    TDPrinter printer;
+    const std::string& port = session.ports.front();
+    if (!printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
+        return JsonFailure("settings", "Printer connection failed! " + ConnectFailureReason(printer, port),
+                           ExitFailed, out, err);
+    const int status = ListSettingsJson(printer, out, err);
+    printer.Disconnect();
+    return status;
 }
 
 int CheckBackup(std::string_view, const Arguments& arguments, std::ostream& err) {

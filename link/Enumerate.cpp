@@ -23,6 +23,18 @@ std::vector<std::string> ListSerialPorts() {
     return SystemSerialPorts();
 }
 
+std::vector<SerialPortDetails> DescribeSerialPorts() {
+    const std::map<std::string, std::string> friendlyNames = SerialPortFriendlyNames();
+    std::vector<SerialPortDetails> ports;
+    for (const std::string& name : ListSerialPorts()) {
+        SerialPortDetails details = SystemSerialPortDetails(name);
+        if (const auto friendly = friendlyNames.find(name); friendly != friendlyNames.end())
+            details.description = friendly->second;
+        ports.push_back(std::move(details));
+    }
+    return ports;
+}
+
 PortListHook SetPortListHook(PortListHook hook) {
     return std::exchange(CurrentPortListHook(), std::move(hook));
 }

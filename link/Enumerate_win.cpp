@@ -79,6 +79,14 @@ std::vector<std::string> SystemSerialPorts() {
         SplitDeviceNames(std::string_view(names.data(), std::min<std::size_t>(size, names.size()))));
 }
 
+// The system names its ports and nothing more that this program reads; the friendly names come
+// with DescribeSerialPorts.
+SerialPortDetails SystemSerialPortDetails(const std::string& name) {
+    SerialPortDetails details;
+    details.name = name;
+    return details;
+}
+
 std::map<std::string, std::string> SerialPortFriendlyNames() {
     std::map<std::string, std::string> friendly;
     const HDEVINFO devices =
