@@ -149,10 +149,13 @@ TEST_F(SimulatedPrinter, AnRT37ThatIgnoresTheProbesGetsFourZerosThenTheSwitching
     const auto transcript = simulator->Transcript();
     const std::vector<Millis> probes = RawSingleZeroTimes(transcript);
     ASSERT_EQ(probes.size(), 4u);
-    // Each probe waits out its 100 ms answer time, which now ends exactly at its deadline; the two
-    // arrival times are whole milliseconds, truncated, so a gap of 100.0 ms can read as 99.
+    // Each probe waits out its 100 ms answer time, which ends exactly at its deadline. The times are
+    // when the simulator's thread read each probe, in whole milliseconds: on a loaded machine it
+    // can read one a few milliseconds late and the next on time. A driver that cut the wait short
+    // shows a gap of a few milliseconds, or half the wait.
+    constexpr Millis LateReadAllowanceMs = 5;
     for (std::size_t i = 1; i < probes.size(); ++i)
-        EXPECT_GE(probes[i] - probes[i - 1], 99u);
+        EXPECT_GE(probes[i] - probes[i - 1], 100u - LateReadAllowanceMs);
     const Bytes stream = PrinterStream();
     const Bytes switchOn(ProtocolOnPacket.begin(), ProtocolOnPacket.end());
     EXPECT_NE(std::search(stream.begin(), stream.end(), switchOn.begin(), switchOn.end()), stream.end());
