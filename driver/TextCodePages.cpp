@@ -14,6 +14,8 @@ constexpr char32_t ByteOrderMark = 0xFEFF;
 constexpr char32_t HighestCharacter = 0x10FFFF;
 constexpr char32_t CarriageReturn = '\r';
 constexpr char32_t LineFeed = '\n';
+constexpr char32_t MicroSign = 0x00B5;
+constexpr char32_t GreekMu = 0x03BC;
 
 bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
@@ -95,6 +97,9 @@ std::optional<std::uint8_t> CodePageByte(char32_t character, int codePage) {
         return std::nullopt;
     const CodePageUpperHalf& table = *CodePageTables[static_cast<std::size_t>(codePage)];
     const auto* found = std::find(table.begin(), table.end(), character);
+    // The DOS pages' one mu is the micro sign and the Greek letter alike.
+    if (found == table.end() && character == GreekMu)
+        found = std::find(table.begin(), table.end(), MicroSign);
     if (found == table.end())
         return std::nullopt;
     return static_cast<std::uint8_t>(0x80 + (found - table.begin()));

@@ -2,6 +2,8 @@
 // against a simulated printer on a pseudo-terminal of the test's own, with what the printer
 // received and printed as the judge.
 #include "cli/SecretInput.h"
+#include "driver/CodePageTables.h"
+#include "driver/TextCodePages.h"
 #include "paper/CodePages.h"
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
@@ -244,6 +246,38 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"print-text takes"},
                                   false}),
     [](const testing::TestParamInfo<PrintTextCase>& row) { return row.param.name; });
+
+// Every byte the printer draws a character for is the one the driver sends for that character,
+// and every character the driver sends is the one the printer draws for its byte.
+TEST(PrintTextCodePages, EachCharacterGoesOutAsTheByteThePrinterDrawsItFor) {
+    for (int page = 0; page < quillset::CodePageCount; ++page)
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char32_t drawn = quillset::paper::CharacterOf(static_cast<unsigned char>(byte), page);
+            if (drawn == U'?' || drawn == U'\uFFFD' || drawn < 0xA0)
+                continue;
+            const std::optional<std::uint8_t> sent = quillset::CodePageByte(drawn, page);
+            EXPECT_TRUE(sent) << "page " << page << " byte " << byte << " draws " << std::hex
+                              << static_cast<unsigned>(drawn) << std::dec;
+            if (!sent)
+                continue;
+            EXPECT_EQ(quillset::paper::CharacterOf(*sent, page), drawn)
+                << "page " << page << " byte " << byte;
+        }
+    for (int page = 0; page < quillset::CodePageCount; ++page) {
+        const quillset::CodePageUpperHalf& table = *quillset::CodePageTables[static_cast<std::size_t>(page)];
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const char32_t drawn = quillset::paper::CharacterOf(static_cast<unsigned char>(0x80 + i), page);
+            const bool sameMu = table[i] == U'\u00B5' && drawn == U'\u03BC';
+            // Where the drawing has no character of its own (East EU 852's 0xAA), the published
+            // mapping stands.
+            const bool undrawn = drawn == U'\uFFFD';
+            if (table[i] != 0 && !sameMu && !undrawn) {
+                EXPECT_EQ(static_cast<unsigned>(drawn), static_cast<unsigned>(table[i]))
+                    << "page " << page << " byte " << 0x80 + i;
+            }
+        }
+    }
+}
 
 // --- self-test, reset, power-off -------------------------------------------------------------
 
