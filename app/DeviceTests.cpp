@@ -4,6 +4,7 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "driver/BarcodeTables.h"
+#include "driver/MiscOperations.h"
 #include "driver/PrinterText.h"
 #include "driver/ReaderOperations.h"
 #include "driver/SettingsCommands.h"
@@ -167,28 +168,19 @@ void TMainF::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
     m_ui->Track3->setText(Wide(tracks->track3.data()));
 }
 
-// Each block is printed only behind the ones the printer took.
-void TMainF::PrintReport(TDPrinter& printer, Outcome& outcome, const std::vector<ReportBlock>& blocks) {
-    for (const ReportBlock& block : blocks)
-        if (!outcome.Command("the report",
-                             [&] { return printer.PrintTaggedText(block.text, block.options); }))
-            return;
-    outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); });
-}
-
 void TMainF::PrintClick() {
     const std::string track1 = Narrow(m_ui->Track1->text());
     const std::string track2 = Narrow(m_ui->Track2->text());
     const std::string track3 = Narrow(m_ui->Track3->text());
     WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
-        PrintReport(printer, outcome,
-                    {{"[+B][=C][+DW]CARD DATA\r\n"},
-                     {"\r\n[+B]Track1: "},
-                     {track1},
-                     {"\r\n[+B]Track2: "},
-                     {track2},
-                     {"\r\n[+B]Track3: "},
-                     {track3}});
+        PrintTextBlocks(printer, outcome,
+                        {{"[+B][=C][+DW]CARD DATA\r\n"},
+                         {"\r\n[+B]Track1: "},
+                         {track1},
+                         {"\r\n[+B]Track2: "},
+                         {track2},
+                         {"\r\n[+B]Track3: "},
+                         {track3}});
     });
 }
 
@@ -287,13 +279,13 @@ void TMainF::SCPrintClick() {
     const std::string atr = Narrow(reset.mid(2));
     const bool samSlot = m_ui->SCSlot->currentIndex() == SamSlot;
     WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
-        std::vector<ReportBlock> report{{"[+B][=C][+DW]SMARTCARD DATA\r\n"}};
+        std::vector<TextBlock> report{{"[+B][=C][+DW]SMARTCARD DATA\r\n"}};
         if (samSlot)
             report.push_back({"[+B][=C]SAM SLOT\r\n"});
         report.insert(report.end(), {{"\r\n[+B]Protocol: ", TDPrinter::TagNoFinalLineBreak},
                                      {protocol},
                                      {"\r\n[+B]ATR: [-B]" + atr, TDPrinter::TagNoFinalLineBreak}});
-        PrintReport(printer, outcome, report);
+        PrintTextBlocks(printer, outcome, report);
     });
 }
 
@@ -315,7 +307,7 @@ void TMainF::MFReadClick() {
 void TMainF::MFPrintClick() {
     const std::string info = Narrow(m_ui->MFInfo->text());
     WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
-        PrintReport(printer, outcome, {{"[+B][=C][+DW]MIFARE CARD DATA\r\n\r\n"}, {info}});
+        PrintTextBlocks(printer, outcome, {{"[+B][=C][+DW]MIFARE CARD DATA\r\n\r\n"}, {info}});
     });
 }
 

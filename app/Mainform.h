@@ -254,12 +254,6 @@ private:
     void ConnectDeviceTestHandlers();
     void ConnectMiscHandlers();
     void ReadMagneticCard(TDPrinter& printer, Outcome& outcome);
-    // One PrintTaggedText of a printed report: its text and options.
-    struct ReportBlock {
-        std::string text;
-        std::uint32_t options = 0;
-    };
-    void PrintReport(TDPrinter& printer, Outcome& outcome, const std::vector<ReportBlock>& blocks);
     void ShowScannedBarcode(std::uint8_t code, const QString& scanned);
     void ApplyBarcodeSizeList();
     void ShowFeedDirection(int direction);

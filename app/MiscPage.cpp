@@ -2,6 +2,7 @@
 #include "app/Mainform.h"
 #include "app/TrafficWindow.h"
 #include "driver/LogoPaperTables.h"
+#include "driver/MiscOperations.h"
 #include "ui_Mainform.h"
 
 #include <QKeySequence>
@@ -97,15 +98,13 @@ void TMainF::WinPrintClick() {
 // --- Misc functions --------------------------------------------------------------------------
 
 void TMainF::PrintShortTestClick() {
-    WithPrinter(tr("Print Short Test"), [](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the short self-test", [&] { return printer.PrintSelfTest(false); });
-    });
+    WithPrinter(tr("Print Short Test"),
+                [](TDPrinter& printer, Outcome& outcome) { PrintSelfTest(printer, outcome, false); });
 }
 
 void TMainF::PrintLongTestClick() {
-    WithPrinter(tr("Print Long Test"), [](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the long self-test", [&] { return printer.PrintSelfTest(true); });
-    });
+    WithPrinter(tr("Print Long Test"),
+                [](TDPrinter& printer, Outcome& outcome) { PrintSelfTest(printer, outcome, true); });
 }
 
 void TMainF::LineFeedClick() {
@@ -121,17 +120,13 @@ void TMainF::BeepClick() {
 }
 
 void TMainF::TotalResetClick() {
-    WithPrinter(tr("Total Printer Reset"), [](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the total reset", [&] { return printer.Send(TotalResetCommand); });
-    });
+    WithPrinter(tr("Total Printer Reset"), &ResetPrinter);
 }
 
 // The printer switches itself off and the port is closed with it; whether it took the command
 // is the last word on the status line.
 void TMainF::TurnOffClick() {
-    WithPrinter(tr("Turn Printer Off"), [](TDPrinter& printer, Outcome& outcome) {
-        outcome.Command("the power-off command", [&] { return printer.PowerOff(true); });
-    });
+    WithPrinter(tr("Turn Printer Off"), &TurnPrinterOff);
 }
 
 // The direction turns only when the printer took the feed: the button's next press must do what

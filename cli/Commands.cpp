@@ -64,6 +64,24 @@ const std::vector<CommandInfo>& CommandList() {
          "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
          "      with --with-secrets, in a file only its owner can read)",
          BackupCommand, nullptr, CheckBackup},
+        {"print-text", "print-text [--replace] [FILE|-]",
+         "print a UTF-8 text with its formatting tags ([+B], [=C], [+DW], ...) in the printer's code page,\n"
+         "      from FILE or standard input; --replace prints what the code page lacks as ?",
+         nullptr, nullptr, CheckPrintText, nullptr, PrintTextCommand},
+        {"self-test", "self-test [--long]", "print the short (or long) self-test page", SelfTestCommand,
+         nullptr, CheckSelfTest},
+        {"reset", "reset", "reset the printer (Total Printer Reset)", ResetCommand, nullptr, NoArguments},
+        {"power-off", "power-off", "switch the printer off", PowerOffCommand, nullptr, NoArguments},
+        {"wifi", "wifi [NAME=VALUE ...] [password] [--password-file FILE]",
+         "show the WiFi settings; with NAME=VALUE (dhcp, address, ...), write them as the Setup page does\n"
+         "      and read them back; the password only from FILE's first line or, with password, a prompt",
+         nullptr, nullptr, CheckNetwork, nullptr, WifiCommand},
+        {"lan", "lan [NAME=VALUE ...]", "show the LAN settings, or write them and read them back", nullptr,
+         nullptr, CheckNetwork, nullptr, LanCommand},
+        {"bluetooth", "bluetooth [NAME=VALUE ...] [pairing-key] [--password-file FILE]",
+         "show the Bluetooth settings, or write them and read them back; the pairing key only from\n"
+         "      FILE's first line or, with pairing-key, a prompt",
+         nullptr, nullptr, CheckNetwork, nullptr, BluetoothCommand},
         {"restore", "restore FILE [--dry-run]",
          "write the settings of a profile that differ from the printer's, then read every one back;\n"
          "      --dry-run shows what would be written; several --port clone it to each printer at once",
@@ -128,6 +146,15 @@ int Finish(const Outcome& outcome, std::ostream& err) {
     return ExitFailed;
 }
 
+bool ConnectSession(TDPrinter& printer, const PrinterSession& session, std::ostream& err) {
+    const std::string& port = session.ports.front();
+    printer.SetTrafficSink(session.trace);
+    if (printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
+        return true;
+    err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, port) << "\n";
+    return false;
+}
+
 int NoArguments(std::string_view command, const Arguments& arguments, std::ostream& err) {
     if (arguments.empty())
         return ExitOk;
@@ -183,13 +210,13 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
         err << "quillset-cli: " << error << "\n";
         return ExitUsage;
     }
+    TraceToStream trace(err);
     if (command->session) {
         PrinterSession session{
             target->family, options.simulate.empty() ? options.ports : std::vector<std::string>{target->port},
-            options.speed};
+            options.speed, options.trace ? &trace : nullptr};
         return command->session(session, options.arguments, out, err);
     }
-    TraceToStream trace(err);
     TDPrinter printer;
     if (options.trace)
         printer.SetTrafficSink(&trace);

@@ -13,6 +13,7 @@
 namespace quillset {
 class Outcome;
 class TDPrinter;
+class TrafficSink;
 } // namespace quillset
 
 namespace quillset::cli {
@@ -41,12 +42,16 @@ using SearchHandler = int (*)(const Options& options, std::ostream& out, std::os
                               const StandInStart& startStandIn);
 
 // Where a command finds its printers: the family, every port given (one unless restore clones)
-// and the speed.
+// and the speed; and where --trace writes the traffic of its connections (none without it).
 struct PrinterSession {
     int family = 0;
     std::vector<std::string> ports;
     std::uint32_t speed = 115200;
+    TrafficSink* trace = nullptr;
 };
+
+// Connects to the session's first port with its trace, or says why not on err.
+bool ConnectSession(TDPrinter& printer, const PrinterSession& session, std::ostream& err);
 
 // A command that opens its connections itself (a write that reads back, a clone to several ports).
 using SessionHandler = int (*)(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
@@ -134,6 +139,23 @@ int CheckRestore(std::string_view command, const Arguments& arguments, std::ostr
 // The serial ports (PortsCommand.cpp).
 int PortsCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int PortsJsonCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
+// The WiFi, LAN and Bluetooth settings (NetworkCommands.cpp).
+int WifiCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                std::ostream& err);
+int LanCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+               std::ostream& err);
+int BluetoothCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                     std::ostream& err);
+int CheckNetwork(std::string_view command, const Arguments& arguments, std::ostream& err);
+// Tagged text from a file or standard input (PrintTextCommand.cpp).
+int PrintTextCommand(const PrinterSession& session, const Arguments& arguments, std::ostream& out,
+                     std::ostream& err);
+int CheckPrintText(std::string_view command, const Arguments& arguments, std::ostream& err);
+// The Misc page's test print, reset and power-off (MiscCommands.cpp).
+int SelfTestCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int CheckSelfTest(std::string_view command, const Arguments& arguments, std::ostream& err);
+int ResetCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+int PowerOffCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);

@@ -148,7 +148,7 @@ std::string Usage(bool simulatorOffered) {
         "  1  the printer could not be reached, refused, went away or did not answer (the reason on stderr)\n"
         "  2  a mistake on the command line; nothing was sent\n"
         "  3  the reader worked and found nothing: no card in the field, no barcode under the scanner;\n"
-        "     detect found no printer\n";
+        "     detect found no printer; wifi, lan or bluetooth found the printer without that module\n";
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/Clone.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/SettingsWriting.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
@@ -89,14 +90,6 @@ std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::s
         wanted[name] = std::move(*value);
     }
     return wanted;
-}
-
-bool Connect(TDPrinter& printer, const PrinterSession& session, std::ostream& err) {
-    const std::string& port = session.ports.front();
-    if (printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
-        return true;
-    err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, port) << "\n";
-    return false;
 }
 
 bool HasSettings(const TDPrinter& printer, const SettingReadings& readings, std::ostream& err) {
@@ -206,7 +199,7 @@ int Finished(const Outcome& outcome, const SettingsWriteResult& result, std::ost
 int WriteOne(const PrinterSession& session, const SettingValues& wanted, bool dry, std::string_view operation,
              std::ostream& out, std::ostream& err) {
     TDPrinter printer;
-    if (!Connect(printer, session, err))
+    if (!ConnectSession(printer, session, err))
         return ExitFailed;
     Outcome outcome(printer, std::string(operation));
     const SettingsWriteResult result = WriteSettings(printer, outcome, wanted, dry);
@@ -244,7 +237,7 @@ int SettingsCommand(const PrinterSession& session, const Arguments& arguments, s
                     std::ostream& err) {
     if (arguments.empty()) {
         TDPrinter printer;
-        if (!Connect(printer, session, err))
+        if (!ConnectSession(printer, session, err))
             return ExitFailed;
         const int status = ListSettings(printer, out, err);
         printer.Disconnect();
@@ -324,6 +317,11 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
     if (session.ports.size() > 1)
         return CloneSettings(session, *profile, parsed.dryRun, out);
     return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err);
+}
+
+int WriteSettingsCommand(const PrinterSession& session, const SettingValues& wanted,
+                         std::string_view operation, std::ostream& out, std::ostream& err) {
+    return WriteOne(session, wanted, false, operation, out, err);
 }
 
 } // namespace quillset::cli

@@ -349,16 +349,19 @@ void MergeFields(std::optional<SettingsFields>& block, std::string_view text) {
 
 template <std::optional<SettingsFields> InformationConfig::*Block, std::size_t Prefix>
 void SetFields(Printer& printer, ByteView command) {
-    MergeFields(Info(printer).*Block, TextAfter(Prefix, command));
+    if (!printer.Config().faults.ignoresNetworkWrites)
+        MergeFields(Info(printer).*Block, TextAfter(Prefix, command));
 }
 
 void SavePairing(Printer& printer, ByteView command) {
-    if (std::optional<SettingsFields>& bluetooth = Info(printer).bluetooth)
+    std::optional<SettingsFields>& bluetooth = Info(printer).bluetooth;
+    if (bluetooth && !printer.Config().faults.ignoresNetworkWrites)
         (*bluetooth)[1] = std::string(1, static_cast<char>(command.back()));
 }
 
 void SetPairingKey(Printer& printer, ByteView command) {
-    if (std::optional<SettingsFields>& bluetooth = Info(printer).bluetooth)
+    std::optional<SettingsFields>& bluetooth = Info(printer).bluetooth;
+    if (bluetooth && !printer.Config().faults.ignoresNetworkWrites)
         (*bluetooth)[2] = TextAfter(5, command);
 }
 

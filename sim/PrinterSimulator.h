@@ -60,6 +60,8 @@ struct Faults {
     // of these numbers (their reads are still answered), and the KVD option switches.
     std::set<int> ignoredRegisterWrites;
     bool ignoresSwitchWrites = false;
+    // The same for the WiFi, LAN and Bluetooth writes of the KVD family.
+    bool ignoresNetworkWrites = false;
 };
 
 // The payload of the link status reply on channel 1.

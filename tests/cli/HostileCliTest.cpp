@@ -56,10 +56,12 @@ public:
         image << "P4\n32 16\n";
         for (int i = 0; i < 4 * 16; ++i)
             image.put(static_cast<char>(0xF0));
+        std::ofstream(TextFile()) << "[+B][=C]RECEIPT\nCaf\xc3\xa9 au lait  2.40\n";
     }
     ~Files() { std::filesystem::remove_all(folder_); }
     std::string LogoFile() const { return (folder_ / "logo.bin").string(); }
     std::string ImageFile() const { return (folder_ / "logo.pbm").string(); }
+    std::string TextFile() const { return (folder_ / "text.txt").string(); }
     std::filesystem::path Folder() const { return folder_; }
 
 private:
@@ -121,7 +123,7 @@ enum class When { RightAfterConnecting, PartWay, FromTheStart };
 struct HostileCase {
     std::string name;
     Model model;
-    std::string command; // with its arguments; {logo} and {image} stand for the files
+    std::string command; // with its arguments; {logo}, {image} and {text} stand for the files
     Hostility hostility;
     When when;
 };
@@ -132,7 +134,8 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 
 std::string WithFiles(std::string command, const Files& files) {
     for (const auto& [mark, path] : {std::pair{std::string("{logo}"), files.LogoFile()},
-                                     std::pair{std::string("{image}"), files.ImageFile()}})
+                                     std::pair{std::string("{image}"), files.ImageFile()},
+                                     std::pair{std::string("{text}"), files.TextFile()}})
         if (const std::size_t at = command.find(mark); at != std::string::npos)
             command.replace(at, mark.size(), path);
     return command;
@@ -238,13 +241,21 @@ std::vector<HostileCase> Cases() {
           {"LogoLoad", "logo-load {image}"},
           {"Feed", "feed 40"},
           {"FeedBack", "feed back"},
-          {"Beep", "beep"}},
+          {"Beep", "beep"},
+          {"PrintText", "print-text {text}"},
+          {"SelfTest", "self-test"},
+          {"Reset", "reset"},
+          {"PowerOff", "power-off"},
+          {"Wifi", "wifi"}},
          true},
         {"Rt37",
          Model::RT37,
          {{"Info", "info"}, {"SetClock", "set-clock"}, {"LogoPrint", "logo-print"}},
          true},
-        {"Mvt26", Model::MVT26, {{"Info", "info"}, {"Beep", "beep"}, {"Feed", "feed 10"}}, false},
+        {"Mvt26",
+         Model::MVT26,
+         {{"Info", "info"}, {"Beep", "beep"}, {"Feed", "feed 10"}, {"PrintText", "print-text {text}"}},
+         false},
     };
     struct Fault {
         std::string name;

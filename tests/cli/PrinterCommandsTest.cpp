@@ -1,0 +1,601 @@
+// print-text, self-test, reset, power-off, wifi, lan and bluetooth run as an operator runs them,
+// against a simulated printer on a pseudo-terminal of the test's own, with what the printer
+// received and printed as the judge.
+#include "cli/SecretInput.h"
+#include "driver/CodePageTables.h"
+#include "driver/TextCodePages.h"
+#include "paper/CodePages.h"
+#include "sim/PrinterSimulator.h"
+#include "support/CommandRecord.h"
+#include "support/ProgramRun.h"
+#include "support/SimulatorStart.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using quillset::sim::Model;
+using quillset::test::ProgramRun;
+
+// A printer of the test's own, for the command line to reach with --family and --port.
+struct Printer {
+    explicit Printer(Model model, const quillset::test::ConfigChange& change = {})
+        : simulator(quillset::test::StartSimulator(model, change)), family(quillset::sim::FamilyOf(model)) {}
+    ProgramRun Run(const std::string& command) const {
+        const std::string line = std::string(QUILLSET_CLI) + " --family " + std::to_string(family) +
+                                 " --port " + simulator->PortName() + " --speed 115200 " + command;
+        const ProgramRun run = quillset::test::RunProgram(line);
+        quillset::test::WaitUntilTheRecordStandsStill(*simulator);
+        return run;
+    }
+    std::vector<std::string> Named(const std::string& name) const {
+        std::vector<std::string> found;
+        for (const quillset::sim::Command& command : simulator->Commands())
+            if (command.name == name)
+                found.emplace_back(command.bytes.begin(), command.bytes.end());
+        return found;
+    }
+    std::unique_ptr<quillset::sim::PrinterSimulator> simulator;
+    int family = 0;
+};
+
+// A folder of files for one test, gone with it.
+class Folder {
+public:
+    Folder()
+        : path_(std::filesystem::temp_directory_path() /
+                ("quillset-printer-commands-" + std::to_string(getpid()) + "-" + std::to_string(++count_))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    std::string Write(const std::string& name, const std::string& bytes,
+                      std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_write) const {
+        const std::filesystem::path file = path_ / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        std::filesystem::permissions(file, perms);
+        return file.string();
+    }
+
+private:
+    static inline int count_ = 0;
+    std::filesystem::path path_;
+};
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The printed text lines as the paper shows them, one "\n" after each.
+std::string PrintedText(const quillset::sim::PrinterSimulator& simulator, std::optional<int> storedCodePage) {
+    std::string text;
+    for (const quillset::sim::PaperLine& line : simulator.Paper()) {
+        if (line.kind != quillset::sim::PaperKind::Text)
+            continue;
+        for (const char byte : line.text)
+            text += Utf8(quillset::paper::CharacterOf(static_cast<unsigned char>(byte),
+                                                      line.codePage ? line.codePage : storedCodePage));
+        text += "\n";
+    }
+    return text;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// --- print-text ------------------------------------------------------------------------------
+
+struct PrintTextCase {
+    std::string name;
+    Model model;
+    int codePage;          // the printer's own (KVD family)
+    std::string input;     // UTF-8, or not
+    std::string arguments; // {file} stands for the input's file; "<" feeds it on standard input
+    int status;
+    std::string printed;             // the paper's text lines, when it printed
+    std::vector<std::string> told{}; // on the output
+    bool reachesThePrinter = true;   // false: refused before any port is opened
+};
+
+void PrintTo(const PrintTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PrintText : public testing::TestWithParam<PrintTextCase> {};
+
+TEST_P(PrintText, PrintsInThePrintersCodePageOrNamesWhatItCannot) {
+    const PrintTextCase& c = GetParam();
+    const Printer printer(c.model, [&](quillset::sim::PrinterConfig& config) {
+        if (config.info.general)
+            config.info.general->codePage = c.codePage;
+    });
+    ASSERT_TRUE(printer.simulator);
+    const Folder folder;
+    std::string arguments = c.arguments;
+    const std::string file = folder.Write("text.txt", c.input);
+    if (const std::size_t at = arguments.find("{file}"); at != std::string::npos)
+        arguments.replace(at, 6, file);
+    const ProgramRun run = printer.Run("print-text " + arguments);
+
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (const std::string& part : c.told)
+        EXPECT_TRUE(Has(run.output, part)) << part << "\n" << run.output;
+    EXPECT_EQ(PrintedText(*printer.simulator, c.codePage), c.printed) << run.output;
+    if (!c.reachesThePrinter) {
+        EXPECT_TRUE(printer.simulator->Transcript().empty()) << "nothing is opened for it";
+    }
+    if (c.printed.empty()) {
+        EXPECT_TRUE(printer.Named("ESC J").empty()) << "no feed behind a text not printed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrintText,
+    testing::Values(PrintTextCase{"FromAFileWithItsTags",
+                                  Model::KVD730,
+                                  0,
+                                  "[+B][=C]Caf\u00e9 na\u00efve\r\nplain\n",
+                                  "{file}",
+                                  0,
+                                  "Caf\u00e9 na\u00efve\nplain\n\n",
+                                  {"Operation complete!"}},
+                    PrintTextCase{"FromStandardInputInTheCyrillicPage", Model::KVD730, 17,
+                                  "\u041f\u0440\u0438\u0432\u0435\u0442", "- < {file}", 0,
+                                  "\u041f\u0440\u0438\u0432\u0435\u0442\n"},
+                    PrintTextCase{"NoArgumentIsStandardInput", Model::KVD630, 13, "\u20ac 5", "< {file}", 0,
+                                  "\u20ac 5\n"},
+                    PrintTextCase{"AnRt37PrintsInTheFactoryPage", Model::RT37, 0, "\u00d1and\u00fa \u00bd",
+                                  "{file}", 0, "\u00d1and\u00fa \u00bd\n"},
+                    PrintTextCase{"ARawLinkPrinterToo", Model::MVT26, 0, "line one\nline two", "< {file}", 0,
+                                  "line one\nline two\n"},
+                    PrintTextCase{"ACharacterThePrintersPageLacksIsNamedWithItsPlace",
+                                  Model::KVD730,
+                                  0,
+                                  "ok\nab\u20ac\r\nx\u0416",
+                                  "{file}",
+                                  1,
+                                  "",
+                                  {"English (437)", "line 2, column 3: U+20AC (\u20ac)",
+                                   "line 3, column 2: U+0416", "nothing was printed"}},
+                    PrintTextCase{"ReplaceTurnsThemIntoQuestionMarks",
+                                  Model::KVD730,
+                                  0,
+                                  "ab\u20ac\nx\u0416",
+                                  "--replace {file}",
+                                  0,
+                                  "ab?\nx?\n",
+                                  {"2 characters that English (437) lacks printed as ?"}},
+                    PrintTextCase{"ACharacterNoPageHasIsRefusedBeforeConnecting",
+                                  Model::KVD730,
+                                  0,
+                                  "one\ntwo \xf0\x9f\x98\x80\n",
+                                  "{file}",
+                                  2,
+                                  "",
+                                  {"line 2, column 5: U+1F600", "nothing was sent"},
+                                  false},
+                    PrintTextCase{"AControlCharacterIsNoPrintableOne",
+                                  Model::KVD730,
+                                  0,
+                                  "a\x1b+b",
+                                  "{file}",
+                                  2,
+                                  "",
+                                  {"line 1, column 2: U+001B"},
+                                  false},
+                    PrintTextCase{"ReplaceTakesThemToo", Model::KVD730, 0, "a\x1b+b\xf0\x9f\x98\x80",
+                                  "--replace - < {file}", 0, "a?+b?\n"},
+                    PrintTextCase{"TextThatIsNotUtf8NamesItsLine",
+                                  Model::KVD730,
+                                  0,
+                                  "fine\nCaf\xe9\n",
+                                  "{file}",
+                                  1,
+                                  "",
+                                  {"is not UTF-8 text: line 2"},
+                                  false},
+                    PrintTextCase{"AnUnreadableFileCostsNoConnection",
+                                  Model::KVD730,
+                                  0,
+                                  "",
+                                  "{file}.missing",
+                                  1,
+                                  "",
+                                  {"cannot read", "No such file or directory"},
+                                  false},
+                    PrintTextCase{"ATextLongerThanOneTextMayBeIsRefused",
+                                  Model::KVD730,
+                                  0,
+                                  std::string(65536, 'a'),
+                                  "{file}",
+                                  1,
+                                  "",
+                                  {"more than 65535 bytes"},
+                                  false},
+                    PrintTextCase{"TwoFilesAreAMistake",
+                                  Model::KVD730,
+                                  0,
+                                  "x",
+                                  "{file} {file}",
+                                  2,
+                                  "",
+                                  {"print-text takes"},
+                                  false}),
+    [](const testing::TestParamInfo<PrintTextCase>& row) { return row.param.name; });
+
+// Every byte the printer draws a character for is the one the driver sends for that character,
+// and every character the driver sends is the one the printer draws for its byte.
+TEST(PrintTextCodePages, EachCharacterGoesOutAsTheByteThePrinterDrawsItFor) {
+    for (int page = 0; page < quillset::CodePageCount; ++page)
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char32_t drawn = quillset::paper::CharacterOf(static_cast<unsigned char>(byte), page);
+            if (drawn == U'?' || drawn == U'\uFFFD' || drawn < 0xA0)
+                continue;
+            const std::optional<std::uint8_t> sent = quillset::CodePageByte(drawn, page);
+            EXPECT_TRUE(sent) << "page " << page << " byte " << byte << " draws " << std::hex
+                              << static_cast<unsigned>(drawn) << std::dec;
+            if (!sent)
+                continue;
+            EXPECT_EQ(quillset::paper::CharacterOf(*sent, page), drawn)
+                << "page " << page << " byte " << byte;
+        }
+    for (int page = 0; page < quillset::CodePageCount; ++page) {
+        const quillset::CodePageUpperHalf& table = *quillset::CodePageTables[static_cast<std::size_t>(page)];
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const char32_t drawn = quillset::paper::CharacterOf(static_cast<unsigned char>(0x80 + i), page);
+            const bool sameMu = table[i] == U'\u00B5' && drawn == U'\u03BC';
+            // Where the drawing has no character of its own (East EU 852's 0xAA), the published
+            // mapping stands.
+            const bool undrawn = drawn == U'\uFFFD';
+            if (table[i] != 0 && !sameMu && !undrawn) {
+                EXPECT_EQ(static_cast<unsigned>(drawn), static_cast<unsigned>(table[i]))
+                    << "page " << page << " byte " << 0x80 + i;
+            }
+        }
+    }
+}
+
+// --- self-test, reset, power-off -------------------------------------------------------------
+
+struct MiscCase {
+    std::string name;
+    Model model;
+    std::string command;
+    std::string received; // the command's name as the printer decoded it
+    std::string bytes;
+    // When the printer goes away on getting the command: with the link protocol its
+    // acknowledgement never comes (1); on a raw line every byte reached it before it went (0).
+    int statusWhenItGoesAway = 1;
+};
+
+void PrintTo(const MiscCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MiscCommand : public testing::TestWithParam<MiscCase> {};
+
+TEST_P(MiscCommand, ReachesThePrinterAndSaysSo) {
+    const MiscCase& c = GetParam();
+    const Printer printer(c.model);
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run(c.command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "Operation complete!\n");
+    EXPECT_EQ(printer.Named(c.received), std::vector<std::string>{c.bytes});
+    if (c.command == "power-off") {
+        EXPECT_TRUE(printer.simulator->State().poweredOff);
+    }
+}
+
+// A printer that goes away under the command is a failure with its reason, unless it had the
+// whole command first.
+TEST_P(MiscCommand, TellsTruthfullyWhatHappenedWhenThePrinterGoesAway) {
+    const MiscCase& c = GetParam();
+    const Printer printer(
+        c.model, [&](quillset::sim::PrinterConfig& config) { config.faults.hangUpOnCommand = c.received; });
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run(c.command);
+    EXPECT_EQ(run.status, c.statusWhenItGoesAway) << run.output;
+    EXPECT_EQ(Has(run.output, "Operation complete!"), c.statusWhenItGoesAway == 0) << run.output;
+    EXPECT_EQ(printer.Named(c.received), std::vector<std::string>{c.bytes});
+    if (c.statusWhenItGoesAway != 0) {
+        EXPECT_TRUE(Has(run.output, "went away")) << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MiscCommand,
+    testing::Values(MiscCase{"ShortSelfTest", Model::KVD730, "self-test", "ESC T", "\x1bT"},
+                    MiscCase{"LongSelfTest", Model::RT37, "self-test --long", "ESC .", "\x1b."},
+                    MiscCase{"Reset", Model::KVD730, "reset", "ESC >", "\x1b>"},
+                    MiscCase{"ResetRawLink", Model::MVT26, "reset", "ESC >", "\x1b>", 0},
+                    MiscCase{"PowerOff", Model::KVD730, "power-off", "ESC +", "\x1b+"},
+                    MiscCase{"PowerOffRt37", Model::RT37, "power-off", "ESC +", "\x1b+"}),
+    [](const testing::TestParamInfo<MiscCase>& row) { return row.param.name; });
+
+TEST(MiscCommand, MistakesCostNoConnection) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    for (const char* command : {"self-test --short", "self-test --long x", "reset now", "power-off 1"}) {
+        const ProgramRun run = printer.Run(command);
+        EXPECT_EQ(run.status, 2) << command << "\n" << run.output;
+    }
+    EXPECT_TRUE(printer.simulator->Transcript().empty());
+}
+
+// --- wifi, lan, bluetooth --------------------------------------------------------------------
+
+void WithLan(quillset::sim::PrinterConfig& config) {
+    config.info.lan = quillset::sim::SettingsFields{
+        {1, "C0A8000A"}, {2, "FFFFFF00"}, {3, "C0A80001"}, {4, "2710"}, {5, "00:1B:2C:3D:4E:5F"}};
+}
+
+struct ShowCase {
+    std::string name;
+    Model model;
+    std::string command;
+    bool lan;
+    int status;
+    std::vector<std::string> told;
+};
+
+void PrintTo(const ShowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NetworkShow : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(NetworkShow, ShowsWhatGetInformationReadsOrThatThereIsNone) {
+    const ShowCase& c = GetParam();
+    const Printer printer(c.model, [&](quillset::sim::PrinterConfig& config) {
+        if (c.lan)
+            WithLan(config);
+        if (config.info.bluetooth)
+            (*config.info.bluetooth)[2] = "4711";
+    });
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run(c.command);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    for (const std::string& part : c.told)
+        EXPECT_TRUE(Has(run.output, part)) << part << "\n" << run.output;
+    EXPECT_FALSE(Has(run.output, "4711")) << "the pairing key is a secret";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, NetworkShow,
+    testing::Values(
+        ShowCase{"Wifi",
+                 Model::KVD730,
+                 "wifi",
+                 false,
+                 0,
+                 {"wifi.ssid                QUILLSET", "wifi.address             192.168.0.20",
+                  "wifi.security            No security"}},
+        ShowCase{"Bluetooth",
+                 Model::KVD630,
+                 "bluetooth",
+                 false,
+                 0,
+                 {"bluetooth.name           KVD-630", "bluetooth.pairing-key    ****"}},
+        ShowCase{"LanWithItsMac",
+                 Model::KVD730,
+                 "lan",
+                 true,
+                 0,
+                 {"lan.gateway              192.168.0.1", "lan.mac", "00:1B:2C:3D:4E:5F (read only)"}},
+        ShowCase{"NoWifiModule", Model::KVD630, "wifi", false, 3, {"the KVD-630 has no WiFi settings"}},
+        ShowCase{"NoLanModule", Model::KVD730, "lan", false, 3, {"has no LAN settings"}},
+        ShowCase{"NotOfTheKvdFamily", Model::RT37, "bluetooth", false, 3, {"has no Bluetooth settings"}}),
+    [](const testing::TestParamInfo<ShowCase>& row) { return row.param.name; });
+
+struct RefusalCase {
+    std::string name;
+    std::string arguments;
+    std::string told;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NetworkRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(NetworkRefusal, ExitsTwoBeforeAnyPortIsOpened) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run(GetParam().arguments + " </dev/null");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(Has(run.output, GetParam().told)) << run.output;
+    EXPECT_TRUE(printer.simulator->Transcript().empty());
+    EXPECT_FALSE(Has(run.output, "Zq9")) << "a refused secret is not repeated";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, NetworkRefusal,
+    testing::Values(
+        RefusalCase{"PasswordInTheArguments", "wifi password=Zq9", "not taken from the command line"},
+        RefusalCase{"PasswordByItsFullName", "wifi ssid=SHOP wifi.password=Zq9", "give --password-file FILE"},
+        RefusalCase{"PairingKeyInTheArguments", "bluetooth pairing-key=Zq9", "pairing-key alone to be asked"},
+        RefusalCase{"PromptWithoutATerminal", "wifi password", "no terminal to ask for the password"},
+        RefusalCase{"LanHasNoSecret", "lan --password-file /dev/null", "lan has no password"},
+        RefusalCase{"SettingOfAnotherModule", "lan ssid=SHOP", "there is no LAN setting ssid"},
+        RefusalCase{"UnknownSetting", "wifi colour=red", "there is no WiFi setting colour"},
+        RefusalCase{"ValueOutOfRange", "wifi port=70000", "wifi.port takes a whole number from 1-65535"},
+        RefusalCase{"NoValue", "bluetooth name", "bluetooth takes NAME=VALUE"},
+        RefusalCase{"BothWays", "wifi password --password-file /dev/null", "one way"}),
+    [](const testing::TestParamInfo<RefusalCase>& row) { return row.param.name; });
+
+// The password goes from the file to the printer and nowhere else: not to the output, not to the
+// trace, in text or in hexadecimal.
+TEST(NetworkWrite, APasswordFromItsFileReachesThePrinterAndNoOutput) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    const Folder folder;
+    const std::string file = folder.Write("password", "Zq9Wv!x\nsecond line\n");
+    const ProgramRun run =
+        printer.Run("--trace wifi ssid=SHOP security=\"WPA2 PSK\" --password-file " + file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    const quillset::sim::SettingsFields wifi = *printer.simulator->Config().info.wifi;
+    EXPECT_EQ(wifi.at(11), "Zq9Wv!x");
+    EXPECT_EQ(wifi.at(7), "SHOP");
+    EXPECT_TRUE(Has(run.output, "Read back: all 3 settings as written")) << run.output;
+    EXPECT_TRUE(Has(run.output, "ESC yWAN:")) << "the trace is on\n" << run.output;
+    for (const std::string secret : {"Zq9Wv", "5A 71 39 57 76", "second line"})
+        EXPECT_FALSE(Has(run.output, secret)) << secret << "\n" << run.output;
+    EXPECT_FALSE(Has(run.output, "warning")) << "the file is its owner's alone";
+}
+
+TEST(NetworkWrite, AFileOthersCanReadIsUsedWithAWarning) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    const Folder folder;
+    using P = std::filesystem::perms;
+    const std::string file =
+        folder.Write("key", "4321\r\n", P::owner_read | P::owner_write | P::group_read | P::others_read);
+    const ProgramRun run = printer.Run("bluetooth name=COUNTER2 --password-file " + file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, "warning: other users can read " + file)) << run.output;
+    const quillset::sim::SettingsFields bluetooth = *printer.simulator->Config().info.bluetooth;
+    EXPECT_EQ(bluetooth.at(2), "4321");
+    EXPECT_EQ(bluetooth.at(3), "COUNTER2");
+    EXPECT_FALSE(Has(run.output, "4321"));
+}
+
+TEST(NetworkWrite, AnUnreadablePasswordFileCostsNoConnection) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run("wifi --password-file /nonexistent/password");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Has(run.output, "cannot read the password file")) << run.output;
+    EXPECT_TRUE(printer.simulator->Transcript().empty());
+}
+
+struct NotTakenCase {
+    std::string name;
+    std::string arguments;
+    bool lan;
+    std::string named;
+};
+
+void PrintTo(const NotTakenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NetworkNotTaken : public testing::TestWithParam<NotTakenCase> {};
+
+// The printer acknowledges the write and keeps nothing of it: each setting is named as not taken.
+TEST_P(NetworkNotTaken, NamesEachSettingThatDidNotTake) {
+    const NotTakenCase& c = GetParam();
+    const Printer printer(Model::KVD730, [&](quillset::sim::PrinterConfig& config) {
+        config.faults.ignoresNetworkWrites = true;
+        if (c.lan)
+            WithLan(config);
+    });
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run(c.arguments);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Has(run.output, "Did not take: " + c.named)) << run.output;
+    EXPECT_TRUE(Has(run.output, "Settings that did not take: " + c.named)) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, NetworkNotTaken,
+    testing::Values(NotTakenCase{"WifiSsid", "wifi ssid=SHOP", false, "wifi.ssid"},
+                    NotTakenCase{"LanAddress", "lan address=10.0.0.5", true, "lan.address"},
+                    NotTakenCase{"BluetoothName", "bluetooth name=TILL", false, "bluetooth.name"}),
+    [](const testing::TestParamInfo<NotTakenCase>& row) { return row.param.name; });
+
+// --- the prompt ------------------------------------------------------------------------------
+
+// Standard input on a pseudo-terminal for as long as it lives.
+class TerminalAsInput {
+public:
+    TerminalAsInput() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            return;
+        saved_ = dup(STDIN_FILENO);
+        ready_ = dup2(slave_, STDIN_FILENO) == STDIN_FILENO;
+    }
+    ~TerminalAsInput() {
+        if (saved_ >= 0)
+            dup2(saved_, STDIN_FILENO);
+        for (const int fd : {saved_, slave_, master_})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool Ready() const { return ready_; }
+    bool Echoes() const {
+        struct termios mode {};
+        tcgetattr(slave_, &mode);
+        return (mode.c_lflag & ECHO) != 0;
+    }
+    // Waits, two seconds at most, for the echo to go off, as the prompt turns it off.
+    bool WaitForEchoOff() const {
+        for (int i = 0; i < 200 && Echoes(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !Echoes();
+    }
+    void Type(const std::string& text) const { static_cast<void>(write(master_, text.data(), text.size())); }
+    // What the terminal showed.
+    std::string Shown() const {
+        std::string shown;
+        pollfd ready{master_, POLLIN, 0};
+        char chunk[256];
+        while (poll(&ready, 1, 100) > 0) {
+            const ssize_t got = read(master_, chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            shown.append(chunk, static_cast<std::size_t>(got));
+        }
+        return shown;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    int saved_ = -1;
+    bool ready_ = false;
+};
+
+TEST(SecretPrompt, ReadsALineWithoutShowingItAndGivesTheEchoBack) {
+    const TerminalAsInput terminal;
+    ASSERT_TRUE(terminal.Ready());
+    ASSERT_TRUE(terminal.Echoes());
+    EXPECT_TRUE(quillset::cli::StandardInputIsTerminal());
+    std::ostringstream err;
+    std::optional<std::string> secret;
+    std::thread reader([&] { secret = quillset::cli::ReadSecretFromTerminal("WiFi password: ", err); });
+    ASSERT_TRUE(terminal.WaitForEchoOff());
+    terminal.Type("Zq9Wv\n");
+    reader.join();
+    EXPECT_EQ(secret, std::optional<std::string>("Zq9Wv"));
+    EXPECT_EQ(err.str(), "WiFi password: \n");
+    EXPECT_FALSE(Has(terminal.Shown(), "Zq9")) << "the terminal showed what was typed";
+    EXPECT_TRUE(terminal.Echoes()) << "the terminal is left as it was";
+}
+
+} // namespace
