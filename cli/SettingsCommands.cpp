@@ -70,6 +70,16 @@ std::optional<RestoreArguments> ParseRestore(const Arguments& arguments) {
     return parsed;
 }
 
+// Other users can list a program's arguments, so a secret is never taken from them: the network
+// commands ask for it or read it from a file.
+std::string SecretArgumentRefusal(const SettingDefinition& setting) {
+    const bool wifi = setting.group == SettingGroup::Wifi;
+    return std::string(setting.name) +
+           " is not taken from the command line, where other users can see it: set it with quillset-cli " +
+           (wifi ? "wifi password" : "bluetooth pairing-key") +
+           ", which asks for it, or with --password-file FILE in place of the name";
+}
+
 // NAME=VALUE ... as the settings table takes them; the printer decides later whether it has them.
 std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::string& error) {
     SettingValues wanted;
@@ -82,6 +92,10 @@ std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::s
             error = equals == std::string::npos
                         ? "settings set takes NAME=VALUE, not " + assignment
                         : "there is no setting " + name + " (see quillset-cli settings)";
+            return std::nullopt;
+        }
+        if (setting->secret) {
+            error = SecretArgumentRefusal(*setting);
             return std::nullopt;
         }
         std::optional<SettingValue> value = ParseValueText(*setting, assignment.substr(equals + 1), error);

@@ -247,9 +247,13 @@ TEST_F(SettingsCli, SettingsListsEveryValueWithWhatItTakesAndSetRefusesNonsenseB
     EXPECT_NE(listed.out.find("auto-off-minutes         10                     0-60"), std::string::npos);
     EXPECT_NE(listed.out.find("bluetooth.pairing-key    ****"), std::string::npos) << "secrets are not shown";
     const std::size_t before = printer->Connections();
-    for (const std::string wrong : {"country=Atlantis", "auto-off-minutes=61", "nosuch=1", "country"}) {
+    for (const std::string wrong : {"country=Atlantis", "auto-off-minutes=61", "nosuch=1", "country",
+                                    "wifi.password=Zq9WvXk7", "bluetooth.pairing-key=8642"}) {
         const CliRun refused = Cli(On(*printer, {"settings", "set", wrong}));
         EXPECT_EQ(refused.status, 2) << wrong;
+        if (wrong.find("password") != std::string::npos || wrong.find("pairing") != std::string::npos) {
+            EXPECT_NE(refused.err.find("not taken from the command line"), std::string::npos) << refused.err;
+        }
     }
     EXPECT_EQ(printer->Connections(), before);
     const CliRun otherFamily = Cli(On(*printer, {"settings", "set", "sound=off"}));
