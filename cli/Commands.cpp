@@ -62,6 +62,8 @@ const std::vector<CommandInfo>& CommandList() {
          "write the settings of a profile that differ from the printer's, then read every one back;\n"
          "      --dry-run shows what would be written; several --port clone it to each printer at once",
          nullptr, nullptr, CheckRestore, nullptr, RestoreCommand},
+        {"modem", "modem connect|send TEXT|ftp [MODEM OPTIONS]", ModemSummary(), nullptr, nullptr, CheckModem,
+         nullptr, nullptr, ModemCommand},
     };
     return commands;
 }
@@ -114,22 +116,12 @@ int NoArguments(std::string_view command, const Arguments& arguments, std::ostre
     return ExitUsage;
 }
 
-namespace {
+void TraceToStream::OnTraffic(const TrafficEvent& event) {
+    stream_ << TrafficLine(event) << std::endl;
+}
 
-// --trace: each transfer as one line of the traffic view, as it happens.
-class TraceToStream : public TrafficSink {
-public:
-    explicit TraceToStream(std::ostream& stream) : stream_(stream) {}
-    void OnTraffic(const TrafficEvent& event) override { stream_ << TrafficLine(event) << std::endl; }
-
-private:
-    std::ostream& stream_;
-};
-
-} // namespace
-
-int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
-               const StandInStart& startStandIn) {
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn,
+               const ModemStandInStart& startModem) {
     const CommandInfo* command = FindCommand(options.command);
     if (!command) {
         err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
@@ -140,6 +132,8 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
     if (command->check)
         if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
             return status;
+    if (command->modem)
+        return command->modem(options, out, err, startModem);
     if (options.ports.size() > 1 && command->name != "restore") {
         err << "quillset-cli: only restore takes several --port\n";
         return ExitUsage;
