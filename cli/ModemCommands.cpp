@@ -495,6 +495,7 @@ int ConnectAndShow(const ModemRun& run, ModemSession& session, std::ostream& out
                    bool& connected) {
     const std::string server = ServerName(run.settings.server, run.settings.serverPort);
     session.Progress().Show("Connecting to " + server);
+    connected = false;
     if (!modem::OpenTcp(run.settings.server, run.settings.serverPort, modem::TcpOpenTimeoutMs))
         return StepFailed(err, "opening the TCP socket to " + server);
     connected = true;
@@ -515,18 +516,20 @@ int ConnectAndShow(const ModemRun& run, ModemSession& session, std::ostream& out
     return ExitOk;
 }
 
-// The page's "Connect", its receive timer and "Close"; for send, its "Send" in between. A modem
-// that never answered has nothing to close.
+// The page's "Connect", its receive timer and "Close"; for send, its "Send" in between. Only what
+// the test reached is closed: a modem that never answered has nothing open, and one that did not
+// get as far as the socket has no socket, so a Ctrl+C ends the test within its second.
 int TcpTest(ModemRun& run, ModemSession& session, std::ostream& out, std::ostream& err) {
     bool modemAnswered = false;
     int status = Attach(run, session, err, modemAnswered);
     if (!modemAnswered)
         return status;
+    const bool socketTried = status == ExitOk;
     bool connected = false;
-    if (status == ExitOk)
+    if (socketTried)
         status = ConnectAndShow(run, session, out, err, connected);
     session.BeginCleanUp();
-    if (!connected || modem::SocketOpen())
+    if (socketTried && (!connected || modem::SocketOpen()))
         modem::CloseTcp();
     modem::CloseBearer();
     return status;
