@@ -26,6 +26,10 @@ expect "quillset-cli --family " "0 1 2 3"
 expect "quillset-cli --spe" "--speed"
 expect "quillset-cli --speed 11" "115200"
 expect "quillset-cli --simulate rt37 ide" "identify"
+expect "quillset-cli --simulate mod" "modem"
+expect "quillset-cli --simulate modem modem " "connect send ftp"
+expect "quillset-cli --simulate modem mod" "modem"
+expect "quillset-cli modem ftp --ftp-p" "--ftp-password-file"
 # Every command the program lists completes from nothing.
 commands="$(quillset-cli --help | awk '/^commands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | tr '\n' ' ')"
 [ -n "$commands" ] || { echo "no commands in --help"; exit 1; }
