@@ -84,9 +84,9 @@ const std::array<ModemOption, 12> ModemOptions{{
     {"--test-server-port", "N", &ModemRequest::serverPort, AllTests, ValueKind::Port,
      "its port, for both tests (46720)"},
     {"--pin-file", "FILE", &ModemRequest::pinFile, AllTests, ValueKind::File,
-     "the SIM's PIN, when it asks for one (- asks for it; on a terminal it is asked for anyway)"},
+     "the SIM's PIN, when it asks for one (- asks for it)"},
     {"--wait", "SECONDS", &ModemRequest::wait, TcpTests, ValueKind::Seconds,
-     "connect, send: how long to show what the server sends (3; its close ends it sooner)"},
+     "connect, send: how long to show what the server sends (3)"},
     {"--ftp-host", "HOST", &ModemRequest::ftpHost, FtpTest, ValueKind::Name,
      "ftp: the FTP server (the test server)"},
     {"--ftp-user-name", "TEXT", &ModemRequest::ftpUserName, FtpTest, ValueKind::Quoted,
@@ -96,7 +96,7 @@ const std::array<ModemOption, 12> ModemOptions{{
     {"--ftp-file", "PATH", &ModemRequest::ftpFile, FtpTest, ValueKind::Name,
      "ftp: the file to download (/Test1.txt)"},
     {"--download-seconds", "SECONDS", &ModemRequest::downloadSeconds, FtpTest, ValueKind::Seconds,
-     "ftp: how long the download takes, whenever the server ends it (10)"},
+     "ftp: how long the download takes (10)"},
 }};
 
 int Mistake(std::ostream& err, const std::string& text) {
@@ -583,11 +583,11 @@ int OpenModem(const ModemRun& run, std::ostream& err) {
 
 std::string ModemSummary() {
     std::string text =
-        "the Modem page's GPRS test on the settings the window keeps: connect registers, opens the bearer\n"
-        "      and a TCP socket to the test server and shows what it sends; send also sends TEXT and\n"
-        "      shows the reply; ftp downloads a file from the server and prints it. --port and --speed\n"
-        "      give the modem's port (the window's device for port 1, or 21 for ftp) and speed (115200);\n"
-        "      --simulate modem runs the test on a simulated modem. After the sub-command:";
+        "the Modem page's GPRS test on the settings the window keeps: connect registers, opens\n"
+        "      the bearer and a TCP socket to the test server and shows what it sends; send also sends\n"
+        "      TEXT and shows the reply; ftp downloads a file from the server and prints it. --port and\n"
+        "      --speed give the modem's port (the window's device for port 1, or 21 for ftp) and speed.\n"
+        "      After the sub-command:";
     for (const ModemOption& option : ModemOptions) {
         std::string usage = std::string(option.name) + " " + std::string(option.placeholder);
         usage.resize(std::max<std::size_t>(usage.size() + 1, 30), ' ');
