@@ -4,7 +4,6 @@
 #include "link/SerialDevice.h"
 #include "modem/ModemSettings.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,20 +12,6 @@
 namespace quillset {
 
 namespace {
-
-const QString ConnectDeviceValue = QStringLiteral("ModemConnectDevice");
-const QString FtpDeviceValue = QStringLiteral("ModemFtpDevice");
-const QString AccessPointNameValue = QStringLiteral("GprsAccessPointName");
-const QString UserNameValue = QStringLiteral("GprsUserName");
-const QString PasswordValue = QStringLiteral("GprsPassword");
-const QString ServerValue = QStringLiteral("ModemTestServer");
-const QString FtpPasswordValue = QStringLiteral("FtpPassword");
-
-const QString DefaultAccessPointName = QStringLiteral("internet");
-const QString DefaultUserName = QStringLiteral("gprs");
-const QString DefaultPassword = QStringLiteral("gprs");
-const QString DefaultServer = QStringLiteral("modemtest.example.com");
-const QString DefaultFtpPassword = QStringLiteral("ftp");
 
 QString DefaultDevice(int portNumber) {
     return QString::fromStdString(modem::DefaultModemDevice(portNumber));
@@ -37,12 +22,12 @@ QString DevicePath(const QString& device) {
     return QString::fromStdString(PortPath(device.toStdString()));
 }
 
-void LoadText(const QSettings& store, const QString& name, const QString& fallback, QLineEdit* edit) {
-    edit->setText(store.value(name, fallback).toString());
-}
-
 std::string TextOf(const QLineEdit* edit) {
     return edit->text().toStdString();
+}
+
+void Show(QLineEdit* edit, const std::string& text) {
+    edit->setText(QString::fromStdString(text));
 }
 
 } // namespace
@@ -63,12 +48,7 @@ TModemPreferences::TModemPreferences(QWidget* parent)
     ftpPassword_ = AddRow(6, tr("FTP password:"), "GPRSFtpPassword");
     for (QLineEdit* secret : {password_, ftpPassword_})
         secret->setEchoMode(QLineEdit::Password);
-    accessPointName_->setText(DefaultAccessPointName);
-    userName_->setText(DefaultUserName);
-    password_->setText(DefaultPassword);
-    server_->setText(DefaultServer);
-    ftpPassword_->setText(DefaultFtpPassword);
-    ShowDevices();
+    ShowSettings(modem::ModemTestSettings{});
 }
 
 QLineEdit* TModemPreferences::AddRow(int row, const QString& caption, const char* name, int editColumns) {
@@ -103,32 +83,40 @@ void TModemPreferences::ShowDevices() {
 }
 
 void TModemPreferences::Load(const QSettings& store) {
-    LoadText(store, ConnectDeviceValue, QString(), connectDevice_);
-    LoadText(store, FtpDeviceValue, QString(), ftpDevice_);
-    LoadText(store, AccessPointNameValue, DefaultAccessPointName, accessPointName_);
-    LoadText(store, UserNameValue, DefaultUserName, userName_);
-    LoadText(store, PasswordValue, DefaultPassword, password_);
-    LoadText(store, ServerValue, DefaultServer, server_);
-    LoadText(store, FtpPasswordValue, DefaultFtpPassword, ftpPassword_);
-    serverPort_ = LoadPort(store);
+    ShowSettings(LoadModemSettings(store));
 }
 
 void TModemPreferences::Save(QSettings& store) const {
-    store.setValue(ConnectDeviceValue, connectDevice_->text().trimmed());
-    store.setValue(FtpDeviceValue, ftpDevice_->text().trimmed());
-    store.setValue(AccessPointNameValue, accessPointName_->text());
-    store.setValue(UserNameValue, userName_->text());
-    store.setValue(PasswordValue, password_->text());
-    store.setValue(ServerValue, server_->text());
-    store.setValue(FtpPasswordValue, ftpPassword_->text());
-    store.sync();
-    QFile::setPermissions(store.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    SaveModemSettings(store, Settings());
+}
+
+void TModemPreferences::ShowSettings(const modem::ModemTestSettings& settings) {
+    Show(connectDevice_, settings.connectDevice);
+    Show(ftpDevice_, settings.ftpDevice);
+    Show(accessPointName_, settings.accessPointName);
+    Show(userName_, settings.userName);
+    Show(password_, settings.password);
+    Show(server_, settings.server);
+    Show(ftpPassword_, settings.ftpPassword);
+    serverPort_ = settings.serverPort;
+    ShowDevices();
+}
+
+modem::ModemTestSettings TModemPreferences::Settings() const {
+    modem::ModemTestSettings settings;
+    settings.connectDevice = TextOf(connectDevice_);
+    settings.ftpDevice = TextOf(ftpDevice_);
+    settings.accessPointName = TextOf(accessPointName_);
+    settings.userName = TextOf(userName_);
+    settings.password = TextOf(password_);
+    settings.server = TextOf(server_);
+    settings.serverPort = serverPort_;
+    settings.ftpPassword = TextOf(ftpPassword_);
+    return settings;
 }
 
 std::string TModemPreferences::Device(int portNumber) const {
-    const QLineEdit* edit = portNumber == modem::FtpPortNumber ? ftpDevice_ : connectDevice_;
-    const QString device = edit->text().trimmed();
-    return (device.isEmpty() ? DefaultDevice(portNumber) : device).toStdString();
+    return Settings().Device(portNumber);
 }
 
 std::string TModemPreferences::AccessPointName() const {

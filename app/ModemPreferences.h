@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modem/ModemSettings.h"
+
 #include <QGroupBox>
 #include <cstdint>
 #include <string>
@@ -23,6 +25,8 @@ public:
     // Also keeps the preference file to its owner, since it now holds passwords.
     void Save(QSettings& store) const;
 
+    // What the page's fields hold now.
+    modem::ModemTestSettings Settings() const;
     // The device that the port number opens: the operator's choice, or the port's own device.
     std::string Device(int portNumber) const;
     std::string AccessPointName() const;
@@ -36,6 +40,7 @@ private:
     QLineEdit* AddRow(int row, const QString& caption, const char* name, int editColumns = 2);
     QLineEdit* AddDeviceRow(int row, const QString& caption, const char* name, int portNumber,
                             QLabel*& shows);
+    void ShowSettings(const modem::ModemTestSettings& settings);
     void ShowDevices();
 
     QLineEdit* connectDevice_ = nullptr;

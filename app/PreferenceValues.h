@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modem/ModemSettings.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -11,6 +13,10 @@ namespace quillset {
 // with the user's rights may have edited, so a value of the wrong type or form gives the
 // fallback instead of a wrong setting.
 
+// The store the window keeps its preferences in, which the command line reads too.
+inline const QString StoreOrganization = QStringLiteral("Tarvic Ltd");
+inline const QString StoreApplication = QStringLiteral("Quillset");
+
 // A text value.
 QString ReadText(const QSettings& store, const QString& name, const QString& fallback);
 // An integer value, written as a number or as a text that reads as one.
@@ -20,5 +26,12 @@ int ReadInteger(const QSettings& store, const QString& name, int fallback);
 QString DefaultPairingKey(const QSettings* store);
 // The port of the modem's test server: the store's, when it is a number from 1 to 65535.
 std::uint16_t LoadPort(const QSettings& store);
+
+// The modem test's settings from the store, each missing one as a fresh installation has it; the
+// window's Modem page and the command line's modem commands both read them here.
+modem::ModemTestSettings LoadModemSettings(const QSettings& store);
+// Also keeps the preference file to its owner, since it holds passwords. The server's port is
+// not written: it is a value a site sets by hand.
+void SaveModemSettings(QSettings& store, const modem::ModemTestSettings& settings);
 
 } // namespace quillset

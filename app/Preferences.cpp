@@ -17,9 +17,6 @@ namespace quillset {
 
 namespace {
 
-const QString StoreOrganization = QStringLiteral("Tarvic Ltd");
-const QString StoreApplication = QStringLiteral("Quillset");
-
 const QString PrinterValue = QStringLiteral("Printer");
 const QString SerialPortValue = QStringLiteral("SerialPort");
 const QString SpeedValue = QStringLiteral("Speed");

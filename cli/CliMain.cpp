@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
         std::cout << "quillset-cli " << QUILLSET_VERSION << (qt.empty() ? "" : " (Qt " + qt + ")") << "\n";
         return ExitOk;
     }
-    const int status = RunCommand(*options, std::cout, std::cerr, standIn.start);
+    const int status = RunCommand(*options, std::cout, std::cerr, standIn.start, standIn.startModem);
     return standIn.finish ? standIn.finish(*options, status) : status;
 }

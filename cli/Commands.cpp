@@ -10,82 +10,171 @@ namespace quillset::cli {
 
 const std::vector<CommandInfo>& CommandList() {
     static const std::vector<CommandInfo> commands{
-        {"identify", "identify",
-         "connect, print the name, firmware version, features and link protocol, disconnect", IdentifyCommand,
-         nullptr, NoArguments, nullptr, nullptr, IdentifyJsonCommand},
-        {"info", "info",
-         "print the battery, temperature, serial number, clock, features and the settings the printer keeps",
-         InfoCommand, nullptr, NoArguments, nullptr, nullptr, InfoJsonCommand},
-        {"set-clock", "set-clock", "set the printer's clock from this computer's local time and read it back",
-         SetClockCommand, nullptr, NoArguments},
-        {"swipe", "swipe [SECONDS]",
-         "wait for a magnetic card (10 s, 0: no limit; Ctrl+C cancels) and print its three tracks",
-         SwipeCommand, nullptr, CheckSwipe},
-        {"scan", "scan", "read one barcode from the scanner and print its type and data", ScanCommand,
-         nullptr, NoArguments},
-        {"print-barcode", "print-barcode TYPE DATA [SIZE]",
-         "print DATA as a barcode: UPC-A, UPC-E, EAN-13, EAN-8, CODE 39, ITF, CODABAR, CODE 93, CODE 128,\n"
-         "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code)",
-         PrintBarcodeCommand, nullptr, CheckPrintBarcode},
-        {"smartcard-reset", "smartcard-reset [--sam]",
-         "reset the card in the main (or SAM) slot and print its protocol and answer to reset",
-         SmartCardResetCommand, nullptr, CheckSmartCardReset},
-        {"mifare", "mifare", "read the Mifare card in the contactless reader's field", MifareCommand, nullptr,
-         NoArguments},
-        {"logo-file", "logo-file FILE", "store the logo of a logo file (raw or packed) in the printer",
-         LogoFileCommand, nullptr, CheckLogoFile},
-        {"logo-print", "logo-print [MODE]",
-         "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled", LogoPrintCommand,
-         nullptr, CheckLogoPrint},
-        {"logo-erase", "logo-erase", "erase the stored logo (firmware 208 or later)", LogoEraseCommand,
-         nullptr, NoArguments},
-        {"logo-convert", "logo-convert IMAGE --model NAME --out FILE.pbm",
-         "convert an image as the model would take it as a logo and write the result as a PBM picture\n"
-         "      (no printer needed)",
-         nullptr, LogoConvertCommand},
-        {"logo-load", "logo-load IMAGE",
-         "convert an image with the connected printer's limits and store it as the printer's logo",
-         LogoLoadCommand, nullptr, CheckLogoLoad},
-        {"feed", "feed N|back", "feed the paper forward by N dot lines (1-255), or backward", FeedCommand,
-         nullptr, CheckFeed},
-        {"beep", "beep", "sound the printer's beeper", SoundBeepCommand, nullptr, NoArguments},
-        {"detect", "detect --port NAME | --all", DetectSummary(), nullptr, nullptr, CheckDetect,
-         DetectCommand, nullptr, nullptr, nullptr, DetectJsonCommand},
-        {"settings", "settings [set NAME=VALUE ...]",
-         "list every setting with its value and what it takes; with set, write the settings named as the\n"
-         "      Setup page would, read them back and name each one that did not take",
-         nullptr, nullptr, CheckSettings, nullptr, SettingsCommand, nullptr, nullptr, nullptr,
-         SettingsJsonCommand},
-        {"ports", "ports",
-         "list the serial ports, with what the system knows of each: USB ids, maker, product, serial\n"
-         "      number and driver; the Bluetooth address of an rfcomm port (no printer needed)",
-         nullptr, PortsCommand, NoArguments, nullptr, nullptr, nullptr, PortsJsonCommand},
-        {"backup", "backup --out FILE [--with-secrets]",
-         "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
-         "      with --with-secrets, in a file only its owner can read)",
-         BackupCommand, nullptr, CheckBackup},
-        {"print-text", "print-text [--replace] [FILE|-]",
-         "print a UTF-8 text with its formatting tags ([+B], [=C], [+DW], ...) in the printer's code page,\n"
-         "      from FILE or standard input; --replace prints what the code page lacks as ?",
-         nullptr, nullptr, CheckPrintText, nullptr, PrintTextCommand},
-        {"self-test", "self-test [--long]", "print the short (or long) self-test page", SelfTestCommand,
-         nullptr, CheckSelfTest},
-        {"reset", "reset", "reset the printer (Total Printer Reset)", ResetCommand, nullptr, NoArguments},
-        {"power-off", "power-off", "switch the printer off", PowerOffCommand, nullptr, NoArguments},
-        {"wifi", "wifi [NAME=VALUE ...] [password] [--password-file FILE]",
-         "show the WiFi settings; with NAME=VALUE (dhcp, address, ...), write them as the Setup page does\n"
-         "      and read them back; the password only from FILE's first line or, with password, a prompt",
-         nullptr, nullptr, CheckNetwork, nullptr, WifiCommand},
-        {"lan", "lan [NAME=VALUE ...]", "show the LAN settings, or write them and read them back", nullptr,
-         nullptr, CheckNetwork, nullptr, LanCommand},
-        {"bluetooth", "bluetooth [NAME=VALUE ...] [pairing-key] [--password-file FILE]",
-         "show the Bluetooth settings, or write them and read them back; the pairing key only from\n"
-         "      FILE's first line or, with pairing-key, a prompt",
-         nullptr, nullptr, CheckNetwork, nullptr, BluetoothCommand},
-        {"restore", "restore FILE [--dry-run]",
-         "write the settings of a profile that differ from the printer's, then read every one back;\n"
-         "      --dry-run shows what would be written; several --port clone it to each printer at once",
-         nullptr, nullptr, CheckRestore, nullptr, RestoreCommand},
+        {.name = "identify",
+         .usage = "identify",
+         .summary = "connect, print the name, firmware version, features and link protocol, disconnect",
+         .handler = IdentifyCommand,
+         .check = NoArguments,
+         .jsonHandler = IdentifyJsonCommand},
+        {.name = "info",
+         .usage = "info",
+         .summary = "print the battery, temperature, serial number, clock, features and the settings the "
+                    "printer keeps",
+         .handler = InfoCommand,
+         .check = NoArguments,
+         .jsonHandler = InfoJsonCommand},
+        {.name = "set-clock",
+         .usage = "set-clock",
+         .summary = "set the printer's clock from this computer's local time and read it back",
+         .handler = SetClockCommand,
+         .check = NoArguments},
+        {.name = "swipe",
+         .usage = "swipe [SECONDS]",
+         .summary = "wait for a magnetic card (10 s, 0: no limit; Ctrl+C cancels) and print its three tracks",
+         .handler = SwipeCommand,
+         .check = CheckSwipe},
+        {.name = "scan",
+         .usage = "scan",
+         .summary = "read one barcode from the scanner and print its type and data",
+         .handler = ScanCommand,
+         .check = NoArguments},
+        {.name = "print-barcode",
+         .usage = "print-barcode TYPE DATA [SIZE]",
+         .summary =
+             "print DATA as a barcode: UPC-A, UPC-E, EAN-13, EAN-8, CODE 39, ITF, CODABAR, CODE 93, CODE "
+             "128,\n"
+             "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code)",
+         .handler = PrintBarcodeCommand,
+         .check = CheckPrintBarcode},
+        {.name = "smartcard-reset",
+         .usage = "smartcard-reset [--sam]",
+         .summary = "reset the card in the main (or SAM) slot and print its protocol and answer to reset",
+         .handler = SmartCardResetCommand,
+         .check = CheckSmartCardReset},
+        {.name = "mifare",
+         .usage = "mifare",
+         .summary = "read the Mifare card in the contactless reader's field",
+         .handler = MifareCommand,
+         .check = NoArguments},
+        {.name = "logo-file",
+         .usage = "logo-file FILE",
+         .summary = "store the logo of a logo file (raw or packed) in the printer",
+         .handler = LogoFileCommand,
+         .check = CheckLogoFile},
+        {.name = "logo-print",
+         .usage = "logo-print [MODE]",
+         .summary = "print the stored logo: 0 normal, 1 double width, 2 double height, 3 doubled",
+         .handler = LogoPrintCommand,
+         .check = CheckLogoPrint},
+        {.name = "logo-erase",
+         .usage = "logo-erase",
+         .summary = "erase the stored logo (firmware 208 or later)",
+         .handler = LogoEraseCommand,
+         .check = NoArguments},
+        {.name = "logo-convert",
+         .usage = "logo-convert IMAGE --model NAME --out FILE.pbm",
+         .summary =
+             "convert an image as the model would take it as a logo and write the result as a PBM picture\n"
+             "      (no printer needed)",
+         .offline = LogoConvertCommand},
+        {.name = "logo-load",
+         .usage = "logo-load IMAGE",
+         .summary = "convert an image with the connected printer's limits and store it as the printer's logo",
+         .handler = LogoLoadCommand,
+         .check = CheckLogoLoad},
+        {.name = "feed",
+         .usage = "feed N|back",
+         .summary = "feed the paper forward by N dot lines (1-255), or backward",
+         .handler = FeedCommand,
+         .check = CheckFeed},
+        {.name = "beep",
+         .usage = "beep",
+         .summary = "sound the printer's beeper",
+         .handler = SoundBeepCommand,
+         .check = NoArguments},
+        {.name = "detect",
+         .usage = "detect --port NAME | --all",
+         .summary = DetectSummary(),
+         .check = CheckDetect,
+         .search = DetectCommand,
+         .jsonSearch = DetectJsonCommand},
+        {.name = "settings",
+         .usage = "settings [set NAME=VALUE ...]",
+         .summary = "list every setting with its value and what it takes; with set, write the settings named "
+                    "as the\n"
+                    "      Setup page would, read them back and name each one that did not take",
+         .check = CheckSettings,
+         .session = SettingsCommand,
+         .jsonSession = SettingsJsonCommand},
+        {.name = "ports",
+         .usage = "ports",
+         .summary =
+             "list the serial ports, with what the system knows of each: USB ids, maker, product, serial\n"
+             "      number and driver; the Bluetooth address of an rfcomm port (no printer needed)",
+         .offline = PortsCommand,
+         .check = NoArguments,
+         .jsonOffline = PortsJsonCommand},
+        {.name = "backup",
+         .usage = "backup --out FILE [--with-secrets]",
+         .summary =
+             "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
+             "      with --with-secrets, in a file only its owner can read)",
+         .handler = BackupCommand,
+         .check = CheckBackup},
+        {.name = "print-text",
+         .usage = "print-text [--replace] [FILE|-]",
+         .summary = "print a UTF-8 text with its formatting tags ([+B], [=C], [+DW], ...) in the printer's "
+                    "code page,\n"
+                    "      from FILE or standard input; --replace prints what the code page lacks as ?",
+         .check = CheckPrintText,
+         .session = PrintTextCommand},
+        {.name = "self-test",
+         .usage = "self-test [--long]",
+         .summary = "print the short (or long) self-test page",
+         .handler = SelfTestCommand,
+         .check = CheckSelfTest},
+        {.name = "reset",
+         .usage = "reset",
+         .summary = "reset the printer (Total Printer Reset)",
+         .handler = ResetCommand,
+         .check = NoArguments},
+        {.name = "power-off",
+         .usage = "power-off",
+         .summary = "switch the printer off",
+         .handler = PowerOffCommand,
+         .check = NoArguments},
+        {.name = "wifi",
+         .usage = "wifi [NAME=VALUE ...] [password] [--password-file FILE]",
+         .summary =
+             "show the WiFi settings; with NAME=VALUE (dhcp, address, ...), write them as the Setup page "
+             "does\n"
+             "      and read them back; the password only from FILE's first line or, with password, a prompt",
+         .check = CheckNetwork,
+         .session = WifiCommand},
+        {.name = "lan",
+         .usage = "lan [NAME=VALUE ...]",
+         .summary = "show the LAN settings, or write them and read them back",
+         .check = CheckNetwork,
+         .session = LanCommand},
+        {.name = "bluetooth",
+         .usage = "bluetooth [NAME=VALUE ...] [pairing-key] [--password-file FILE]",
+         .summary =
+             "show the Bluetooth settings, or write them and read them back; the pairing key only from\n"
+             "      FILE's first line or, with pairing-key, a prompt",
+         .check = CheckNetwork,
+         .session = BluetoothCommand},
+        {.name = "restore",
+         .usage = "restore FILE [--dry-run]",
+         .summary =
+             "write the settings of a profile that differ from the printer's, then read every one back;\n"
+             "      --dry-run shows what would be written; several --port clone it to each printer at once",
+         .check = CheckRestore,
+         .session = RestoreCommand},
+        {.name = "modem",
+         .usage = "modem connect|send TEXT|ftp [MODEM OPTIONS]",
+         .summary = ModemSummary(),
+         .check = CheckModem,
+         .modem = ModemCommand},
     };
     return commands;
 }
@@ -162,22 +251,12 @@ int NoArguments(std::string_view command, const Arguments& arguments, std::ostre
     return ExitUsage;
 }
 
-namespace {
+void TraceToStream::OnTraffic(const TrafficEvent& event) {
+    stream_ << TrafficLine(event) << std::endl;
+}
 
-// --trace: each transfer as one line of the traffic view, as it happens.
-class TraceToStream : public TrafficSink {
-public:
-    explicit TraceToStream(std::ostream& stream) : stream_(stream) {}
-    void OnTraffic(const TrafficEvent& event) override { stream_ << TrafficLine(event) << std::endl; }
-
-private:
-    std::ostream& stream_;
-};
-
-} // namespace
-
-int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
-               const StandInStart& startStandIn) {
+int RunCommand(const Options& options, std::ostream& out, std::ostream& err, const StandInStart& startStandIn,
+               const ModemStandInStart& startModem) {
     const CommandInfo* named = FindCommand(options.command);
     if (!named) {
         err << "quillset-cli: unknown command " << options.command << " (see --help)\n";
@@ -194,6 +273,8 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
             return status;
     if (command->offline)
         return command->offline(options.arguments, out, err);
+    if (command->modem)
+        return command->modem(options, out, err, startModem);
     if (options.ports.size() > 1 && command->name != "restore") {
         err << "quillset-cli: only restore takes several --port\n";
         return ExitUsage;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cli/Options.h"
+#include "link/Traffic.h"
+#include "modem/ModemSettings.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,18 @@ struct PrinterTarget {
     int family = 0;
 };
 using StandInStart = std::function<std::optional<PrinterTarget>(const Options& options, std::string& error)>;
+
+// Where a modem command finds its modem when --simulate modem is given: the device of a simulated
+// modem the caller started for the run, and the port of the test server behind it.
+struct ModemTarget {
+    std::string device;
+    std::uint16_t serverPort = 0;
+};
+using ModemStandInStart = std::function<std::optional<ModemTarget>(std::string& error)>;
+
+// A modem command opens the modem's port itself; no printer is involved.
+using ModemHandler = int (*)(const Options& options, std::ostream& out, std::ostream& err,
+                             const ModemStandInStart& startModem);
 
 // A command that finds its printer itself, on the ports the options name, makes its own
 // connections.
@@ -77,14 +91,26 @@ struct CommandInfo {
     OfflineHandler jsonOffline = nullptr;
     SearchHandler jsonSearch = nullptr;
     SessionHandler jsonSession = nullptr;
+    ModemHandler modem = nullptr;
 };
 
 const std::vector<CommandInfo>& CommandList();
 
 // Runs the command: an offline one as it is; one that needs a printer, once its arguments pass,
-// on --port and --family, or on what startStandIn gives for --simulate.
+// on --port and --family, or on what startStandIn gives for --simulate; a modem command on the
+// modem's port, or on what startModem gives for --simulate modem.
 int RunCommand(const Options& options, std::ostream& out, std::ostream& err,
-               const StandInStart& startStandIn = {});
+               const StandInStart& startStandIn = {}, const ModemStandInStart& startModem = {});
+
+// --trace: each transfer as one line of the traffic view, as it happens.
+class TraceToStream : public TrafficSink {
+public:
+    explicit TraceToStream(std::ostream& stream) : stream_(stream) {}
+    void OnTraffic(const TrafficEvent& event) override;
+
+private:
+    std::ostream& stream_;
+};
 
 // The exit status an operation ended with; its message goes to err unless it is complete.
 int Finish(const Outcome& outcome, std::ostream& err);
@@ -156,6 +182,13 @@ int SelfTestCommand(TDPrinter& printer, const Arguments& arguments, std::ostream
 int CheckSelfTest(std::string_view command, const Arguments& arguments, std::ostream& err);
 int ResetCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int PowerOffCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
+// The GPRS modem test (ModemCommands.cpp), on the settings the window keeps
+// (StoredModemSettings_qt.cpp; a build without Qt starts from a fresh installation's).
+int ModemCommand(const Options& options, std::ostream& out, std::ostream& err,
+                 const ModemStandInStart& startModem);
+int CheckModem(std::string_view command, const Arguments& arguments, std::ostream& err);
+std::string ModemSummary();
+modem::ModemTestSettings StoredModemSettings();
 // Logo images (LogoImageCommands.cpp).
 int LogoConvertCommand(const Arguments& arguments, std::ostream& out, std::ostream& err);
 int LogoLoadCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);

@@ -143,18 +143,13 @@ std::optional<NetworkArguments> ParseNetwork(const NetworkGroup& group, const Ar
 
 // The first line of the file, without its line end; nothing after a line on err.
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::ostream& err) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line(SecretLineMax + 1, '\0');
-    if (in)
-        in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    if (!in && !in.eof()) {
-        err << "quillset-cli: cannot read the password file " << path << "; nothing was sent\n";
+    std::string error;
+    const std::optional<std::string> line = ReadSecretFile(path, error);
+    if (!line) {
+        err << "quillset-cli: cannot read the password file " << path << ": " << error
+            << "; nothing was sent\n";
         return std::nullopt;
     }
-    line.resize(static_cast<std::size_t>(in.gcount()));
-    line = line.substr(0, line.find('\n'));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
     if (OthersMayRead(path))
         err << "quillset-cli: warning: other users can read " << path << " (chmod 600 " << path << ")\n";
     return line;

@@ -132,6 +132,7 @@ std::string Usage(bool simulatorOffered) {
     if (simulatorOffered)
         text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
                 "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
+                "                    --simulate modem: the modem simulator, for the modem commands\n"
                 "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
                 "  --paper FILE.png  with --simulate: write what the command printed as a picture\n";
     text += "  --trace           write every frame to and from the printer, decoded, to standard error\n"

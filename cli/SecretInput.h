@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -7,16 +8,26 @@
 
 namespace quillset::cli {
 
-// Secrets typed at a prompt: read from the terminal with the characters not shown, so that they
-// appear neither on the screen nor in the arguments other users can list.
+// Secrets (passwords, the PIN, the pairing key) are never taken from the arguments, which other
+// users can list: they are typed at a prompt that does not show them, or read from a file.
 
-// The longest line a prompt or a password file gives; a longer one is refused as a whole.
+// The longest line a prompt or a secret file gives; a longer one is refused as a whole.
 constexpr std::size_t SecretLineMax = 256;
 
 bool StandardInputIsTerminal();
-// The prompt on err, then one line from the terminal without echo; nothing when none came (end of
-// input, or a line longer than SecretLineMax).
-std::optional<std::string> ReadSecretFromTerminal(std::string_view prompt, std::ostream& err);
+
+// The prompt on err, then one line from the terminal with the typed characters not shown; the
+// terminal is left as it was however the read ends. Nothing when no line came (end of input, a
+// line longer than SecretLineMax) or when stopped says so while the operator types (a Ctrl+C the
+// caller catches). Without stopped, a Ctrl+C at the prompt ends the program with the echo back on.
+std::optional<std::string> ReadSecretFromTerminal(std::string_view prompt, std::ostream& err,
+                                                  const std::function<bool()>& stopped = {});
+
+// The first line of a file, without its line end; nothing, after putting the reason into error
+// ("No such file or directory"), for a file that cannot be read or whose first line is longer
+// than SecretLineMax.
+std::optional<std::string> ReadSecretFile(const std::string& path, std::string& error);
+
 // Whether other users than the file's owner may read it.
 bool OthersMayRead(const std::string& path);
 

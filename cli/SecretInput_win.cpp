@@ -34,7 +34,10 @@ bool StandardInputIsTerminal() {
     return _isatty(_fileno(stdin)) != 0;
 }
 
-std::optional<std::string> ReadSecretFromTerminal(std::string_view prompt, std::ostream& err) {
+// The console's line input ends only on Enter; a Ctrl+C ends the program, and the console
+// restores its mode for the next program itself.
+std::optional<std::string> ReadSecretFromTerminal(std::string_view prompt, std::ostream& err,
+                                                  const std::function<bool()>&) {
     err << prompt << std::flush;
     std::string line;
     bool ended = false;

@@ -1,8 +1,14 @@
-// --simulate: the demonstration printer of the model on a pseudo-terminal, for this run only.
+// --simulate: the demonstration printer of the model on a pseudo-terminal, for this run only; for
+// the modem commands, --simulate modem: the simulated modem with a test server behind it.
 #include "cli/StandIn.h"
 #include "paper/PaperRoll.h"
+#include "sim/EchoServer.h"
+#include "sim/ModemSimulator.h"
 #include "sim/PrinterSimulator.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -46,6 +52,57 @@ int WritePaper(const Options& options, const sim::PrinterSimulator& simulator, i
     return status;
 }
 
+// The file the simulated FTP server hands out as /Test1.txt.
+constexpr std::string_view DemoFileName = "Test1.txt";
+constexpr std::string_view DemoFileText =
+    "Quillset modem test file\nserved by the simulated modem's FTP server\n";
+
+// The simulated modem: its sockets reach an echo server on this machine, whatever host the
+// test names, and its FTP server hands out the one file of a folder that lasts as long as it.
+class SimulatedModem {
+public:
+    ~SimulatedModem() {
+        modem_.reset();
+        std::error_code ignored;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::optional<ModemTarget> Start(std::string& error) {
+        if (!server_.Ok()) {
+            error = "the simulated modem's test server could not listen on 127.0.0.1";
+            return std::nullopt;
+        }
+        if (!MakeFolder()) {
+            error = "the simulated modem's FTP folder could not be made";
+            return std::nullopt;
+        }
+        sim::ModemConfig config;
+        config.ftpFolder = folder_;
+        modem_ = std::make_unique<sim::ModemSimulator>(config);
+        if (!modem_->Start()) {
+            error = "the modem simulator could not get a pseudo-terminal";
+            return std::nullopt;
+        }
+        return ModemTarget{modem_->PortName(), server_.Port()};
+    }
+
+private:
+    bool MakeFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillset-modem-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return false;
+        folder_ = pattern;
+        std::ofstream file(folder_ / DemoFileName, std::ios::binary);
+        file << DemoFileText;
+        return static_cast<bool>(file);
+    }
+
+    sim::EchoServer server_;
+    std::filesystem::path folder_;
+    std::unique_ptr<sim::ModemSimulator> modem_;
+};
+
 } // namespace
 
 StandIn PrinterStandIn() {
@@ -59,6 +116,8 @@ StandIn PrinterStandIn() {
             return status;
         return WritePaper(options, **simulator, status);
     };
+    auto modem = std::make_shared<SimulatedModem>();
+    standIn.startModem = [modem](std::string& error) { return modem->Start(error); };
     return standIn;
 }
 

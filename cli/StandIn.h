@@ -13,6 +13,8 @@ struct StandIn {
     // After the command, with its exit status: --paper writes what the stand-in printed. Gives
     // the status the program ends with.
     std::function<int(const Options& options, int status)> finish;
+    // --simulate modem: the modem simulator with a test server behind it, for the modem commands.
+    ModemStandInStart startModem;
 };
 StandIn PrinterStandIn();
 

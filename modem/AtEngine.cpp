@@ -125,8 +125,8 @@ std::string ModemErrorText(int code) {
 std::string ModemFailureText() {
     const ModemState& state = State();
     std::string text = ModemErrorText(state.lastError);
-    if (state.lastError == ModemError::Timeout && !state.unanswered.empty())
-        text += ": AT" + state.unanswered + " got no answer";
+    if (state.lastError == ModemError::Timeout && state.unanswered)
+        text += ": AT" + *state.unanswered + " got no answer";
     return text;
 }
 

@@ -32,4 +32,21 @@ constexpr std::uint32_t ReceiveTimerReadMs = 100;
 // below 1.
 std::string DefaultModemDevice(int portNumber);
 
+// The operator's settings of the modem test, as the window keeps them with its preferences and
+// the command line reads them; each starts as a fresh installation has it.
+struct ModemTestSettings {
+    // Another device for the test's port number, such as "ttyUSB2"; empty for the port's own.
+    std::string connectDevice;
+    std::string ftpDevice;
+    std::string accessPointName = "internet";
+    std::string userName = "gprs";
+    std::string password = "gprs";
+    std::string server = "modemtest.example.com";
+    std::uint16_t serverPort = TestServerPort;
+    std::string ftpPassword = "ftp";
+
+    // The device that the port number opens: the operator's choice, or the port's own device.
+    std::string Device(int portNumber) const;
+};
+
 } // namespace quillset::modem

@@ -17,7 +17,7 @@ void ResetModemState() {
 
 bool Fails(int code) {
     State().lastError = code;
-    State().unanswered.clear();
+    State().unanswered.reset();
     return false;
 }
 

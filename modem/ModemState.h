@@ -2,6 +2,7 @@
 
 #include "modem/Frames.h"
 
+#include <optional>
 #include <string>
 
 namespace quillset::modem {
@@ -24,8 +25,9 @@ struct ModemState {
     // The operator stopped the test: every wait ends and every command fails at once, the
     // clean-up's too, until the next test begins.
     bool stopAsked = false;
-    // The command that got no answer when LastError says the time ran out: "+WIPBR", "+CREG?".
-    std::string unanswered;
+    // The command that got no answer when LastError says the time ran out: "+WIPBR", "+CREG?",
+    // "" for the bare "AT".
+    std::optional<std::string> unanswered;
 };
 
 ModemState& State();

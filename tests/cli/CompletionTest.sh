@@ -28,6 +28,10 @@ expect "quillset-cli --speed 11" "115200"
 expect "quillset-cli --simulate rt37 ide" "identify"
 expect "quillset-cli --simulate kvd730 print-text --rep" "--replace"
 expect "quillset-cli --simulate kvd730 wifi --password-f" "--password-file"
+expect "quillset-cli --simulate mod" "modem"
+expect "quillset-cli --simulate modem modem " "connect send ftp"
+expect "quillset-cli --simulate modem mod" "modem"
+expect "quillset-cli modem ftp --ftp-p" "--ftp-password-file"
 # Every command the program lists completes from nothing.
 commands="$(quillset-cli --help | awk '/^commands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | tr '\n' ' ')"
 [ -n "$commands" ] || { echo "no commands in --help"; exit 1; }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,9 +131,16 @@ int Run(const quillset::cli::Options& options, const Folder& folder) {
                                      });
 }
 
+// A secret read from standard input ("--password-file -") must not wait on the terminal the
+// fuzzer was started from.
+bool NoStandardInput() {
+    return std::freopen("/dev/null", "r", stdin) != nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool noInput = NoStandardInput();
     static const Folder folder;
     std::string error;
     const std::optional<quillset::cli::Options> options =
@@ -143,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     CheckParsed(*options);
+    (void)noInput;
     if (options->help || options->version)
         return 0;
     const int status = Run(*options, folder);

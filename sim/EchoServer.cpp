@@ -1,4 +1,4 @@
-#include "support/EchoServer.h"
+#include "sim/EchoServer.h"
 
 #include <arpa/inet.h>
 #include <array>
@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace quillset::modem::test {
+namespace quillset::sim {
 
 namespace {
 
@@ -72,7 +72,7 @@ void EchoServer::SetEcho(bool on) {
     echo_ = on;
 }
 
-void EchoServer::Push(const Bytes& bytes) {
+void EchoServer::Push(const std::vector<std::uint8_t>& bytes) {
     {
         const std::lock_guard lock(mutex_);
         outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
@@ -87,7 +87,7 @@ void EchoServer::CloseClient() {
     changed_.wait_for(lock, RequestGrace, [this] { return !closeAsked_; });
 }
 
-Bytes EchoServer::Received() const {
+std::vector<std::uint8_t> EchoServer::Received() const {
     const std::lock_guard lock(mutex_);
     return received_;
 }
@@ -178,4 +178,4 @@ void EchoServer::DropClient() {
     outgoing_.clear();
 }
 
-} // namespace quillset::modem::test
+} // namespace quillset::sim
