@@ -32,6 +32,9 @@ expect "quillset-cli --simulate mod" "modem"
 expect "quillset-cli --simulate modem modem " "connect send ftp"
 expect "quillset-cli --simulate modem mod" "modem"
 expect "quillset-cli modem ftp --ftp-p" "--ftp-password-file"
+# The ports are those quillset-cli ports lists, whatever this machine has.
+ports="$(quillset-cli ports | sed -n 's/^\([^: ][^: ]*\):.*/\1/p' | tr '\n' ' ')"
+expect "quillset-cli --port " "${ports% }"
 # Every command the program lists completes from nothing.
 commands="$(quillset-cli --help | awk '/^commands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | tr '\n' ' ')"
 [ -n "$commands" ] || { echo "no commands in --help"; exit 1; }
