@@ -39,8 +39,19 @@ public:
             text += TrafficLine(event) + "\n";
         return text;
     }
-    // The text without its times, which differ from run to run.
-    std::string Timeless() const { return std::regex_replace(Text(), std::regex("[0-9]+ ms"), "N ms"); }
+    // The lines without what differs from run to run whatever the printer holds: the times, and how
+    // often the driver polled while a wait ran out (the empty polls).
+    std::string Timeless() const {
+        std::string text;
+        for (const TrafficEvent& event : events) {
+            const bool emptyPoll =
+                event.meaning.starts_with("poll channel") || event.meaning == "nothing waiting";
+            if (!emptyPoll)
+                text += std::regex_replace(TrafficLine(event), std::regex("^ *[0-9]+ ms|[0-9]+ ms"), "N ms") +
+                        "\n";
+        }
+        return text;
+    }
 
     std::vector<TrafficEvent> events;
 };
