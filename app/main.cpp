@@ -20,7 +20,11 @@ int main(int argc, char** argv) {
         parser.setApplicationDescription(
             QStringLiteral("Configuration and test utility for portable receipt printers"));
         parser.addHelpOption();
-        parser.addVersionOption();
+        // Qt's own version option names the program alone; a bug report wants the Qt it runs on too.
+        const QCommandLineOption version(
+            QStringList{QStringLiteral("v"), QStringLiteral("version")},
+            QStringLiteral("Displays the version of the program and of its Qt."));
+        parser.addOption(version);
         const QCommandLineOption simulate(
             QStringLiteral("simulate"),
             QStringLiteral(
@@ -34,6 +38,11 @@ int main(int argc, char** argv) {
                                        QStringLiteral("Trace the modem's traffic on standard error."));
         parser.addOption(trace);
         parser.process(application);
+        if (parser.isSet(version)) {
+            std::printf("quillset %s (Qt %s)\n", qPrintable(QCoreApplication::applicationVersion()),
+                        qVersion());
+            return EXIT_SUCCESS;
+        }
         if (parser.isSet(trace))
             modem::SetModemTrace(true);
 
