@@ -8,6 +8,7 @@
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
 #include "support/HostilePeer.h"
+#include "support/ProgramRun.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -33,13 +33,6 @@ struct CliRun {
     std::string err;
     std::vector<std::string> commands; // the printer's decoded commands, by name and bytes
 };
-
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // What each command of the table needs: a logo file, an image.
 class Files {
@@ -62,22 +55,19 @@ public:
     std::string LogoFile() const { return (folder_ / "logo.bin").string(); }
     std::string ImageFile() const { return (folder_ / "logo.pbm").string(); }
     std::string TextFile() const { return (folder_ / "text.txt").string(); }
-    std::filesystem::path Folder() const { return folder_; }
 
 private:
     std::filesystem::path folder_;
 };
 
-CliRun RunCli(const std::string& port, int family, const std::string& command, const Files& files) {
+CliRun RunCli(const std::string& port, int family, const std::string& command) {
+    const quillset::test::ProgramStreams streams =
+        quillset::test::RunProgramApart(std::string(QUILLSET_CLI) + " --family " + std::to_string(family) +
+                                        " --port " + port + " --speed 115200 " + command);
     CliRun run;
-    const std::filesystem::path out = files.Folder() / "out.txt";
-    const std::filesystem::path err = files.Folder() / "err.txt";
-    const std::string line = std::string(QUILLSET_CLI) + " --family " + std::to_string(family) + " --port " +
-                             port + " --speed 115200 " + command + " >" + out.string() + " 2>" + err.string();
-    const int raw = std::system(line.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = Slurp(out);
-    run.err = Slurp(err);
+    run.status = streams.status;
+    run.out = streams.out;
+    run.err = streams.err;
     return run;
 }
 
@@ -164,13 +154,13 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     // A clean printer: what the connection alone sends back, and what the command does.
     Session clean(c.model);
     ASSERT_TRUE(clean.started);
-    const CliRun identify = RunCli(clean.peer.PortName(), family, "identify", files);
+    const CliRun identify = RunCli(clean.peer.PortName(), family, "identify");
     ASSERT_EQ(identify.status, 0) << identify.err;
     const std::size_t connectionBytes = clean.peer.ReplyBytes();
     clean.Settle();
     clean.peer.Behave({});
     clean.simulator.ClearTranscript();
-    CliRun expected = RunCli(clean.peer.PortName(), family, command, files);
+    CliRun expected = RunCli(clean.peer.PortName(), family, command);
     ASSERT_EQ(expected.status, 0) << expected.err;
     clean.Settle();
     expected.commands = clean.Commands();
@@ -186,7 +176,7 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     Session bad(c.model);
     ASSERT_TRUE(bad.started);
     bad.peer.Behave(behaviour);
-    CliRun run = RunCli(bad.peer.PortName(), family, command, files);
+    CliRun run = RunCli(bad.peer.PortName(), family, command);
     bad.Settle();
     run.commands = bad.Commands();
     std::printf("[ hostile  ] %s: exit %d, %s", c.name.c_str(), run.status, run.err.c_str());

@@ -6,6 +6,8 @@
 #include "sim/PrinterSimulator.h"
 #include "support/HostilePeer.h"
 #include "support/JsonSchema.h"
+#include "support/ProgramRun.h"
+#include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
 
 #include <cstdlib>
@@ -13,8 +15,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,11 +22,7 @@ namespace fs = std::filesystem;
 using quillset::JsonValue;
 using quillset::sim::Model;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliRun = quillset::test::ProgramStreams;
 
 std::string Slurp(const fs::path& path) {
     std::ifstream file(path);
@@ -37,14 +33,7 @@ std::string Slurp(const fs::path& path) {
 
 // The program as a script runs it: standard output and standard error apart.
 CliRun RunCli(const std::string& arguments) {
-    const fs::path folder = fs::temp_directory_path() / ("quillset-json-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const std::string line = std::string(QUILLSET_CLI) + " " + arguments + " >" + (folder / "out").string() +
-                             " 2>" + (folder / "err").string() + " </dev/null";
-    const int raw = std::system(line.c_str());
-    CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(folder / "out"), Slurp(folder / "err")};
-    fs::remove_all(folder);
-    return run;
+    return quillset::test::RunProgramApart(std::string(QUILLSET_CLI) + " " + arguments + " </dev/null");
 }
 
 const quillset::test::JsonSchema& Schema() {
@@ -195,8 +184,8 @@ TEST(CliJsonHostile, InfoFromAPrinterThatGoesAwayGivesNullsAndExitOne) {
 // ports on a made-up sysfs: the details typed, the garbage left out, and an empty list an empty
 // array.
 TEST(CliJsonPorts, GivesTheDetailsOfAFakeSysfsTyped) {
-    const fs::path root = fs::temp_directory_path() / ("quillset-json-sysfs-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    const quillset::test::ScratchFolder sysfs("json-sysfs");
+    const fs::path& root = sysfs.Path();
     const fs::path device = root / "devices" / "usb1" / "1-1";
     fs::create_directories(device / "1-1:1.0");
     std::ofstream(device / "idVendor") << "0403\n";
@@ -208,7 +197,6 @@ TEST(CliJsonPorts, GivesTheDetailsOfAFakeSysfsTyped) {
     quillset::cli::ShowPortsJson({quillset::SerialPortDetailsUnder(root.string(), "ttyUSB0"),
                                   quillset::SerialPortDetailsUnder(root.string(), "rfcomm0")},
                                  out);
-    fs::remove_all(root);
     const std::optional<JsonValue> answer = Answer(out.str(), "ports");
     ASSERT_TRUE(answer);
     const JsonValue& ports = *answer->Member("ports");

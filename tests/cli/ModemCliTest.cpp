@@ -5,6 +5,7 @@
 #include "sim/EchoServer.h"
 #include "sim/ModemSimulator.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchFolder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -29,42 +30,7 @@ using quillset::sim::SimCard;
 
 constexpr std::string_view FileText = "first line of the test file\nsecond line\n";
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillset-modem-cli-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const fs::path& Path() const { return path_; }
-    std::string Write(const std::string& name, std::string_view text) const {
-        fs::create_directories((path_ / name).parent_path());
-        std::ofstream file(path_ / name, std::ios::binary);
-        file << text;
-        return (path_ / name).string();
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream file(path_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-
-private:
-    fs::path path_;
-};
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliRun = quillset::test::ProgramStreams;
 
 // The modem, its test server and FTP folder, and the program's own preference store.
 class ModemCli : public testing::Test {
@@ -94,12 +60,9 @@ protected:
     }
 
     CliRun Run(const std::string& arguments) const {
-        const std::string errFile = (home.Path() / "stderr").string();
-        const std::string command = "(unset QUILLSET_MODEM_TRACE; export XDG_CONFIG_HOME='" +
-                                    home.Path().string() + "'; exec " + QUILLSET_CLI + " " + arguments +
-                                    " 2>'" + errFile + "' </dev/null)";
-        const quillset::test::ProgramRun run = quillset::test::RunProgram(command);
-        return {run.status, run.output, home.Read("stderr")};
+        return quillset::test::RunProgramApart("(unset QUILLSET_MODEM_TRACE; export XDG_CONFIG_HOME='" +
+                                               home.Path().string() + "'; exec " + QUILLSET_CLI + " " +
+                                               arguments + " </dev/null)");
     }
 
     std::vector<std::string> Commands() const { return modem->Record().commands; }
@@ -109,8 +72,8 @@ protected:
     }
 
     quillset::sim::EchoServer server;
-    TempFolder served;
-    TempFolder home;
+    quillset::test::ScratchFolder served{"modem-cli-served"};
+    quillset::test::ScratchFolder home{"modem-cli-home"};
     std::unique_ptr<quillset::sim::ModemSimulator> modem;
 };
 

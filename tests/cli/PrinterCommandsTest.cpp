@@ -8,6 +8,7 @@
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
 
 #include <chrono>
@@ -49,29 +50,6 @@ struct Printer {
     }
     std::unique_ptr<quillset::sim::PrinterSimulator> simulator;
     int family = 0;
-};
-
-// A folder of files for one test, gone with it.
-class Folder {
-public:
-    Folder()
-        : path_(std::filesystem::temp_directory_path() /
-                ("quillset-printer-commands-" + std::to_string(getpid()) + "-" + std::to_string(++count_))) {
-        std::filesystem::create_directories(path_);
-    }
-    ~Folder() { std::filesystem::remove_all(path_); }
-    std::string Write(const std::string& name, const std::string& bytes,
-                      std::filesystem::perms perms = std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_write) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << bytes;
-        std::filesystem::permissions(file, perms);
-        return file.string();
-    }
-
-private:
-    static inline int count_ = 0;
-    std::filesystem::path path_;
 };
 
 std::string Utf8(char32_t c) {
@@ -134,7 +112,7 @@ TEST_P(PrintText, PrintsInThePrintersCodePageOrNamesWhatItCannot) {
             config.info.general->codePage = c.codePage;
     });
     ASSERT_TRUE(printer.simulator);
-    const Folder folder;
+    const quillset::test::ScratchFolder folder("printer-commands");
     std::string arguments = c.arguments;
     const std::string file = folder.Write("text.txt", c.input);
     if (const std::size_t at = arguments.find("{file}"); at != std::string::npos)
@@ -454,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NetworkWrite, APasswordFromItsFileReachesThePrinterAndNoOutput) {
     const Printer printer(Model::KVD730);
     ASSERT_TRUE(printer.simulator);
-    const Folder folder;
+    const quillset::test::ScratchFolder folder("printer-commands");
     const std::string file = folder.Write("password", "Zq9Wv!x\nsecond line\n");
     const ProgramRun run =
         printer.Run("--trace wifi ssid=SHOP security=\"WPA2 PSK\" --password-file " + file);
@@ -472,7 +450,7 @@ TEST(NetworkWrite, APasswordFromItsFileReachesThePrinterAndNoOutput) {
 TEST(NetworkWrite, AFileOthersCanReadIsUsedWithAWarning) {
     const Printer printer(Model::KVD730);
     ASSERT_TRUE(printer.simulator);
-    const Folder folder;
+    const quillset::test::ScratchFolder folder("printer-commands");
     using P = std::filesystem::perms;
     const std::string file =
         folder.Write("key", "4321\r\n", P::owner_read | P::owner_write | P::group_read | P::others_read);

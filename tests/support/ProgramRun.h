@@ -12,4 +12,14 @@ struct ProgramRun {
 
 ProgramRun RunProgram(const std::string& command);
 
+// The same with standard output and standard error apart, as a script that parses the output
+// takes them.
+struct ProgramStreams {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramStreams RunProgramApart(const std::string& command);
+
 } // namespace quillset::test
