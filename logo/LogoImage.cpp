@@ -6,7 +6,6 @@
 #include "logo/TopLeftRead.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtGlobal>
@@ -74,36 +73,42 @@ QByteArray FormatOfExtension(const QString& path) {
 
 // Qt's Targa reader takes only uncompressed true-colour files with the TrueVision 2.0 footer, not
 // the grey, colour-mapped and run-length encoded files that common tools write.
-TopLeftRead DecodeTga(const QString& path, QSize keep) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+TopLeftRead DecodeTga(const PictureSource& source, QSize keep) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
         return {};
-    return {ReadTgaTopLeft(file, keep), std::nullopt};
+    return {ReadTgaTopLeft(*file, keep), std::nullopt};
 }
 
-TopLeftRead DecodeAs(const QString& path, const QByteArray& format, QSize keep) {
+TopLeftRead DecodeAs(const PictureSource& source, const QByteArray& format, QSize keep) {
     if (format == "tga")
-        return DecodeTga(path, keep);
-    QImageReader reader(path, format);
+        return DecodeTga(source, keep);
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
+        return {};
+    QImageReader reader(file.get(), format);
     reader.setAutoDetectImageFormat(false);
-    return ReadTopLeft(reader, keep);
+    return ReadTopLeft(reader, source, keep);
 }
 
-TopLeftRead DecodeByContent(const QString& path, QSize keep) {
-    QImageReader reader(path);
+TopLeftRead DecodeByContent(const PictureSource& source, QSize keep) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setDecideFormatFromContent(true);
-    return ReadTopLeft(reader, keep);
+    return ReadTopLeft(reader, source, keep);
 }
 
 // By the extension's format first, then by content. A file too large as the format its name gives
 // may still read as another; when it does not, the size is what the operator needs to hear.
-TopLeftRead Decode(const QString& path, QSize keep) {
+TopLeftRead Decode(const PictureSource& source, QSize keep) {
     TopLeftRead read;
-    const QByteArray format = FormatOfExtension(path);
+    const QByteArray format = FormatOfExtension(source.Name());
     if (!format.isEmpty())
-        read = DecodeAs(path, format, keep);
+        read = DecodeAs(source, format, keep);
     if (read.picture.isNull()) {
-        TopLeftRead byContent = DecodeByContent(path, keep);
+        TopLeftRead byContent = DecodeByContent(source, keep);
         if (!byContent.picture.isNull() || byContent.tooLarge || !read.tooLarge)
             read = std::move(byContent);
     }
@@ -187,10 +192,16 @@ LogoLimits LogoLimitsFor(std::string_view printerName) {
 }
 
 std::optional<QImage> LoadLogoImage(const QString& path, QSize keep, const LogoReport& report) {
-    TopLeftRead read;
     // A missing file would only have the decoder complain twice on the console.
-    if (path.contains(QLatin1Char('.')) && QFileInfo(path).isFile())
-        read = Decode(path, keep.expandedTo(QSize(1, 1)));
+    if (!path.contains(QLatin1Char('.')) || !QFileInfo(path).isFile()) {
+        report(LogoMessage::LoadFailed);
+        return std::nullopt;
+    }
+    return LoadLogoImage(PictureSource::InFile(path), keep, report);
+}
+
+std::optional<QImage> LoadLogoImage(const PictureSource& source, QSize keep, const LogoReport& report) {
+    const TopLeftRead read = Decode(source, keep.expandedTo(QSize(1, 1)));
     if (read.tooLarge) {
         report({LogoMessage::TooLarge, *read.tooLarge});
         return std::nullopt;

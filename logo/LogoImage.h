@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logo/PictureSource.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -64,6 +66,8 @@ struct ConvertedLogo {
 // Decodes the file (the format its extension names, else whatever its content shows) as far as
 // its top-left part of at most keep, which is all a logo cut to that size takes.
 std::optional<QImage> LoadLogoImage(const QString& path, QSize keep, const LogoReport& report);
+// The same for a picture whose bytes may already be in memory.
+std::optional<QImage> LoadLogoImage(const PictureSource& source, QSize keep, const LogoReport& report);
 
 // Loads, cuts to the top-left part that fits the limits, reduces to black and white and packs.
 std::optional<ConvertedLogo> ConvertLogoImage(const QString& path, int widthLimit, int rowLimit,

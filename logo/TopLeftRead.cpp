@@ -6,7 +6,6 @@
 #include "logo/PngRows.h"
 
 #include <QBuffer>
-#include <QFile>
 
 namespace quillset {
 
@@ -30,10 +29,9 @@ std::uint64_t DecodedBytes(QSize size, QImage::Format format) {
 
 // A header we cannot follow counts as the worst that the format allows: several scans of four
 // components, none subsampled.
-std::uint64_t JpegDecoderBytes(const QString& path, QSize size) {
-    QFile file(path);
-    const std::optional<std::uint64_t> bytes =
-        file.open(QIODevice::ReadOnly) ? JpegWholePictureBytes(file) : std::nullopt;
+std::uint64_t JpegDecoderBytes(const PictureSource& source, QSize size) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    const std::optional<std::uint64_t> bytes = file ? JpegWholePictureBytes(*file) : std::nullopt;
     const auto wholeBlocks = [](int samples) { return (static_cast<std::uint64_t>(samples) + 7) / 8 * 8; };
     return bytes.value_or(4 * 2 * wholeBlocks(size.width()) * wholeBlocks(size.height()));
 }
@@ -56,11 +54,11 @@ QRect TopLeft(QSize part) {
     return {QPoint(0, 0), part};
 }
 
-std::optional<TopLeftRead> ReadPngRows(const QString& path, QSize size, QSize part) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+std::optional<TopLeftRead> ReadPngRows(const PictureSource& source, QSize size, QSize part) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
         return std::nullopt;
-    PngPart cut = CutPngTopLeft(file, part, ReadCeilingBytes);
+    PngPart cut = CutPngTopLeft(*file, part, ReadCeilingBytes);
     if (cut.outcome == PngPart::Outcome::TooLarge)
         return TopLeftRead{QImage(), size};
     if (cut.outcome != PngPart::Outcome::Cut)
@@ -72,10 +70,10 @@ std::optional<TopLeftRead> ReadPngRows(const QString& path, QSize size, QSize pa
     return TopLeftRead{reader.read(), std::nullopt};
 }
 
-TopLeftRead ReadClipped(QImageReader& reader, QSize size, QSize part) {
+TopLeftRead ReadClipped(QImageReader& reader, const PictureSource& source, QSize size, QSize part) {
     std::uint64_t bytes = DecodedBytes(part, reader.imageFormat());
     if (reader.format() == "jpeg")
-        bytes += JpegDecoderBytes(reader.fileName(), size);
+        bytes += JpegDecoderBytes(source, size);
     if (bytes > ReadCeilingBytes)
         return {QImage(), size};
     reader.setClipRect(TopLeft(part));
@@ -92,17 +90,17 @@ TopLeftRead ReadWholeThenCut(QImageReader& reader, QSize size, QSize part) {
 
 } // namespace
 
-TopLeftRead ReadTopLeft(QImageReader& reader, QSize keep) {
+TopLeftRead ReadTopLeft(QImageReader& reader, const PictureSource& source, QSize keep) {
     const QSize size = reader.size();
     // Without a size from the header there is nothing to plan by, and Qt's own limit stands.
     if (!size.isValid() || (size.width() <= keep.width() && size.height() <= keep.height()))
         return {reader.read(), std::nullopt};
     const QSize part = size.boundedTo(keep);
     if (reader.format() == "png")
-        if (std::optional<TopLeftRead> rows = ReadPngRows(reader.fileName(), size, part))
+        if (std::optional<TopLeftRead> rows = ReadPngRows(source, size, part))
             return *rows;
     if (reader.supportsOption(QImageIOHandler::ClipRect))
-        return ReadClipped(reader, size, part);
+        return ReadClipped(reader, source, size, part);
     return ReadWholeThenCut(reader, size, part);
 }
 

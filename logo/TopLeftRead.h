@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logo/PictureSource.h"
+
 #include <QImage>
 #include <QImageReader>
 #include <QSize>
@@ -21,8 +23,9 @@ struct TopLeftRead {
     std::optional<QSize> tooLarge; // the picture's size, when reading it would pass the ceiling
 };
 
-// The top-left part of at most keep of the picture that the reader is set up for, decoding no
-// more of it than the format allows. A picture that fits in keep is read whole, as it always was.
-TopLeftRead ReadTopLeft(QImageReader& reader, QSize keep);
+// The top-left part of at most keep of the picture that the reader is set up for, on a device
+// of the source, decoding no more of it than the format allows; the source gives the other looks
+// at the file that this takes. A picture that fits in keep is read whole, as it always was.
+TopLeftRead ReadTopLeft(QImageReader& reader, const PictureSource& source, QSize keep);
 
 } // namespace quillset

@@ -43,13 +43,16 @@ std::uint8_t Checksum(std::span<const std::uint8_t> header, std::span<const std:
 
 // A line full of noise must not hold the reader past its time, and an operator who stops the
 // test must not wait for the rest of it: the wait goes in slices that look at the stop between.
+// The stop is asked from the idle hook that the port runs while it waits, so without one the
+// wait needs no slices.
 std::optional<std::uint8_t> ReadStartByte(std::uint32_t timeoutMs) {
     const Millis deadline = NowMs() + timeoutMs;
+    const Millis sliceMs = HasIdleHook() ? StopCheckSliceMs : timeoutMs;
     std::uint8_t byte = 0;
     do {
         if (State().stopAsked)
             break;
-        const auto slice = static_cast<std::uint32_t>(std::min<Millis>(MsLeft(deadline), StopCheckSliceMs));
+        const auto slice = static_cast<std::uint32_t>(std::min<Millis>(MsLeft(deadline), sliceMs));
         if (ReadModemPort({&byte, 1}, slice) < 1) {
             if (!ModemPortOpen())
                 break;

@@ -54,7 +54,13 @@ extern "C" int clock_gettime(clockid_t clock, timespec* time) noexcept {
     using namespace quillset::fuzz;
     std::int64_t ns = 0;
     if (clock == CLOCK_MONOTONIC && stoppedAtNs.load() >= 0) {
-        ns = stoppedAtNs.load() + (passedNs += NsPerReading);
+        // The microsecond of each reading is counted per thread: the clock is read more often than
+        // anything else an in-process target does, and a locked add on every reading cost a tenth
+        // of its time. Each thread's clock still only moves forward.
+        thread_local std::int64_t readingsNs = 0;
+        readingsNs += NsPerReading;
+        ns = stoppedAtNs.load(std::memory_order_relaxed) + passedNs.load(std::memory_order_relaxed) +
+             readingsNs;
     } else {
         if (RealClock(clock, time) != 0)
             return -1;

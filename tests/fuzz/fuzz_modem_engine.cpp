@@ -3,7 +3,7 @@
 // (errors, restarts, registration), CheckPin's reading of the SIM state and its answers, the
 // initialisation, the registration poll, the bearer, and the socket and FTP flows with their
 // data channel, reads and download, all on the modem's port over the quiet line inside the
-// process (InProcessLine.h). The trace is on, and no secret may show in what it writes.
+// process (InProcessLine.h). Where the trace is on, no secret may show in what it writes.
 //
 // A scripted modem answers: its first answer comes at once, as unsolicited lines would, and
 // each later one answers the next time the driver wrote anything. The fuzzer's bytes after the
@@ -11,7 +11,7 @@
 // an AT frame of those bytes, or with FlagData a DATA frame, or with FlagRaw the bytes as they
 // are, or with FlagBroken a frame whose payload stops half-way; a record with FlagLast ends
 // its answer. Once the records are used up, the modem is silent. Byte 0 picks the operation,
-// byte 1 is its argument.
+// byte 1 is its argument; the rest of byte 0 turns the trace on for one input in four.
 #include "FuzzLine.h"
 #include "modem/AtEngine.h"
 #include "modem/Frames.h"
@@ -116,16 +116,16 @@ std::string Hex(std::string_view text) {
 
 // Outgoing trace lines only: the modem's own bytes are the fuzzer's and may hold anything.
 void CheckTraceLine(std::string_view line) {
+    static const std::array<std::string, 3> SecretsInHex{Hex(Pin), Hex(Puk), Hex(Password)};
     if (line.empty() || line.front() != '>')
         return;
-    for (const std::string_view secret : {Pin, Puk, Password})
-        Require(line.find(Hex(secret)) == std::string_view::npos);
+    for (const std::string& secret : SecretsInHex)
+        Require(line.find(secret) == std::string_view::npos);
 }
 
-// One open modem port on the in-process line for the whole run, and the trace on.
+// One open modem port on the in-process line for the whole run, its trace checked whenever it is on.
 struct ModemLine {
     ModemLine() {
-        modem::SetModemTrace(true);
         modem::SetModemTraceSink(CheckTraceLine);
         if (!modem::OpenModemPort(modem::ConnectPortNumber, modem::ModemSpeed, line.Path()))
             std::abort();
@@ -225,7 +225,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static ModemLine port;
     port.line.Clear();
     modem::ResetModemState();
-    const ScriptedModem scripted(port.line, {data + 2, size - 2});
-    RunOperation(data[0] % OperationCount, data[1]);
+    // Writing the trace is half of what an input costs, so only one input in four has it.
+    modem::SetModemTrace(data[0] / OperationCount % 4 == 3);
+    {
+        const ScriptedModem scripted(port.line, {data + 2, size - 2});
+        RunOperation(data[0] % OperationCount, data[1]);
+    }
+    // What the input left behind is freed with it, so that the fuzzer need not run it again to
+    // look for a leak.
+    port.line.Clear();
+    modem::ResetModemState();
     return 0;
 }

@@ -77,6 +77,11 @@ void ReadValues(const QSettings& store) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A file whose line has no name before its "=" makes Qt warn on every read of it, and writing
+    // the warnings cost more than the reading.
+    static const QtMessageHandler quiet =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static_cast<void>(quiet);
     static StoreFile file;
     file.Write(AsText(data, size));
     const QSettings store(QString::fromStdString(file.Path()), QSettings::IniFormat);
