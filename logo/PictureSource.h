@@ -22,7 +22,8 @@ public:
     std::unique_ptr<QIODevice> Open() const;
 
 private:
-    PictureSource(QString name, std::optional<QByteArray> bytes) : name_(std::move(name)), bytes_(std::move(bytes)) {}
+    PictureSource(QString name, std::optional<QByteArray> bytes)
+        : name_(std::move(name)), bytes_(std::move(bytes)) {}
 
     QString name_;
     std::optional<QByteArray> bytes_; // none for a file on disk

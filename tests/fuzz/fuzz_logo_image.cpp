@@ -17,14 +17,18 @@
 // size an image descriptor claims, past that limit, so 27 bytes named .gif cost half a gigabyte
 // and more than a second. The converter's own steps for a picture decoded whole are the same for
 // every format and stay under the fuzzer with the others.
+#include "ScratchFolder.h"
 #include "logo/LogoImage.h"
 #include "logo/PictureSource.h"
 #include "logo/TopLeftRead.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -34,7 +38,8 @@ constexpr std::array<const char*, 8> Names{"logo.png", "logo.bmp", "logo.pbm", "
                                            "logo.jpg", "logo.tif", "logo.dat", "logo.tga"};
 
 constexpr int HugeDecodeMiB = 1;
-constexpr std::uint64_t HugeDecodeBytes = std::uint64_t{HugeDecodeMiB} << 20;
+// Four times the largest part kept: the cut of a picture decoded whole still comes up.
+constexpr std::uint64_t HugeDecodeBytes = std::uint64_t{4} * 4 * 96 * 64;
 
 // The format Qt guesses for a file of that name, as a reader given the file's path does.
 QByteArray FormatOfName(std::string_view name) {
@@ -46,12 +51,8 @@ QByteArray FormatOfName(std::string_view name) {
     return QByteArray(extension.data(), static_cast<qsizetype>(extension.size()));
 }
 
-// A file that claims to be a GIF, by its name or by its first bytes.
-bool LeftOut(const quillset::PictureSource& source, std::string_view content) {
-    const std::unique_ptr<QIODevice> file = source.Open();
-    QImageReader reader(file.get(), FormatOfName(source.Name().toStdString()));
-    if (reader.format() == "gif" || content.starts_with("GIF"))
-        return true;
+// A picture that a reader set up as the converter's are would decode whole, and large.
+bool HugeWhole(QImageReader& reader) {
     const QSize size = reader.size();
     if (!size.isValid() || reader.format() == "png")
         return false;
@@ -59,6 +60,55 @@ bool LeftOut(const quillset::PictureSource& source, std::string_view content) {
                                 static_cast<std::uint64_t>(size.height());
     return bytes > HugeDecodeBytes && bytes <= quillset::ReadCeilingBytes;
 }
+
+// A file that claims to be a GIF by its first bytes (no name here gives .gif), or a huge picture as its
+// content shows or as the format its name gives, the two ways the converter reads it. Every
+// reader costs Qt a look through all its decoders, a good part of an input's time, so the reader
+// of the name's format is made only where it can see another picture than the content's: where
+// the content is a picture of another format, and the name's format has a decoder.
+bool LeftOut(const quillset::PictureSource& source, std::string_view content) {
+    static const QList<QByteArray> decoders = QImageReader::supportedImageFormats();
+    const std::unique_ptr<QIODevice> unnamed = source.Open();
+    QImageReader byContent(unnamed.get());
+    byContent.setDecideFormatFromContent(true);
+    const QByteArray contentFormat = byContent.format();
+    if (contentFormat == "gif" || content.starts_with("GIF") || HugeWhole(byContent))
+        return true;
+    const QByteArray nameFormat = FormatOfName(source.Name().toStdString());
+    if (contentFormat.isEmpty() || contentFormat == nameFormat || !decoders.contains(nameFormat))
+        return false;
+    const std::unique_ptr<QIODevice> named = source.Open();
+    QImageReader byName(named.get(), nameFormat);
+    return HugeWhole(byName);
+}
+
+// The printer's limits, from the rest of byte 0: 96 by 64 dots and smaller, down to 3 by 2, so that
+// the cut falls at every place within a byte and a picture both smaller and larger than the
+// part kept comes up often. A full printer's picture would cost a millisecond of each input in
+// the cut, the dither and the packing, code that a smaller picture runs through the same.
+QSize KeptPart(std::uint8_t first) {
+    const int step = first / static_cast<int>(Names.size());
+    return {96 - 3 * step, 64 - 2 * step};
+}
+
+// Qt's decoders of the formats the converter names by extension, besides those built into Qt
+// (PNG, BMP, PBM/PGM/PPM, XBM, XPM): a reader that decides by content asks every decoder Qt has
+// whether it can read the file, and the others (GIF, left out above, and WebP, MNG, ICNS) only
+// cost each input the asking. What the converter does with a picture is the same whichever
+// decoder gave it.
+const bool OnlyTheNamedDecoders = [] {
+    static const quillset::fuzz::ScratchFolder folder("plugins");
+    const std::filesystem::path formats = folder.Path() / "imageformats";
+    std::filesystem::create_directory(formats);
+    const std::filesystem::path system =
+        std::filesystem::path(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()) / "imageformats";
+    for (const char* plugin : {"libqico.so", "libqjpeg.so", "libqtga.so", "libqtiff.so", "libqwbmp.so"}) {
+        std::error_code error;
+        std::filesystem::create_symlink(system / plugin, formats / plugin, error);
+    }
+    QCoreApplication::setLibraryPaths({QString::fromStdString(folder.Path().string())});
+    return true;
+}();
 
 } // namespace
 
@@ -76,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray(content.data(), static_cast<qsizetype>(content.size())), Names[data[0] % Names.size()]);
     if (!limited || LeftOut(source, content))
         return 0;
-    constexpr QSize Keep(384, 240);
+    const QSize Keep = KeptPart(data[0]);
     const auto picture = quillset::LoadLogoImage(source, Keep, [](quillset::LogoMessage) {});
     if (!picture)
         return 0;

@@ -4,23 +4,25 @@
 // this system), so the file's own syntax, its groups, escapes and typed values (@ByteArray,
 // @Rect, @Size, @Point) come first.
 //
-// Not @Variant: QSettings decodes the binary stream in it with QDataStream when it first reads
-// the file, whichever value is asked for, and a length in that stream is allocated as it stands,
-// so a few bytes ask for gigabytes and end the process inside Qt. The target writes such a value
-// as a plain text instead, so that the fuzzer spends its time on what this program does.
+// Not @Variant (nor any other typed value but those four): QSettings decodes the binary stream in
+// it with QDataStream when it first reads the file, whichever value is asked for, and a length in
+// that stream is allocated as it stands, so a few bytes ask for gigabytes and end the process
+// inside Qt. The target writes such a value as a plain text instead, however the file's escapes
+// and quotes would spell it, so that the fuzzer spends its time on what this program does.
 #include "FuzzInput.h"
 #include "ScratchFolder.h"
 #include "app/PreferenceValues.h"
 
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,22 +44,35 @@ private:
     std::time_t stamp_ = 0;
 };
 
-// "@Xariant(" is no type QSettings knows, so the value stays the text it is.
+// Only the typed values that QSettings reads without QDataStream keep their "@": every other "@"
+// becomes an "X", which no type starts with, so the value stays the text it is. The file's
+// unescaping could otherwise spell "@Variant(" from what is no such text before it ("@Varia""nt(",
+// "@Varian\x74(", a line continued), so the escapes that give any character (by its number) and
+// the continued lines go too: they give the program's code no value the input cannot hold as it
+// is.
 std::string WithoutVariants(std::string text) {
-    constexpr std::string_view Variant = "@Variant(";
-    for (std::size_t at = text.find(Variant); at != std::string::npos; at = text.find(Variant, at))
-        text[at + 1] = 'X';
+    constexpr std::array<std::string_view, 4> Typed{"@ByteArray(", "@Rect(", "@Size(", "@Point("};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        if (text[at] == '\\' &&
+            (next == 'x' || next == 'X' || (next >= '0' && next <= '7') || next == '\r' || next == '\n'))
+            text[at] = '/';
+        const std::string_view rest = std::string_view(text).substr(at);
+        if (text[at] == '@' && std::none_of(Typed.begin(), Typed.end(),
+                                            [rest](std::string_view type) { return rest.starts_with(type); }))
+            text[at] = 'X';
+    }
     return text;
 }
 
+// Written with the system's calls: a C stream would allocate and clear a buffer for every input.
 void StoreFile::Write(std::string_view input) {
     const std::string text = WithoutVariants(std::string(input));
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (!file || (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()))
+    const int file = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         std::abort();
-    std::fclose(file);
     const std::array<timespec, 2> times{timespec{++stamp_, 0}, timespec{stamp_, 0}};
-    if (::utimensat(AT_FDCWD, path_.c_str(), times.data(), 0) != 0)
+    if (::futimens(file, times.data()) != 0 || ::close(file) != 0)
         std::abort();
 }
 
@@ -83,8 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static_cast<void>(quiet);
     static StoreFile file;
+    // One store for the whole run, which reads the file again once it has changed, as a store
+    // that the window keeps does when another copy of the program wrote it: a store made for
+    // every input cost Qt more than the reading.
+    static QSettings store(QString::fromStdString(file.Path()), QSettings::IniFormat);
     file.Write(AsText(data, size));
-    const QSettings store(QString::fromStdString(file.Path()), QSettings::IniFormat);
+    store.sync();
     ReadValues(store);
     return 0;
 }

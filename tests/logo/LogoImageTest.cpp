@@ -224,6 +224,18 @@ protected:
         file.write(bytes);
         return path;
     }
+    // The file's bytes decoded from memory, under the file's name, as they were decoded from it.
+    void ExpectSameFromMemory(const QString& path, QSize keep, const QImage& fromFile) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const PictureSource source = PictureSource::InMemory(file.readAll(), QFileInfo(path).fileName());
+        Messages inMemory;
+        const std::optional<QImage> loaded = LoadLogoImage(source, keep, inMemory.Report());
+        ASSERT_TRUE(loaded) << path.toStdString();
+        EXPECT_EQ(loaded->format(), fromFile.format()) << path.toStdString();
+        EXPECT_TRUE(*loaded == fromFile) << path.toStdString();
+        EXPECT_EQ(inMemory.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    }
 };
 
 TEST_F(LogoFiles, DecodesByExtensionOrByContent) {
@@ -239,8 +251,9 @@ TEST_F(LogoFiles, DecodesByExtensionOrByContent) {
     for (const QString& path : paths) {
         messages.seen.clear();
         const std::optional<QImage> loaded = LoadLogoImage(path, QSize(384, 240), messages.Report());
-        EXPECT_TRUE(loaded) << path.toStdString();
+        ASSERT_TRUE(loaded) << path.toStdString();
         EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded}) << path.toStdString();
+        ExpectSameFromMemory(path, QSize(384, 240), *loaded);
     }
     EXPECT_EQ(LogoMessageText(LogoMessage::Loaded).toStdString(), "Image loaded");
     EXPECT_FALSE(LogoMessageIsError(LogoMessage::Loaded));
@@ -338,6 +351,7 @@ TEST_P(LogoPngPart, GivesThePixelsOfTheWholeDecode) {
     EXPECT_EQ(part->size(), expected.size());
     EXPECT_TRUE(*part == expected);
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    ExpectSameFromMemory(path, Keep, *part);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -396,6 +410,7 @@ TEST_P(LogoJpegPart, ClippedDecodeGivesThePixelsOfTheWholeDecode) {
     ASSERT_TRUE(part);
     EXPECT_EQ(part->size(), Keep);
     EXPECT_TRUE(*part == expected);
+    ExpectSameFromMemory(path, Keep, *part);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LogoJpegPart,
