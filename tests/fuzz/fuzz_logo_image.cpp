@@ -2,8 +2,8 @@
 // content, cut to the printer's limits, reduced to black and white and packed. The first byte
 // of the input picks the file's name and so its extension, so a file can also claim a format it
 // is not. The file's bytes are decoded from memory: the same decoders read them as from a file,
-// without the system calls that were most of an input's time (a path is only checked for being
-// a file before that).
+// without the system calls that were most of an input's time (only the converter's check that
+// the path names a file is not run).
 //
 // A picture that Qt must decode whole (any format but PNG, whose rows the converter cuts itself)
 // and whose header claims more than HugeDecodeBytes but no more than the converter's ceiling is
@@ -11,7 +11,7 @@
 // cost the fuzzer up to a gigabyte of memory to clear and a good part of a second, time that goes
 // to Qt's code and not to this program's. Pictures above the ceiling, which the converter refuses
 // from their header, stay in. For the same reason Qt's own limit, which stands for a picture whose
-// header gives no size, is lowered to that much.
+// header gives no size, is lowered to its least, a megabyte.
 //
 // GIF files are left out altogether: Qt's GIF decoder allocates and clears a frame of whatever
 // size an image descriptor claims, past that limit, so 27 bytes named .gif cost half a gigabyte
@@ -22,7 +22,6 @@
 #include "logo/PictureSource.h"
 #include "logo/TopLeftRead.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QLibraryInfo>
