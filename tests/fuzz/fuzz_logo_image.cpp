@@ -17,6 +17,7 @@
 // size an image descriptor claims, past that limit, so 27 bytes named .gif cost half a gigabyte
 // and more than a second. The converter's own steps for a picture decoded whole are the same for
 // every format and stay under the fuzzer with the others.
+#include "QuietQt.h"
 #include "ScratchFolder.h"
 #include "logo/LogoImage.h"
 #include "logo/PictureSource.h"
@@ -115,11 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static const bool limited = (QImageReader::setAllocationLimit(HugeDecodeMiB), true);
-    // Qt's decoders warn about most files the fuzzer makes, and writing the warnings cost more
-    // than the decoding.
-    static const QtMessageHandler quiet =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    static_cast<void>(quiet);
+    // Qt's decoders warn about most files the fuzzer makes.
+    quillset::fuzz::DropQtMessages();
     const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
     const quillset::PictureSource source = quillset::PictureSource::InMemory(
         QByteArray(content.data(), static_cast<qsizetype>(content.size())), Names[data[0] % Names.size()]);

@@ -10,6 +10,7 @@
 // inside Qt. The target writes such a value as a plain text instead, however the file's escapes
 // and quotes would spell it, so that the fuzzer spends its time on what this program does.
 #include "FuzzInput.h"
+#include "QuietQt.h"
 #include "ScratchFolder.h"
 #include "app/PreferenceValues.h"
 
@@ -92,11 +93,8 @@ void ReadValues(const QSettings& store) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // A file whose line has no name before its "=" makes Qt warn on every read of it, and writing
-    // the warnings cost more than the reading.
-    static const QtMessageHandler quiet =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    static_cast<void>(quiet);
+    // Qt warns on every read of a line with no name before its "=".
+    quillset::fuzz::DropQtMessages();
     static StoreFile file;
     // One store for the whole run, which reads the file again once it has changed, as a store
     // that the window keeps does when another copy of the program wrote it: a store made for
