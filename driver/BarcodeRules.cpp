@@ -155,7 +155,8 @@ BarcodeCheck CheckCodabar(const BarcodeRule& rule, const Data& data) {
     const std::size_t last = characters.size() - 1;
     for (const std::size_t end : {std::size_t{0}, last})
         if (!In(rule.startStop, characters[end]))
-            return Refused(rule, "; " + data.At(end) + " is no " + (end == 0 ? "start" : "stop") + " character");
+            return Refused(rule,
+                           "; " + data.At(end) + " is no " + (end == 0 ? "start" : "stop") + " character");
     int modules = 0;
     for (std::size_t i = 0; i <= last; ++i) {
         if (i != 0 && i != last && !In(CodabarSet, characters[i]))
@@ -247,9 +248,7 @@ public:
     }
 
 private:
-    static int SetOf(char32_t c) {
-        return c == U'A' ? SetA : c == U'B' ? SetB : c == U'C' ? SetC : NoSet;
-    }
+    static int SetOf(char32_t c) { return c == U'A' ? SetA : c == U'B' ? SetB : c == U'C' ? SetC : NoSet; }
 
     std::optional<std::string> Character() {
         const char32_t c = data_.characters[i_];
@@ -260,8 +259,9 @@ private:
             text_ += std::to_string(c / 10) + std::to_string(c % 10);
         } else {
             if (!InSet(set_, static_cast<int>(c)))
-                return std::string("; code set ") + (set_ == SetA ? "A takes 0x00 to 0x5F" : "B takes 0x20 to 0x7F") +
-                       ", not " + data_.At(i_);
+                return std::string("; code set ") +
+                       (set_ == SetA ? "A takes 0x00 to 0x5F" : "B takes 0x20 to 0x7F") + ", not " +
+                       data_.At(i_);
             values_.push_back(ValueIn(set_, static_cast<int>(c)));
             text_ += Printable(static_cast<int>(c));
         }
@@ -289,7 +289,9 @@ private:
         }
         const bool setAOrB = set_ != SetC;
         if (setAOrB && (code == U'2' || code == U'3' || code == U'4')) {
-            values_.push_back(code == U'2' ? Fnc2 : code == U'3' ? Fnc3 : Fnc4Values[static_cast<std::size_t>(set_)]);
+            values_.push_back(code == U'2'   ? Fnc2
+                              : code == U'3' ? Fnc3
+                                             : Fnc4Values[static_cast<std::size_t>(set_)]);
             return std::nullopt;
         }
         if (setAOrB && code == U'S' && i_ < d.size() && InSet(OtherOf(set_), static_cast<int>(d[i_]))) {
@@ -306,7 +308,8 @@ private:
             ++characters_;
             return std::nullopt;
         }
-        return "; a brace takes A, B, C or 1 behind it, in sets A and B also 2, 3, 4 or S before a character of "
+        return "; a brace takes A, B, C or 1 behind it, in sets A and B also 2, 3, 4 or S before a character "
+               "of "
                "the other set, and in set B another brace, not " +
                data_.At(at + 1);
     }
@@ -355,7 +358,7 @@ private:
 
     struct Step {
         int cost = Impossible;
-        int set = SetB;       // the set the characters are taken in
+        int set = SetB;        // the set the characters are taken in
         std::size_t taken = 1; // characters
         bool shifted = false;
     };
@@ -402,8 +405,9 @@ private:
 
     void Emit(std::vector<std::uint8_t>& values, std::size_t i, int set, const Step& step) const {
         if (set == SetC) {
-            values.push_back(c_[i] == Fnc1Character ? Fnc1
-                                                    : static_cast<std::uint8_t>((c_[i] - '0') * 10 + c_[i + 1] - '0'));
+            values.push_back(c_[i] == Fnc1Character
+                                 ? Fnc1
+                                 : static_cast<std::uint8_t>((c_[i] - '0') * 10 + c_[i + 1] - '0'));
             return;
         }
         if (step.shifted) {
@@ -455,11 +459,14 @@ BarcodeCheck CheckGs1(const BarcodeRule& rule, const Data& data) {
         if (d[i] != U'(')
             return Refused(rule, "; an application identifier in parentheses goes first, not " + data.At(i));
         const std::size_t close = d.find(U')', i);
-        const std::string identifier = close == std::u32string_view::npos ? "" : Ascii(d.substr(i + 1, close - i - 1));
+        const std::string identifier =
+            close == std::u32string_view::npos ? "" : Ascii(d.substr(i + 1, close - i - 1));
         if (identifier.size() < 2 || identifier.size() > 4 ||
             !std::all_of(identifier.begin(), identifier.end(), [](char c) { return IsDigit(c); }))
-            return Refused(rule, "; an application identifier is 2 to 4 digits in parentheses, which the one at "
-                                 "character " + std::to_string(i + 1) + " is not");
+            return Refused(rule,
+                           "; an application identifier is 2 to 4 digits in parentheses, which the one at "
+                           "character " +
+                               std::to_string(i + 1) + " is not");
         const std::size_t next = std::min(d.find(U'(', close), d.size());
         const std::u32string_view value = d.substr(close + 1, next - close - 1);
         const Gs1FixedLength* fixed = FixedLengthOf(identifier);
@@ -484,7 +491,8 @@ BarcodeCheck CheckGs1(const BarcodeRule& rule, const Data& data) {
     const auto dataCharacters = static_cast<std::size_t>(
         std::count_if(characters.begin(), characters.end(), [](int c) { return c != Fnc1Character; }));
     if (dataCharacters > Gs1DataMax)
-        return Refused(rule, ", at most " + std::to_string(Gs1DataMax) + " characters without the parentheses, not " +
+        return Refused(rule, ", at most " + std::to_string(Gs1DataMax) +
+                                 " characters without the parentheses, not " +
                                  std::to_string(dataCharacters));
     return {Code128Symbol(Code128Layout(std::move(characters)).Values(), Ascii(d)), {}};
 }
@@ -598,8 +606,8 @@ std::optional<std::string> PrintRefusal(std::uint8_t printType, std::u32string_v
 
 std::string TooWideText(std::uint8_t printType, std::size_t characters, const BarcodeSymbol& symbol,
                         int moduleWidth, const std::string& head) {
-    return std::string(BarcodeRules[printType].name) + " of " + std::to_string(characters) + " characters is " +
-           std::to_string(symbol.modules * moduleWidth) + " dots wide with modules of " +
+    return std::string(BarcodeRules[printType].name) + " of " + std::to_string(characters) +
+           " characters is " + std::to_string(symbol.modules * moduleWidth) + " dots wide with modules of " +
            std::to_string(moduleWidth) + " dots, wider than " + head;
 }
 

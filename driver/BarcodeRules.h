@@ -37,28 +37,28 @@ enum class BarcodeCheckDigit : std::uint8_t {
 
 // How the bars are laid out, and so how wide they come out.
 enum class BarcodeLayout : std::uint8_t {
-    EanUpc,     // a fixed number of modules
-    UpcE,       // the same, its check digit that of the UPC-A it stands for
-    Code39,     // 13 modules a character, with the * start and stop
-    Itf,        // digit pairs of 18 modules, a start of 4 and a stop of 5
-    Codabar,    // 10 or 11 modules a character, its start and stop among them
-    Code93,     // 9 modules a symbol, the full-ASCII characters taking two
-    Code128,    // 11 modules a symbol, code sets as the data names them
-    Code128Auto, // the same, code sets chosen by the printer
-    Gs1_128,    // the same, with FNC1 before and between the application identifiers
+    EanUpc,         // a fixed number of modules
+    UpcE,           // the same, its check digit that of the UPC-A it stands for
+    Code39,         // 13 modules a character, with the * start and stop
+    Itf,            // digit pairs of 18 modules, a start of 4 and a stop of 5
+    Codabar,        // 10 or 11 modules a character, its start and stop among them
+    Code93,         // 9 modules a symbol, the full-ASCII characters taking two
+    Code128,        // 11 modules a symbol, code sets as the data names them
+    Code128Auto,    // the same, code sets chosen by the printer
+    Gs1_128,        // the same, with FNC1 before and between the application identifiers
     TwoDimensional, // the printer fits it to its head
 };
 
 struct BarcodeRule {
-    std::string_view name;           // as the print type list names it
-    BarcodeCharacters characters;    // what the data may hold
-    std::size_t shortest;            // characters the data needs, a check digit not counted
-    std::size_t longest;             // what the print command carries
+    std::string_view name;        // as the print type list names it
+    BarcodeCharacters characters; // what the data may hold
+    std::size_t shortest;         // characters the data needs, a check digit not counted
+    std::size_t longest;          // what the print command carries
     BarcodeCheckDigit checkDigit;
-    std::string_view startStop;      // characters that start and stop it, where the data gives them
+    std::string_view startStop; // characters that start and stop it, where the data gives them
     BarcodeLayout layout;
-    int modules;                     // EAN and UPC: how many modules wide
-    std::string_view takes;          // "EAN-8 takes ..."
+    int modules;            // EAN and UPC: how many modules wide
+    std::string_view takes; // "EAN-8 takes ..."
 };
 
 // By the print type list's index; GS k takes 65 + the index, QR Code its own command.
@@ -75,18 +75,19 @@ constexpr std::array<BarcodeRule, 13> BarcodeRules{{
      "digits, capital letters, space and - . $ / + % (the * that starts and stops it is added)"},
     {"ITF", BarcodeCharacters::Digits, 2, 254, BarcodeCheckDigit::None, "", BarcodeLayout::Itf, 0,
      "an even number of digits, which it prints in pairs"},
-    {"CODABAR", BarcodeCharacters::Codabar, 3, 255, BarcodeCheckDigit::None, "ABCD", BarcodeLayout::Codabar, 0,
-     "a start character A, B, C or D, digits and - $ : / . +, and a stop character A, B, C or D"},
+    {"CODABAR", BarcodeCharacters::Codabar, 3, 255, BarcodeCheckDigit::None, "ABCD", BarcodeLayout::Codabar,
+     0, "a start character A, B, C or D, digits and - $ : / . +, and a stop character A, B, C or D"},
     {"CODE 93", BarcodeCharacters::Ascii, 1, 255, BarcodeCheckDigit::Own, "", BarcodeLayout::Code93, 0,
      "ASCII characters"},
     {"CODE 128", BarcodeCharacters::Ascii, 1, 255, BarcodeCheckDigit::Own, "", BarcodeLayout::Code128, 0,
      "its code set, {A, {B or {C ({B when none is given), then characters of that set"},
     {"PDF-417", BarcodeCharacters::Any, 1, 91, BarcodeCheckDigit::None, "", BarcodeLayout::TwoDimensional, 0,
      "1 to 91 characters"},
-    {"CODE 128 AUTO", BarcodeCharacters::Ascii, 1, 255, BarcodeCheckDigit::Own, "", BarcodeLayout::Code128Auto,
-     0, "ASCII characters"},
+    {"CODE 128 AUTO", BarcodeCharacters::Ascii, 1, 255, BarcodeCheckDigit::Own, "",
+     BarcodeLayout::Code128Auto, 0, "ASCII characters"},
     {"EAN 128 AUTO", BarcodeCharacters::Gs1, 1, 255, BarcodeCheckDigit::Own, "", BarcodeLayout::Gs1_128, 0,
-     "GS1 data: each application identifier in parentheses, then its value, as in (01)09501101530008(10)AB12"},
+     "GS1 data: each application identifier in parentheses, then its value, as in "
+     "(01)09501101530008(10)AB12"},
     {"QR Code", BarcodeCharacters::Any, 1, 93, BarcodeCheckDigit::None, "", BarcodeLayout::TwoDimensional, 0,
      "1 to 93 characters"},
 }};

@@ -10,7 +10,7 @@ namespace quillset {
 namespace {
 
 constexpr std::array<std::string_view, 2> WideModels{"KVD-730", "SQT-90"};
-constexpr HeadLimits WideHead{WidestHeadDots, 248};
+constexpr HeadLimits WideHead = WidestHead;
 constexpr HeadLimits NarrowHead{384, 240};
 
 } // namespace
@@ -35,10 +35,14 @@ std::string FamilyHeadText(std::uint8_t family) {
            " dots at most";
 }
 
-std::string HeadText(std::string_view printerName) {
+std::string PrinterText(std::string_view printerName) {
     const PrinterModel* model = ModelOfPrinterName(printerName);
-    const std::string owner = model ? "the " + std::string(model->label) + "'s" : std::string("the printer's");
-    return owner + " head (" + std::to_string(HeadLimitsFor(printerName).widthDots) + " dots)";
+    return model ? "the " + std::string(model->label) : std::string("the printer");
+}
+
+std::string HeadText(std::string_view printerName) {
+    return PrinterText(printerName) + "'s head (" + std::to_string(HeadLimitsFor(printerName).widthDots) +
+           " dots)";
 }
 
 } // namespace quillset

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Types, BarcodePrint,
     testing::Values(PrintCase{"Code128GetsTheSetBPrefix", 8, "12345", {0x07}, "{B12345"},
                     PrintCase{"Code128WithItsOwnSetGoesUnchanged", 8, "{A1234", {0x06}, "{A1234"},
-                    PrintCase{"Code128ShorterThanThreeIsPrefixed", 8, "{A", {0x04}, "{B{A"},
+                    PrintCase{"Code128ShorterThanThreeIsPrefixed", 8, "{{", {0x04}, "{B{{"},
                     PrintCase{"Ean13", 2, "4006381333931", {0x0D}, "4006381333931"},
                     PrintCase{"Pdf417HasAThreeByteLength",
                               9,
@@ -287,18 +287,18 @@ TEST_P(BarcodeLimit, DataBeyondTheCommandsLimitIsRefusedNeverCut) {
     EXPECT_EQ(simulator->Paper()[0].text.size(), c.length + (c.type == 8 ? 2 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, BarcodeLimit,
-                         testing::Values(LimitCase{"UpcA255", Printing::GsK, 0, 255, true},
-                                         LimitCase{"UpcA256", Printing::GsK, 0, 256, false},
-                                         LimitCase{"Code128With253AndItsPrefix", Printing::GsK, 8, 253, true},
-                                         LimitCase{"Code128With254AndItsPrefix", Printing::GsK, 8, 254,
-                                                   false},
-                                         LimitCase{"GsKPdf417Takes1000", Printing::GsK, 9, 1000, true},
-                                         LimitCase{"Pdf41791", Printing::Pdf417, 0, 91, true},
-                                         LimitCase{"Pdf41792", Printing::Pdf417, 0, 92, false},
-                                         LimitCase{"Qr93", Printing::Qr, 0, 93, true},
-                                         LimitCase{"Qr94", Printing::Qr, 0, 94, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BarcodeLimit,
+    testing::Values(LimitCase{"UpcAOf255IsNoUpcA", Printing::GsK, 0, 255, false},
+                    LimitCase{"UpcA256", Printing::GsK, 0, 256, false},
+                    LimitCase{"Code128Of253IsWiderThanTheHead", Printing::GsK, 8, 253, false},
+                    LimitCase{"Code128With254AndItsPrefix", Printing::GsK, 8, 254, false},
+                    LimitCase{"GsKPdf417Takes1000", Printing::GsK, 9, 1000, true},
+                    LimitCase{"Pdf41791", Printing::Pdf417, 0, 91, true},
+                    LimitCase{"Pdf41792", Printing::Pdf417, 0, 92, false},
+                    LimitCase{"Qr93", Printing::Qr, 0, 93, true},
+                    LimitCase{"Qr94", Printing::Qr, 0, 94, false}),
+    CaseName());
 
 TEST_F(DevicePrinter, BarcodePrintRefusalsSendNothing) {
     StartConnected(Model::KVD730);
