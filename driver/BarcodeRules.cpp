@@ -521,14 +521,19 @@ BarcodeCheck Check(const BarcodeRule& rule, const Data& data) {
     const std::size_t given = data.characters.size() - data.prefix;
     if (given == 0)
         return Refused(rule, ", and the data is empty");
+    // An EAN or UPC is as long as its symbol; the others as long as their command carries.
+    const bool fixedLength = rule.checkDigit == BarcodeCheckDigit::Modulo10;
+    const std::string wrongLength = ", not " + std::to_string(given) + " characters";
     if (data.characters.size() > rule.longest)
-        return Refused(rule, "; its command carries at most " + std::to_string(rule.longest - data.prefix) +
-                                 " characters, not " + std::to_string(given));
+        return Refused(rule, fixedLength ? wrongLength
+                                         : "; its command carries at most " +
+                                               std::to_string(rule.longest - data.prefix) +
+                                               " characters, not " + std::to_string(given));
     for (std::size_t i = data.prefix; i < data.characters.size(); ++i)
         if (!Takes(rule.characters, data.characters[i]))
             return Refused(rule, ", not " + data.At(i));
     if (data.characters.size() < rule.shortest)
-        return Refused(rule, ", not " + std::to_string(given) + " characters");
+        return Refused(rule, wrongLength);
     switch (rule.layout) {
     case BarcodeLayout::EanUpc:
     case BarcodeLayout::UpcE:

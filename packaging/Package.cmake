@@ -68,6 +68,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvic Ltd <support@tarvic.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The bitmap fonts the simulated printer's paper is drawn with (paper/Glyphs.cpp), read by path;
+# the libraries come from shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "xfonts-base, xfonts-terminus")
 # The image formats a logo may come in beyond PNG, JPEG, BMP and GIF.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-image-formats-plugins)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration and test utility for portable receipt printers")

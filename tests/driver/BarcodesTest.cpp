@@ -309,6 +309,50 @@ TEST_F(DevicePrinter, BarcodePrintRefusalsSendNothing) {
     ExpectNothingWasSent();
 }
 
+// The printer would take these and print nothing, so the driver sends none of them: data its
+// type does not take, and bars wider than the head at the module width set.
+struct UnprintableCase {
+    std::string name;
+    sim::Model model;
+    std::uint8_t type;
+    std::string data;
+};
+
+void PrintTo(const UnprintableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnprintableBarcode : public DevicePrinter, public testing::WithParamInterface<UnprintableCase> {};
+
+TEST_P(UnprintableBarcode, IsNotSent) {
+    const UnprintableCase& c = GetParam();
+    StartConnected(c.model);
+    printer.BarcodeSetWidth(2);
+    EXPECT_FALSE(printer.BarcodePrint(c.type, c.data));
+    EXPECT_EQ(printer.LastFailure(), StepFailure::NotOffered);
+    ExpectNothingWasSent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnprintableBarcode,
+    testing::Values(UnprintableCase{"Ean8WrongCheckDigit", sim::Model::KVD730, 3, "96385075"},
+                    UnprintableCase{"ItfOddLength", sim::Model::KVD730, 5, "12345"},
+                    UnprintableCase{"Code128WithoutItsSet", sim::Model::KVD730, 8, "{X12"},
+                    // 14 characters of CODE 39 are 414 dots wide with modules of 2 dots.
+                    UnprintableCase{"Code39WiderThanA384DotHead", sim::Model::KVD630, 4, "ABCDEFGHIJKLMN"},
+                    UnprintableCase{"Code39WiderThanA576DotHead", sim::Model::KVD730, 4,
+                                    std::string(22, 'A')}),
+    CaseName());
+
+TEST_F(DevicePrinter, BarsThatFitTheHeadAtTheModuleWidthAreSent) {
+    StartConnected(sim::Model::KVD730);
+    printer.BarcodeSetWidth(2);
+    EXPECT_TRUE(printer.BarcodePrint(4, "ABCDEFGHIJKLMN")) << "414 dots on a 576-dot head";
+    printer.BarcodeSetWidth(3);
+    EXPECT_FALSE(printer.BarcodePrint(4, "ABCDEFGHIJKLMN")) << "621 dots with modules of 3";
+    ASSERT_EQ(PaperOf(sim::PaperKind::Barcode).size(), 1u);
+}
+
 TEST_F(DevicePrinter, BarcodePrintIsRefusedOnAnRT21BeforeFirmware200) {
     StartConnected(Model::RT21, [](sim::PrinterConfig& config) { config.firmware = "199"; });
     EXPECT_FALSE(printer.BarcodePrint(2, "4006381333931"));
