@@ -82,14 +82,14 @@ constexpr std::array<BarcodeRule, 13> BarcodeRules{{
     {"CODE 128", BarcodeCharacters::Ascii, 1, 255, BarcodeCheckDigit::Own, "", BarcodeLayout::Code128, 0,
      "its code set, {A, {B or {C ({B when none is given), then characters of that set"},
     {"PDF-417", BarcodeCharacters::Any, 1, 91, BarcodeCheckDigit::None, "", BarcodeLayout::TwoDimensional, 0,
-     "1 to 91 characters"},
+     "characters of the printer's code page"},
     {"CODE 128 AUTO", BarcodeCharacters::Ascii, 1, 255, BarcodeCheckDigit::Own, "",
      BarcodeLayout::Code128Auto, 0, "ASCII characters"},
     {"EAN 128 AUTO", BarcodeCharacters::Gs1, 1, 255, BarcodeCheckDigit::Own, "", BarcodeLayout::Gs1_128, 0,
      "GS1 data: each application identifier in parentheses, then its value, as in "
      "(01)09501101530008(10)AB12"},
     {"QR Code", BarcodeCharacters::Any, 1, 93, BarcodeCheckDigit::None, "", BarcodeLayout::TwoDimensional, 0,
-     "1 to 93 characters"},
+     "characters of the printer's code page"},
 }};
 
 // What the printer makes of data it takes.

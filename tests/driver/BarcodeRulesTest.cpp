@@ -1,6 +1,7 @@
 // What each barcode print type takes, what the printer adds to it, and how wide it comes out.
 // The expectations come from the symbologies' standards, worked out by hand.
 #include "driver/BarcodeRules.h"
+
 #include "driver/HeadLimits.h"
 #include "driver/TextCodePages.h"
 
@@ -87,9 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Start A 103, FNC1 102, A B C 33 34 35: (103 + 102 + 66 + 102 + 140) mod 103 = 101.
         TakenCase{"Code128KeepsItsFnc1", Code128, "{A{1ABC", "ABC", 11 * 6 + 13, {103, 102, 33, 34, 35, 101}},
         // Start C 105, 12 34, code B 100, "x" 88: (105 + 12 + 68 + 300 + 352) mod 103 = 13.
-        TakenCase{"Code128SetCAndBack", Code128, "{C\x0c\x22{Bx", "1234x", 11 * 6 + 13, {105, 12, 34, 100, 88, 13}},
+        TakenCase{
+            "Code128SetCAndBack", Code128, "{C\x0c\x22{Bx", "1234x", 11 * 6 + 13, {105, 12, 34, 100, 88, 13}},
         // Start B, "a", shift, NUL from set A (64): (104 + 65 + 196 + 192) mod 103 = 42.
-        TakenCase{"Code128Shift", Code128, std::string("{Ba{S\0", 6), "a", 11 * 5 + 13, {104, 65, 98, 64, 42}},
+        TakenCase{
+            "Code128Shift", Code128, std::string("{Ba{S\0", 6), "a", 11 * 5 + 13, {104, 65, 98, 64, 42}},
         // Two characters are too few to name a code set: {B goes in front of the brace.
         TakenCase{"Code128Brace", Code128, "{{", "{", 11 * 3 + 13, {104, 91, 92}},
         // a b c 1 in set B, then 23 45 67 89 in set C: nine symbols between the start and the check.
@@ -152,12 +155,14 @@ const std::string UpcETakes =
 const std::string Code39Takes =
     "CODE 39 takes digits, capital letters, space and - . $ / + % (the * that starts and stops it is added)";
 const std::string ItfTakes = "ITF takes an even number of digits, which it prints in pairs";
-const std::string CodabarTakes = "CODABAR takes a start character A, B, C or D, digits and - $ : / . +, and a "
-                                 "stop character A, B, C or D";
+const std::string CodabarTakes =
+    "CODABAR takes a start character A, B, C or D, digits and - $ : / . +, and a "
+    "stop character A, B, C or D";
 const std::string Code128Takes =
     "CODE 128 takes its code set, {A, {B or {C ({B when none is given), then characters of that set";
-const std::string Ean128Takes = "EAN 128 AUTO takes GS1 data: each application identifier in parentheses, then "
-                                "its value, as in (01)09501101530008(10)AB12";
+const std::string Ean128Takes =
+    "EAN 128 AUTO takes GS1 data: each application identifier in parentheses, then "
+    "its value, as in (01)09501101530008(10)AB12";
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKindOfFault, RefusedData,
@@ -172,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Ean13AddOnLength", Ean13, "12345", Ean13Takes + ", not 5 characters"},
         RefusedCase{"UpcAThreeDigits", UpcA, "123", UpcATakes + ", not 3 characters"},
         RefusedCase{"UpcASixteenDigits", UpcA, "1234567890123456", UpcATakes + ", not 16 characters"},
-        RefusedCase{"UpcAWrongCheckDigit", UpcA, "012345678900", UpcATakes + ": the check digit of 01234567890 is 5"},
+        RefusedCase{"UpcAWrongCheckDigit", UpcA, "012345678900",
+                    UpcATakes + ": the check digit of 01234567890 is 5"},
         RefusedCase{"UpcENumberSystem2", UpcE, "2123456", UpcETakes + ", not \"2\" (character 1) first"},
         RefusedCase{"UpcEWrongCheckDigit", UpcE, "01234566", UpcETakes + ": the check digit of 0123456 is 5"},
         RefusedCase{"Code39LowerCase", Code39, "lower#", Code39Takes + ", not \"l\" (character 1)"},
@@ -182,34 +188,50 @@ INSTANTIATE_TEST_SUITE_P(
                     Code39Takes + "; its command carries at most 255 characters, not 256"},
         RefusedCase{"ItfOddLength", Itf, "12345", ItfTakes + ", not 5"},
         RefusedCase{"ItfLetters", Itf, "12AB34", ItfTakes + ", not \"A\" (character 3)"},
-        RefusedCase{"CodabarWithoutStart", Codabar, "40156", CodabarTakes + "; \"4\" (character 1) is no start character"},
-        RefusedCase{"CodabarWithoutStop", Codabar, "A40156", CodabarTakes + "; \"6\" (character 6) is no stop character"},
+        RefusedCase{"CodabarWithoutStart", Codabar, "40156",
+                    CodabarTakes + "; \"4\" (character 1) is no start character"},
+        RefusedCase{"CodabarWithoutStop", Codabar, "A40156",
+                    CodabarTakes + "; \"6\" (character 6) is no stop character"},
         RefusedCase{"CodabarLetterInside", Codabar, "A4E1B", CodabarTakes + ", not \"E\" (character 3)"},
-        RefusedCase{"Code93OutsideAscii", Code93, "caf\xC3\xA9", "CODE 93 takes ASCII characters, not U+00E9 (\xC3\xA9) (character 4)"},
-        RefusedCase{"Code128WithoutACodeSet", Code128, "{X12", Code128Takes + "; it begins with its code set, {A, {B or {C"},
-        RefusedCase{"Code128UnknownFunction", Code128, "{A{9",
-                    Code128Takes + "; a brace takes A, B, C or 1 behind it, in sets A and B also 2, 3, 4 or S "
-                                   "before a character of the other set, and in set B another brace, not \"9\" (character 4)"},
+        RefusedCase{"Code93OutsideAscii", Code93, "caf\xC3\xA9",
+                    "CODE 93 takes ASCII characters, not U+00E9 (\xC3\xA9) (character 4)"},
+        RefusedCase{"Code128WithoutACodeSet", Code128, "{X12",
+                    Code128Takes + "; it begins with its code set, {A, {B or {C"},
+        RefusedCase{
+            "Code128UnknownFunction", Code128, "{A{9",
+            Code128Takes +
+                "; a brace takes A, B, C or 1 behind it, in sets A and B also 2, 3, 4 or S "
+                "before a character of the other set, and in set B another brace, not \"9\" (character 4)"},
         RefusedCase{"Code128SetAHasNoLowerCase", Code128, "{Aabc",
                     Code128Takes + "; code set A takes 0x00 to 0x5F, not \"a\" (character 3)"},
         RefusedCase{"Code128SetCTakesPairsOnly", Code128, "{C\x64",
-                    Code128Takes + "; code set C takes bytes 0 to 99, each two digits, not \"d\" (character 3)"},
-        RefusedCase{"Code128CodeSetAlone", Code128, "{B", Code128Takes + ", and no character follows the code set"},
-        RefusedCase{"Code128Euro", Code128, "Prix 9\xE2\x82\xAC", Code128Takes + ", not U+20AC (\xE2\x82\xAC) (character 7)"},
+                    Code128Takes +
+                        "; code set C takes bytes 0 to 99, each two digits, not \"d\" (character 3)"},
+        RefusedCase{"Code128CodeSetAlone", Code128, "{B",
+                    Code128Takes + ", and no character follows the code set"},
+        RefusedCase{"Code128Euro", Code128, "Prix 9\xE2\x82\xAC",
+                    Code128Takes + ", not U+20AC (\xE2\x82\xAC) (character 7)"},
         RefusedCase{"Code128PrefixCountsInTheLength", Code128, std::string(254, '1'),
                     Code128Takes + "; its command carries at most 253 characters, not 254"},
         RefusedCase{"Ean128WithoutParentheses", Ean128Auto, "0109501101530008",
-                    Ean128Takes + "; an application identifier in parentheses goes first, not \"0\" (character 1)"},
-        RefusedCase{"Ean128FixedLengthTooShort", Ean128Auto, "(01)123", Ean128Takes + "; (01) takes 14 digits, not 123"},
+                    Ean128Takes +
+                        "; an application identifier in parentheses goes first, not \"0\" (character 1)"},
+        RefusedCase{"Ean128FixedLengthTooShort", Ean128Auto, "(01)123",
+                    Ean128Takes + "; (01) takes 14 digits, not 123"},
         RefusedCase{"Ean128IdentifierOfOneDigit", Ean128Auto, "(1)23",
-                    Ean128Takes + "; an application identifier is 2 to 4 digits in parentheses, which the one at "
-                                  "character 1 is not"},
+                    Ean128Takes +
+                        "; an application identifier is 2 to 4 digits in parentheses, which the one at "
+                        "character 1 is not"},
         RefusedCase{"Ean128IdentifierLength", Ean128Auto, "(310)123456",
                     Ean128Takes + "; identifiers that begin with 31 have 4 digits, not (310)"},
-        RefusedCase{"Ean128NoValue", Ean128Auto, "(10)(01)09501101530008", Ean128Takes + "; (10) has no value"},
-        RefusedCase{"Ean128OutsideTheGs1Set", Ean128Auto, "(10)A B", Ean128Takes + ", not \" \" (character 6)"},
-        RefusedCase{"QrCodeBeyondItsCommand", QrCode, std::string(94, 'q'),
-                    "QR Code takes 1 to 93 characters; its command carries at most 93 characters, not 94"},
+        RefusedCase{"Ean128NoValue", Ean128Auto, "(10)(01)09501101530008",
+                    Ean128Takes + "; (10) has no value"},
+        RefusedCase{"Ean128OutsideTheGs1Set", Ean128Auto, "(10)A B",
+                    Ean128Takes + ", not \" \" (character 6)"},
+        RefusedCase{
+            "QrCodeBeyondItsCommand", QrCode, std::string(94, 'q'),
+            "QR Code takes characters of the printer's code page; its command carries at most 93 characters, "
+            "not 94"},
         RefusedCase{"Empty", Ean13, "", Ean13Takes + ", and the data is empty"}),
     CaseName());
 
@@ -217,13 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BarcodeRules, BarsWiderThanTheHeadAreRefusedWithBothWidths) {
     // 12 characters and the two stars: 16 x 13 - 1 modules of 2 dots.
-    EXPECT_EQ(PrintRefusal(Code39, Characters("ABCDEFGHIJKLMN"), 384, HeadText("RT37 Mobile")),
-              "CODE 39 of 14 characters is 414 dots wide with modules of 2 dots, wider than the RT-37's head (384 "
-              "dots)");
+    EXPECT_EQ(
+        PrintRefusal(Code39, Characters("ABCDEFGHIJKLMN"), 384, HeadText("RT37 Mobile")),
+        "CODE 39 of 14 characters is 414 dots wide with modules of 2 dots, wider than the RT-37's head (384 "
+        "dots)");
     EXPECT_EQ(PrintRefusal(Code39, Characters("ABCDEFGHIJKL"), 384, HeadText("RT37 Mobile")), std::nullopt)
         << "362 dots";
     EXPECT_EQ(PrintRefusal(Code39, Characters("ABCDEFGHIJKLMN"), 576, HeadText("KVD-730")), std::nullopt);
-    EXPECT_EQ(PrintRefusal(QrCode, Characters(std::string(93, 'q')), 384, HeadText("RT37 Mobile")), std::nullopt)
+    EXPECT_EQ(PrintRefusal(QrCode, Characters(std::string(93, 'q')), 384, HeadText("RT37 Mobile")),
+              std::nullopt)
         << "the printer fits a two-dimensional code to its head";
 }
 

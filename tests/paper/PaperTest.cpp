@@ -487,36 +487,27 @@ TEST(Glyphs, GreekCyrillicAndLatinCapitalsShareTheirCellAndBaseline) {
     }
 }
 
+// Whether a row of the dots is black from edge to edge.
+bool SomeRowIsWhole(const paper::Dots& dots) {
+    for (int y = 0; y < dots.Height(); ++y) {
+        bool whole = true;
+        for (int x = 0; x < dots.Width(); ++x)
+            whole = whole && dots.At(x, y);
+        if (whole)
+            return true;
+    }
+    return false;
+}
+
 TEST(Glyphs, BoxDrawingReachesEveryEdgeOfItsCell) {
     for (const bool small : {false, true}) {
-        const paper::Dots across = paper::Glyph(U'─', small);
-        const paper::Dots down = paper::Glyph(U'│', small);
+        const char* font = small ? "small" : "normal";
         const paper::Dots cross = paper::Glyph(U'┼', small);
         const paper::Dots block = paper::Glyph(U'█', small);
-        const auto rowFull = [](const paper::Dots& dots) {
-            for (int y = 0; y < dots.Height(); ++y) {
-                bool full = true;
-                for (int x = 0; x < dots.Width(); ++x)
-                    full = full && dots.At(x, y);
-                if (full)
-                    return true;
-            }
-            return false;
-        };
-        const auto columnFull = [](const paper::Dots& dots) {
-            for (int x = 0; x < dots.Width(); ++x) {
-                bool full = true;
-                for (int y = 0; y < dots.Height(); ++y)
-                    full = full && dots.At(x, y);
-                if (full)
-                    return true;
-            }
-            return false;
-        };
-        EXPECT_TRUE(rowFull(across)) << (small ? "small" : "normal");
-        EXPECT_TRUE(columnFull(down)) << (small ? "small" : "normal");
-        EXPECT_TRUE(rowFull(cross) && columnFull(cross)) << (small ? "small" : "normal");
-        EXPECT_TRUE(rowFull(block) && columnFull(block)) << (small ? "small" : "normal");
+        EXPECT_TRUE(SomeRowIsWhole(paper::Glyph(U'─', small))) << font;
+        EXPECT_TRUE(SomeRowIsWhole(paper::Glyph(U'│', small).TurnedRight())) << font;
+        EXPECT_TRUE(SomeRowIsWhole(cross) && SomeRowIsWhole(cross.TurnedRight())) << font;
+        EXPECT_TRUE(SomeRowIsWhole(block) && SomeRowIsWhole(block.TurnedRight())) << font;
     }
 }
 

@@ -31,13 +31,16 @@ Reading ReadWithZbar(const QImage& image) {
     zbar_image_scanner_set_config(scanner.get(), ZBAR_I25, ZBAR_CFG_MIN_LEN, 2);
     const std::unique_ptr<zbar_image_t, ImageDeleter> picture(zbar_image_create());
     zbar_image_set_format(picture.get(), zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(picture.get(), static_cast<unsigned>(grey.width()), static_cast<unsigned>(grey.height()));
+    zbar_image_set_size(picture.get(), static_cast<unsigned>(grey.width()),
+                        static_cast<unsigned>(grey.height()));
     zbar_image_set_data(picture.get(), luminance.data(), luminance.size(), nullptr);
     if (zbar_scan_image(scanner.get(), picture.get()) <= 0)
         return {};
     const zbar_symbol_t* symbol = zbar_image_first_symbol(picture.get());
-    return {true, std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol)),
-            zbar_get_symbol_name(zbar_symbol_get_type(symbol)), {}};
+    return {true,
+            std::string(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol)),
+            zbar_get_symbol_name(zbar_symbol_get_type(symbol)),
+            {}};
 }
 
 } // namespace quillset::test
