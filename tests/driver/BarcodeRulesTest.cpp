@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 1234567 stands for the UPC-A 1 23456 00007, whose check digit is 0.
         TakenCase{"UpcEFromNumberSystem1", UpcE, "1234567", "12345670", 51},
         TakenCase{"UpcEWithItsCheckDigit", UpcE, "01234565", "01234565", 51},
+        // 0654321 stands for 0 65100 00432, whose check digit is 7; its own seven digits' would be 1.
+        TakenCase{"UpcECheckDigitOfTheUpcAItStandsFor", UpcE, "0654321", "06543217", 51},
         TakenCase{"Ean13CheckDigitComputed", Ean13, "400638133393", "4006381333931", 95},
         TakenCase{"Ean13CheckDigitVerified", Ean13, "4006381333931", "4006381333931", 95},
         TakenCase{"Ean8CheckDigitComputed", Ean8, "9638507", "96385074", 67},

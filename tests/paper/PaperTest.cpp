@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "UPC-A"},
             BarcodeCase{"UpcE", 1, "0123456", "01234565", "UPC-E", "01234565", "UPC-E"},
             BarcodeCase{"UpcENumberSystem1", 1, "1234567", "12345670", "UPC-E", nullptr},
+            BarcodeCase{"UpcECheckDigitOfItsUpcA", 1, "0654321", "06543217", "UPC-E", "06543217", "UPC-E"},
             BarcodeCase{"Ean13", 2, "590123412345", "5901234123457", "EAN-13", "5901234123457", "EAN-13"},
             BarcodeCase{"Ean13WithItsCheckDigit", 2, "4006381333931", "4006381333931", "EAN-13",
                         "4006381333931", "EAN-13"},
