@@ -98,8 +98,7 @@ std::optional<BarcodeArguments> ParseBarcodeArguments(const Arguments& arguments
         return std::nullopt;
     }
     if (const std::optional<std::string> refused =
-            PrintRefusal(*type, text.characters, WidestHeadDots,
-                         "the widest head of the printers (" + std::to_string(WidestHeadDots) + " dots)"))
+            PrintRefusal(*type, text.characters, WidestHeadDots, std::string(WidestHeadText)))
         return err << "quillset-cli: " << *refused << "\n", std::nullopt;
     if (const std::vector<PlacedCharacter> nowhere = UnprintableEverywhere(text.characters);
         !nowhere.empty()) {

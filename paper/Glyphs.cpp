@@ -111,7 +111,7 @@ private:
                 FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO) != 0)
                 continue;
             Dots cell = CellOf(face->glyph, *file);
-            if (character >= FirstJoining && character <= LastJoining)
+            if (character >= FirstJoining && character <= LastJoining && face->num_fixed_sizes > 0)
                 JoinEdges(cell, *face, *file);
             return cell;
         }
