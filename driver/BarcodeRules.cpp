@@ -26,11 +26,13 @@ constexpr std::string_view Gs1Set = "!\"%&'*+,-./0123456789:;<=>?ABCDEFGHIJKLMNO
                                     "abcdefghijklmnopqrstuvwxyz";
 constexpr std::size_t Gs1DataMax = 48; // characters of a GS1-128 symbol, identifiers included
 
-constexpr int Code39Modules = 13; // a character and the gap behind it
-constexpr int ItfPairModules = 18;
+// The widths the head prints the two-width symbologies with: CODE 39 and CODABAR with wide
+// elements of two modules, ITF of three (the standards allow 2 to 3).
+constexpr int Code39Modules = 13;  // three wide elements, six narrow, and the gap behind
+constexpr int ItfPairModules = 18; // two digits: four wide elements, six narrow
 constexpr int ItfStartStopModules = 9;
-constexpr int CodabarNarrowModules = 10; // 0-9 - $, gap included
-constexpr int CodabarWideModules = 11;   // : / . + and A-D
+constexpr int CodabarNarrowModules = 10; // 0-9 - $: two wide elements, five narrow, the gap
+constexpr int CodabarWideModules = 11;   // : / . + and A-D: three wide, four narrow, the gap
 constexpr int Code93Modules = 9;
 constexpr int Code93FixedSymbols = 4; // start, the two check characters, stop
 constexpr int Code128Modules = 11;

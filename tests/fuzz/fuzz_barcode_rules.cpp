@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view rest = AsText(data + 1, size - 1);
     CheckSymbol(printType, quillset::CheckBarcodeData(printType, quillset::DecodeUtf8(rest).characters));
     const auto commandType = static_cast<std::uint8_t>(data[0]);
-    const std::uint8_t ofCommand = commandType < 65 ? commandType : static_cast<std::uint8_t>(commandType - 65);
+    const std::uint8_t ofCommand =
+        commandType < 65 ? commandType : static_cast<std::uint8_t>(commandType - 65);
     CheckSymbol(ofCommand, quillset::CheckBarcodeCommand(commandType, rest));
     return 0;
 }
