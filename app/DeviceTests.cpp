@@ -3,7 +3,9 @@
 // prints it as a small report in the tag language.
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
+#include "driver/BarcodeRules.h"
 #include "driver/BarcodeTables.h"
+#include "driver/HeadLimits.h"
 #include "driver/MiscOperations.h"
 #include "driver/PrinterText.h"
 #include "driver/ReaderOperations.h"
@@ -29,11 +31,6 @@ namespace {
 constexpr std::uint16_t SwipeTimeoutSeconds = 10;
 
 constexpr int SamSlot = 1;
-
-// How the one-dimensional barcodes of the Barcode page are printed.
-constexpr std::uint16_t PageBarcodeHriPosition = 2;
-constexpr std::uint16_t PageBarcodeModuleWidth = 2;
-constexpr std::uint16_t PageBarcodeHeight = 77;
 
 constexpr std::uint32_t LedStepMs = 400;
 enum UrLedValue : std::uint8_t { LedOff = 0, LedFirst = 1, LedSecond = 2 };
@@ -224,31 +221,37 @@ void TMainF::ApplyBarcodeSizeList() {
     m_ui->PrintBarSize->setCurrentIndex(0);
 }
 
-// Data the print command cannot carry is refused before anything is opened.
+// Data the printer would print nothing of is refused before anything is opened, and bars wider
+// than the head once the printer has named itself.
 void TMainF::PrintBarcodeClick() {
     const auto printType = static_cast<std::uint8_t>(std::max(0, m_ui->PrintBarType->currentIndex()));
-    const std::string barcode = Narrow(m_ui->PrintBarData->text());
-    if (barcode.empty()) {
+    const QString typed = m_ui->PrintBarData->text();
+    if (typed.isEmpty()) {
         ShowRefusal(tr("Type the barcode to print first"));
         return;
     }
-    const std::size_t limit = BarcodeDataLimit(printType, barcode);
-    if (barcode.size() > limit) {
-        ShowRefusal(tr("Barcode too long: %1 takes at most %2 characters")
-                        .arg(m_ui->PrintBarType->currentText())
-                        .arg(limit));
+    const std::u32string characters = typed.toStdU32String();
+    const auto family = static_cast<std::uint8_t>(std::max(0, m_ui->Printer->currentIndex()));
+    if (const std::optional<std::string> refused =
+            PrintRefusal(printType, characters, WidestHeadOfFamily(family), FamilyHeadText(family))) {
+        ShowRefusal(QString::fromStdString(*refused));
         return;
     }
+    const std::string barcode = Narrow(typed);
     const auto size = static_cast<std::uint8_t>(std::max(0, m_ui->PrintBarSize->currentIndex()));
     WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
+        const std::string name = printer.PrinterName();
+        if (const std::optional<std::string> refused =
+                PrintRefusal(printType, characters, HeadLimitsFor(name).widthDots, HeadText(name)))
+            return outcome.Fail(*refused);
         const bool printed = outcome.Command("the barcode", [&] {
             if (printType == Pdf417Index)
                 return printer.BarcodePrintPdf417(size, barcode);
             if (printType == QrCodeIndex)
                 return printer.BarcodePrintQr(size, barcode);
-            printer.BarcodeSetHriPosition(PageBarcodeHriPosition);
-            printer.BarcodeSetWidth(PageBarcodeModuleWidth);
-            printer.BarcodeSetHeight(PageBarcodeHeight);
+            printer.BarcodeSetHriPosition(PrintedHriPosition);
+            printer.BarcodeSetWidth(PrintedModuleWidth);
+            printer.BarcodeSetHeight(PrintedBarcodeHeight);
             return printer.BarcodePrint(printType, barcode);
         });
         if (printed)

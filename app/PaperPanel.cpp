@@ -87,6 +87,12 @@ void TPaperPanel::LookAtPaper() {
 }
 
 void TPaperPanel::ShowRoll() {
+    if (roll_.isNull()) {
+        view_->setText(
+            tr("Cannot draw the paper: %1").arg(QString::fromStdString(paper::PaperProblem().value_or(""))));
+        view_->adjustSize();
+        return;
+    }
     const int percent = zoom_->currentData().toInt();
     const QSize size(roll_.width() * percent / 100, roll_.height() * percent / 100);
     view_->setPixmap(QPixmap::fromImage(roll_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));

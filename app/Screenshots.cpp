@@ -67,7 +67,10 @@ bool ShootPaperPanel(const QDir& target) {
     type->setCurrentText(QStringLiteral("EAN-13"));
     data->setText(QStringLiteral("590123412345"));
     print->click();
+    // As the operator chooses it, with its size list, and a size that scanners read.
     type->setCurrentText(QStringLiteral("QR Code"));
+    emit type->activated(type->currentIndex());
+    window.findChild<QComboBox*>(QStringLiteral("PrintBarSize"))->setCurrentText(QStringLiteral("8"));
     data->setText(QStringLiteral("https://example.invalid/quillset"));
     print->click();
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tab"));

@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
         std::cout << "quillset-cli " << QUILLSET_VERSION << (qt.empty() ? "" : " (Qt " + qt + ")") << "\n";
         return ExitOk;
     }
+    if (const std::optional<std::string> unready =
+            standIn.unready ? standIn.unready(*options) : std::nullopt) {
+        std::cerr << "quillset-cli: " << *unready << "\n";
+        return ExitFailed;
+    }
     const int status = RunCommand(*options, std::cout, std::cerr, standIn.start, standIn.startModem);
     return standIn.finish ? standIn.finish(*options, status) : status;
 }

@@ -43,9 +43,14 @@ const std::vector<CommandInfo>& CommandList() {
          .summary =
              "print DATA as a barcode: UPC-A, UPC-E, EAN-13, EAN-8, CODE 39, ITF, CODABAR, CODE 93, CODE "
              "128,\n"
-             "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code)",
+             "      PDF-417, CODE 128 AUTO, EAN 128 AUTO or QR Code (SIZE 0-15 for PDF-417, 0-6 for QR Code, "
+             "3\n"
+             "      when left out: modules of 1 mm); data the type does not take, or bars wider than the "
+             "head,\n"
+             "      are refused before anything is sent",
          .handler = PrintBarcodeCommand,
-         .check = CheckPrintBarcode},
+         .check = CheckPrintBarcode,
+         .targetCheck = CheckPrintBarcodeTarget},
         {.name = "smartcard-reset",
          .usage = "smartcard-reset [--sam]",
          .summary = "reset the card in the main (or SAM) slot and print its protocol and answer to reset",
@@ -270,6 +275,9 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err, con
     const CommandInfo* command = &*form;
     if (command->check)
         if (const int status = command->check(command->name, options.arguments, err); status != ExitOk)
+            return status;
+    if (command->targetCheck)
+        if (const int status = command->targetCheck(options, err); status != ExitOk)
             return status;
     if (command->offline)
         return command->offline(options.arguments, out, err);

@@ -76,6 +76,10 @@ using SessionHandler = int (*)(const PrinterSession& session, const Arguments& a
 // after a line on err: ExitUsage for a mistake, ExitFailed for a file that cannot be used.
 using ArgumentCheck = int (*)(std::string_view command, const Arguments& arguments, std::ostream& err);
 
+// A check of the arguments against what the options tell of the printer (its family, or the
+// model simulated), before any port is opened.
+using TargetCheck = int (*)(const Options& options, std::ostream& err);
+
 struct CommandInfo {
     std::string name;
     std::string usage;
@@ -83,6 +87,7 @@ struct CommandInfo {
     CommandHandler handler = nullptr;
     OfflineHandler offline = nullptr;
     ArgumentCheck check = nullptr;
+    TargetCheck targetCheck = nullptr;
     SearchHandler search = nullptr;
     SessionHandler session = nullptr;
     // The forms that write one JSON object in place of the text, for --json; a command with none
@@ -134,6 +139,7 @@ int MifareCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& 
 int ScanCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int CheckPrintBarcode(std::string_view command, const Arguments& arguments, std::ostream& err);
+int CheckPrintBarcodeTarget(const Options& options, std::ostream& err);
 // Logo and paper (LogoPaperCommands.cpp).
 int LogoFileCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err);
 int CheckLogoFile(std::string_view command, const Arguments& arguments, std::ostream& err);

@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "driver/HeadLimits.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/Outcome.h"
@@ -47,6 +48,25 @@ std::uintmax_t FileBytes(const std::string& path, const LogoFileSize& size) {
     return error ? size.fileBytes : bytes;
 }
 
+// Why the logo does not fit a head of those limits, which head names; nothing when it fits.
+std::optional<std::string> LogoTooBig(const std::string& path, unsigned widthBytes, unsigned rows,
+                                      const HeadLimits& limits, const std::string& head,
+                                      const std::string& printer) {
+    const std::size_t bytes = std::size_t{widthBytes} * rows;
+    const std::string logo = path + " holds a logo of " + std::to_string(widthBytes) + " bytes (" +
+                             std::to_string(8 * widthBytes) + " dots) a row by " + std::to_string(rows) +
+                             " rows";
+    if (bytes > LogoBitmapMax)
+        return logo + ", " + std::to_string(bytes) + " bytes, more than the " +
+               std::to_string(LogoBitmapMax) + " bytes of the printer's logo memory";
+    if (static_cast<int>(8 * widthBytes) > limits.widthDots)
+        return logo + ", wider than " + head;
+    if (static_cast<int>(rows) > limits.logoRows)
+        return logo + ", more than the " + std::to_string(limits.logoRows) + " rows of a logo " + printer +
+               " takes";
+    return std::nullopt;
+}
+
 // N dot lines forward, or "back".
 std::optional<unsigned> FeedDotLines(const Arguments& arguments) {
     if (arguments.size() != 1)
@@ -77,6 +97,13 @@ int CheckLogoFile(std::string_view, const Arguments& arguments, std::ostream& er
             << " (a picture goes to the printer with logo-load)\n";
         return ExitFailed;
     }
+    if (file && size) {
+        if (const std::optional<std::string> tooBig = LogoTooBig(
+                path, (*file)[0], (*file)[1], WidestHead, std::string(WidestHeadText), "any printer")) {
+            err << "quillset-cli: " << *tooBig << "\n";
+            return ExitFailed;
+        }
+    }
     if (!file || !ParseLogoFile(*file)) {
         err << "quillset-cli: " << path << " cannot be read as a logo file. " << LogoFileShape
             << ", of at most " << LogoBitmapMax << " bitmap bytes\n";
@@ -89,6 +116,13 @@ int LogoFileCommand(TDPrinter& printer, const Arguments& arguments, std::ostream
     if (const int status = CheckLogoFile("logo-file", arguments, err); status != ExitOk)
         return status;
     const std::optional<LogoBitmap> logo = ReadLogoFile(arguments[0]);
+    const std::string name = printer.PrinterName();
+    if (const std::optional<std::string> tooBig =
+            LogoTooBig(arguments[0], logo->widthBytes, logo->rows, HeadLimitsFor(name), HeadText(name),
+                       PrinterText(name))) {
+        err << "quillset-cli: " << *tooBig << "; nothing was sent\n";
+        return ExitFailed;
+    }
     Outcome outcome(printer, "logo-file");
     TerminalProgress progress("Storing the logo");
     outcome.SetWatch(progress.Watch());

@@ -111,6 +111,12 @@ StandIn PrinterStandIn() {
     standIn.start = [simulator](const Options& options, std::string& error) {
         return StartSimulator(options, *simulator, error);
     };
+    // Paper that cannot be drawn is told before the command runs, not after it printed.
+    standIn.unready = [](const Options& options) -> std::optional<std::string> {
+        const std::optional<std::string> problem =
+            options.paper.empty() ? std::nullopt : paper::PaperProblem();
+        return problem ? std::optional("cannot draw the paper: " + *problem) : std::nullopt;
+    };
     standIn.finish = [simulator](const Options& options, int status) {
         if (!*simulator || options.paper.empty())
             return status;

@@ -10,6 +10,8 @@ namespace quillset::cli {
 // stand-in.
 struct StandIn {
     StandInStart start;
+    // Before anything: why the options cannot be served here, or nothing.
+    std::function<std::optional<std::string>(const Options& options)> unready;
     // After the command, with its exit status: --paper writes what the stand-in printed. Gives
     // the status the program ends with.
     std::function<int(const Options& options, int status)> finish;

@@ -123,8 +123,6 @@ constexpr std::uint8_t BarcodeTypeBase = 65;
 constexpr std::uint8_t Code128Index = 8;
 constexpr std::uint8_t Pdf417Index = 9;
 constexpr std::uint8_t QrCodeIndex = 12;
-constexpr std::string_view Code128SetB = "{B";
-constexpr std::size_t Code128PrefixedBelow = 3;
 constexpr std::uint16_t BarcodeRT21Firmware = 200;
 
 // GS k with a one-byte length, or for PDF-417 a zero byte and a two-byte length.
@@ -139,10 +137,5 @@ constexpr std::uint8_t QrSizeCount = 7;
 constexpr std::array<std::uint8_t, 6> Pdf417Prefix{GS, 'Q', 0x02, 0x00, 0x00, 0x09}; // then the size
 constexpr std::array<std::uint8_t, 3> QrPrefix{GS, 'Q', 0x06};                       // then size, 0x01
 constexpr std::uint8_t QrModel = 0x01;
-
-// The most data bytes a print type takes as the front ends print it: PDF-417 and QR Code with their
-// two-dimensional commands, which go out whole after their prefix and length, the others with
-// GS k, whose one-byte length counts the "{B" that CODE 128 data gets when it needs it.
-std::size_t BarcodeDataLimit(std::uint8_t printType, std::string_view data);
 
 } // namespace quillset

@@ -1,5 +1,7 @@
 // The barcode scanner (parameters, scans, symbology names) and barcode printing.
+#include "BarcodeRules.h"
 #include "BarcodeTables.h"
+#include "HeadLimits.h"
 #include "TDPrinter.h"
 
 #include <algorithm>
@@ -134,17 +136,6 @@ std::string_view TDPrinter::BarcodeTypeName(std::uint8_t code) {
 
 // --- Printing --------------------------------------------------------------------------------
 
-std::size_t BarcodeDataLimit(std::uint8_t printType, std::string_view data) {
-    constexpr std::size_t LengthBytes = 2;
-    if (printType == Pdf417Index)
-        return TwoDimensionalCommandMax - (Pdf417Prefix.size() + 1) - LengthBytes;
-    if (printType == QrCodeIndex)
-        return TwoDimensionalCommandMax - (QrPrefix.size() + 2) - LengthBytes;
-    const bool getsPrefix =
-        printType == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow);
-    return BarcodeShortDataMax - (getsPrefix ? Code128SetB.size() : 0);
-}
-
 void TDPrinter::BarcodeSetWidth(std::uint16_t n) {
     if (n >= BarcodeWidthMin && n <= BarcodeWidthMax)
         BarcodeWidth = n;
@@ -167,12 +158,12 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     if (data.empty() || typeIndex >= BarcodeGsKTypes ||
         (PrinterFamily() == FamilyRT21 && firmwareVersion_ < BarcodeRT21Firmware))
         return Note(StepFailure::NotOffered);
-    std::string payload;
-    if (typeIndex == Code128Index && (!data.starts_with('{') || data.size() < Code128PrefixedBelow))
-        payload = Code128SetB;
-    payload += data;
+    const std::string payload = BarcodeCommandData(typeIndex, data);
     const bool longLength = typeIndex == Pdf417Index;
     if (payload.size() > (longLength ? BarcodeLongDataMax : BarcodeShortDataMax))
+        return Note(StepFailure::NotOffered);
+    // The printer would take the command and print nothing, so nothing goes.
+    if (!longLength && !PrintsOnHead(typeIndex, payload))
         return Note(StepFailure::NotOffered);
 
     const auto low = [](std::size_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
@@ -193,6 +184,12 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
                        Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
     LastResult = taken ? BarcodeResult::Done : BarcodeResult::NoAnswer;
     return LastResult == BarcodeResult::Done;
+}
+
+bool TDPrinter::PrintsOnHead(std::uint8_t typeIndex, std::string_view payload) const {
+    const BarcodeCheck check =
+        CheckBarcodeCommand(static_cast<std::uint8_t>(BarcodeTypeBase + typeIndex), payload);
+    return check.symbol && check.symbol->modules * BarcodeWidth <= HeadLimitsFor(PrinterName()).widthDots;
 }
 
 bool TDPrinter::BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data) {

@@ -365,7 +365,8 @@ public:
     void BarcodeSetHriPosition(std::uint16_t n);
     // Data that does not fit the command's length field (255 bytes for GS k, the CODE 128 prefix
     // included; 91 for PDF-417 and 93 for QR in their 100-byte command) is refused with false and
-    // nothing is sent.
+    // nothing is sent; so is one-dimensional data the printer would print nothing of: data its
+    // type does not take (driver/BarcodeRules.h), or bars wider than the head at the module width.
     [[nodiscard]] bool BarcodePrint(std::uint8_t typeIndex, std::string_view data);
     [[nodiscard]] bool BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data);
     [[nodiscard]] bool BarcodePrintQr(std::uint8_t sizeIndex, std::string_view data);
@@ -474,6 +475,8 @@ private:
     // Barcodes (Barcodes.cpp).
     bool QueryScannerParameter(std::uint16_t parameter, std::uint8_t& value);
     bool SendTwoDimensional(const std::uint8_t* prefix, std::size_t prefixLength, std::string_view data);
+    // Whether the data (as GS k carries it) makes a barcode the head prints at the module width set.
+    bool PrintsOnHead(std::uint8_t typeIndex, std::string_view payload) const;
 
     // Identification area.
     std::array<char, PrinterNameSize> printerName_{};

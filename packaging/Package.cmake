@@ -68,8 +68,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvic Ltd <support@tarvic.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The image formats a logo may come in beyond PNG, JPEG, BMP and GIF.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-image-formats-plugins)
+# The image formats a logo may come in beyond PNG, JPEG, BMP and GIF, and the bitmap fonts the
+# simulated printer's paper is drawn with (paper/Glyphs.cpp, read by path). Debian lets no package
+# depend on an X font package; apt installs what is recommended unless told not to, and without
+# the fonts the paper says which one is missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-image-formats-plugins, xfonts-base, xfonts-terminus")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration and test utility for portable receipt printers")
 # CPack puts the summary first and indents each line of the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

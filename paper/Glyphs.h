@@ -2,6 +2,9 @@
 
 #include "paper/Dots.h"
 
+#include <optional>
+#include <string>
+
 namespace quillset::paper {
 
 // The printer's two fonts, a 12 x 24 and a 9 x 16 dot cell, as the head prints a character.
@@ -14,7 +17,9 @@ constexpr int SmallCellHeight = 16;
 // lack comes out as "?", as a printer prints what its code page cannot show.
 Dots Glyph(char32_t character, bool smallFont);
 
-// Whether the font files could be read; without them every cell stays white.
-bool FontsAvailable();
+// Why the fonts cannot be drawn with ("the printer's font ... cannot be read (it comes with
+// xfonts-base)"), or nothing. Without them every cell would stay white. The fonts are looked for
+// in QUILLSET_FONT_DIR of the environment when it is set, else where the build was told.
+std::optional<std::string> FontProblem();
 
 } // namespace quillset::paper

@@ -332,10 +332,9 @@ void DrawTearLine(QImage& image, int row) {
 
 PrintHead PrintHeadOf(sim::Model model) {
     using sim::Model;
-    const bool wide = model == Model::KVD730 || model == Model::SQT90;
     const bool mostSignificantLeft =
         model == Model::KVD730 || model == Model::SQT90 || model == Model::KVD630 || model == Model::RT48;
-    return PrintHead{wide ? 576 : 384, mostSignificantLeft};
+    return PrintHead{sim::HeadWidthDots(model), mostSignificantLeft};
 }
 
 std::uint8_t GreyOfIntensity(std::uint8_t intensity) {
@@ -343,7 +342,13 @@ std::uint8_t GreyOfIntensity(std::uint8_t intensity) {
     return intensity < Lighter.size() ? Lighter[intensity] : Black;
 }
 
+std::optional<std::string> PaperProblem() {
+    return FontProblem();
+}
+
 QImage RenderPaper(std::span<const sim::PaperLine> paper, const PrintHead& head, bool tearLine) {
+    if (PaperProblem())
+        return QImage();
     std::vector<Strip> strips;
     std::vector<int> tops;
     int position = TopMarginDots;

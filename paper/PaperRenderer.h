@@ -3,7 +3,9 @@
 #include "sim/PrinterSimulator.h"
 
 #include <QImage>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace quillset::paper {
 
@@ -29,9 +31,14 @@ constexpr int DefaultLineSpacing = 30;
 // no darker than black from the reset value (3) up.
 std::uint8_t GreyOfIntensity(std::uint8_t intensity);
 
+// Why no paper can be drawn on this machine ("the printer's font ... cannot be read (it comes
+// with xfonts-base)"), or nothing.
+std::optional<std::string> PaperProblem();
+
 // The paper as the head printed it, one pixel per dot, 8-bit grey on white, the printed area
 // starting SideMarginDots from the left and TopMarginDots from the top; with a dashed tear line
-// TearFeedDots below the last printed dot line when asked.
+// TearFeedDots below the last printed dot line when asked. A null picture, never blank paper,
+// when PaperProblem has one.
 QImage RenderPaper(std::span<const sim::PaperLine> paper, const PrintHead& head, bool tearLine = true);
 
 } // namespace quillset::paper

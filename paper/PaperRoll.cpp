@@ -25,6 +25,10 @@ std::vector<sim::PaperLine> SettledPaper(const sim::PrinterSimulator& simulator,
 
 bool SavePaper(const std::vector<sim::PaperLine>& lines, sim::Model model, const std::string& path,
                std::string& error) {
+    if (const std::optional<std::string> problem = PaperProblem()) {
+        error = "cannot draw the paper: " + *problem;
+        return false;
+    }
     QImageWriter writer(QString::fromStdString(path), "png");
     if (writer.write(RenderPaper(lines, PrintHeadOf(model))))
         return true;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quillset::sim {
 
@@ -318,9 +319,62 @@ void SetUserText(Printer& printer, ByteView command) {
     Info(printer).userText = std::string(command.begin() + 3, command.end());
 }
 
-void SelfTest(Printer& printer, const char* title) {
+// The code pages by ESC u number, as the printer names them on its self-test.
+constexpr auto CodePageLabels = std::to_array<std::string_view>({
+    "437",     "850", "860", "Lithuanian", "852",  "Polish", "857",  "775",  "856",  "866",
+    "Latvian", "737", "862", "1252",       "1250", "1254",   "1257", "1251", "1253", "1255",
+});
+constexpr int FontCellDots = 12;
+
+// The switches as the identification reports them (see ReportSwitches): "SW1 SW9", or "none".
+std::string SwitchesOn(const PrinterConfig& config) {
+    std::string on;
+    for (std::size_t i = 0; i < SwitchCount; ++i) {
+        const bool set = i < 3 ? config.featureBytes[2] >> (2 - i) & 1
+                               : config.featureBytes[3] >> (SwitchCount - 1 - i) & 1;
+        if (set)
+            on += (on.empty() ? "SW" : " SW") + std::to_string(i + 1);
+    }
+    return on.empty() ? "none" : on;
+}
+
+// What the printer holds of itself, as its self-test prints it.
+std::vector<std::string> SelfTestLines(Printer& printer, const char* title) {
     const PrinterConfig& config = printer.Config();
-    printer.Print(PaperLine{std::string(title) + ": " + config.name + " ver " + config.firmware});
+    const std::optional<KvdGeneralSettings>& general = config.info.general;
+    const int codePage = general ? general->codePage : 0;
+    std::vector<std::string> lines{title, "Printer: " + config.name, "Firmware: " + config.firmware};
+    if (!config.info.serial.empty())
+        lines.push_back("Serial: " + config.info.serial);
+    lines.push_back("Speed: " + std::to_string(config.speed) + " bit/s");
+    if (codePage >= 0 && static_cast<std::size_t>(codePage) < CodePageLabels.size())
+        lines.push_back("Code page: " + std::string(CodePageLabels[static_cast<std::size_t>(codePage)]));
+    lines.push_back("Density: " + std::to_string(general ? general->density : printer.State().intensity));
+    if (printer.Family() == 3)
+        lines.push_back("Switches on: " + SwitchesOn(config));
+    return lines;
+}
+
+// A line longer than the head goes on in the next, broken at a space where there is one.
+std::vector<std::string> Wrapped(const std::string& line, std::size_t width) {
+    std::vector<std::string> rows;
+    std::string rest = line;
+    while (rest.size() > width) {
+        const std::size_t space = rest.rfind(' ', width);
+        const std::size_t cut = space == std::string::npos || space == 0 ? width : space;
+        rows.push_back(rest.substr(0, cut));
+        rest = rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+    }
+    rows.push_back(rest);
+    return rows;
+}
+
+void SelfTest(Printer& printer, const char* title) {
+    printer.PrintOpenLine();
+    const auto width = static_cast<std::size_t>(HeadWidthDots(printer.Config().model) / FontCellDots);
+    for (const std::string& line : SelfTestLines(printer, title))
+        for (std::string& row : Wrapped(line, width))
+            printer.Print(PaperLine{std::move(row)});
 }
 void ShortSelfTest(Printer& printer, ByteView) {
     SelfTest(printer, "SELF TEST");

@@ -185,6 +185,12 @@ int FamilyOf(Model model) {
     return RowOf(model).family;
 }
 
+int HeadWidthDots(Model model) {
+    constexpr int WideHead = 576;
+    constexpr int NarrowHead = 384;
+    return model == Model::KVD730 || model == Model::SQT90 ? WideHead : NarrowHead;
+}
+
 PrinterConfig PrinterConfig::ForModel(Model model) {
     const ModelRow& row = RowOf(model);
     PrinterConfig config;

@@ -130,6 +130,7 @@ void Printer::Reset() {
     record_.state.totalResets = kept.totalResets;
     record_.state.fedDotLines = kept.fedDotLines;
     pendingLine_ = {};
+    lineBegun_ = false;
 }
 
 // CR and LF each end a line; an LF straight behind a CR belongs to that CR.
@@ -151,8 +152,8 @@ void Printer::PrintOpenLine() {
         EndLine();
 }
 
-void Printer::Print(PaperLine line) {
-    const PrinterState& state = State();
+PaperLine Printer::Laid(PaperLine line) const {
+    const PrinterState& state = record_.state;
     line.alignment = state.alignment;
     line.lineSpacing = state.lineSpacing;
     line.leftMargin = state.leftMargin;
@@ -160,15 +161,28 @@ void Printer::Print(PaperLine line) {
     line.codePage = state.settings.codePage;
     if (!line.codePage && record_.config.info.general)
         line.codePage = record_.config.info.general->codePage;
-    record_.paper.push_back(std::move(line));
+    return line;
 }
 
+void Printer::Print(PaperLine line) {
+    record_.paper.push_back(Laid(std::move(line)));
+}
+
+// A text line keeps the alignment, margin and code page it was begun with: the printer takes
+// them at the start of a line, so a command amid the characters changes the next line. How far
+// the paper moves for it is decided at its end.
 void Printer::EndLine() {
-    Print(std::exchange(pendingLine_, {}));
+    PaperLine line = std::exchange(pendingLine_, {});
+    if (!std::exchange(lineBegun_, false))
+        return Print(std::move(line));
+    line.lineSpacing = State().lineSpacing;
+    record_.paper.push_back(std::move(line));
 }
 
 // Each character is printed in the style the printer holds as it arrives.
 void Printer::AddCharacter(char c) {
+    if (!std::exchange(lineBegun_, true))
+        pendingLine_ = Laid(std::move(pendingLine_));
     const PrinterState& state = State();
     const PrintedStyle style{state.printMode, state.italic, state.rotated, state.upsideDown, state.intensity};
     std::vector<TextRun>& runs = pendingLine_.runs;

@@ -63,11 +63,14 @@ private:
     void PrintByte(std::uint8_t byte);
     void EndLine();
     void AddCharacter(char c);
+    // The line with the layout the printer holds now.
+    PaperLine Laid(PaperLine line) const;
 
     SimRecord& record_;
     PrinterLine& line_;
     Bytes stream_;
     PaperLine pendingLine_;
+    bool lineBegun_ = false; // a character of the pending line has come
     bool lineEndedByCr_ = false;
     bool hungUp_ = false;
 };

@@ -25,6 +25,8 @@ std::string_view ModelKey(Model model); // "rt21", "kvd730", ...
 std::vector<Model> AllModels();
 // The printer family the utility selects for this model: 0 RT-21, 1 RT-37, 2 MVT-26, 3 KVD family.
 int FamilyOf(Model model);
+// How many dots the model's head prints across: 576 on the KVD-730 and SQT-90, 384 on the others.
+int HeadWidthDots(Model model);
 
 // Data frames on one channel that the line loses: after `after` of them have passed, the next
 // `count` (-1: every one) are neither taken nor acknowledged, as if they had never been sent.

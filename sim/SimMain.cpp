@@ -186,6 +186,10 @@ int RunPrinter(const Arguments& arguments) {
             std::fprintf(stderr, "quillset-sim: %s is not a folder\n", arguments.paperFolder.c_str());
             return 2;
         }
+        if (const std::optional<std::string> problem = quillset::paper::PaperProblem()) {
+            std::fprintf(stderr, "quillset-sim: cannot draw the paper: %s\n", problem->c_str());
+            return 1;
+        }
         receipts.emplace(arguments.paperFolder, config.model);
     }
     const sigset_t stopSignals = BlockStopSignals();

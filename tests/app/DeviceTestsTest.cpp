@@ -303,32 +303,56 @@ private slots:
     }
 
     void barcodeDataBeyondTheCommandIsRefused_data() {
+        QTest::addColumn<int>("model");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("printed");
         QTest::addColumn<QString>("status");
-        QTest::newRow("QR Code at its limit") << "QR Code" << QString(93, 'Q') << true << "";
-        QTest::newRow("QR Code beyond it") << "QR Code" << QString(94, 'Q') << false
-                                           << "Status: Barcode too long: QR Code takes at most 93 characters";
-        QTest::newRow("PDF-417 at its limit") << "PDF-417" << QString(91, 'P') << true << "";
-        QTest::newRow("PDF-417 beyond it") << "PDF-417" << QString(92, 'P') << false
-                                           << "Status: Barcode too long: PDF-417 takes at most 91 characters";
-        QTest::newRow("CODE 128 with room for its prefix") << "CODE 128" << QString(253, '1') << true << "";
-        QTest::newRow("CODE 128 without")
-            << "CODE 128" << QString(254, '1') << false
-            << "Status: Barcode too long: CODE 128 takes at most 253 characters";
-        QTest::newRow("CODE 128 with a set of its own") << "CODE 128"
-                                                        << "{A" + QString(253, '1') << true << "";
+        const int kvd730 = int(Model::KVD730);
+        const QString family3 =
+            "wider than the heads of family 3 (KVD-630 / KVD-730 / RT-48/ZR-4400), 576 dots at most";
+        QTest::newRow("QR Code at its limit") << kvd730 << "QR Code" << QString(93, 'Q') << true << "";
+        QTest::newRow("QR Code beyond it")
+            << kvd730 << "QR Code" << QString(94, 'Q') << false
+            << "Status: QR Code takes characters of the printer's code page; its command carries at most 93 "
+               "characters, not 94";
+        QTest::newRow("PDF-417 at its limit") << kvd730 << "PDF-417" << QString(91, 'P') << true << "";
+        QTest::newRow("PDF-417 beyond it")
+            << kvd730 << "PDF-417" << QString(92, 'P') << false
+            << "Status: PDF-417 takes characters of the printer's code page; its command carries at most 91 "
+               "characters, not 92";
+        QTest::newRow("CODE 128 that fits the length byte but no head")
+            << kvd730 << "CODE 128" << QString(253, '1') << false
+            << "Status: CODE 128 of 253 characters is 5636 dots wide with modules of 2 dots, " + family3;
+        QTest::newRow("CODE 128 without room for its prefix")
+            << kvd730 << "CODE 128" << QString(254, '1') << false
+            << "Status: CODE 128 takes its code set, {A, {B or {C ({B when none is given), then characters "
+               "of "
+               "that set; its command carries at most 253 characters, not 254";
         QTest::newRow("CODE 39 beyond one length byte")
-            << "CODE 39" << QString(256, '1') << false
-            << "Status: Barcode too long: CODE 39 takes at most 255 characters";
+            << kvd730 << "CODE 39" << QString(256, '1') << false
+            << "Status: CODE 39 takes digits, capital letters, space and - . $ / + % (the * that starts and "
+               "stops "
+               "it is added); its command carries at most 255 characters, not 256";
+        QTest::newRow("EAN-8 with a wrong check digit")
+            << kvd730 << "EAN-8"
+            << "96385075" << false
+            << "Status: EAN-8 takes 7 digits, or 8 with a correct check digit: the check digit of 9638507 is "
+               "4";
+        QTest::newRow("CODE 39 as wide as a 576-dot head")
+            << kvd730 << "CODE 39" << QString(20, 'A') << true << "";
+        QTest::newRow("CODE 39 wider than a 384-dot head, once the printer is known")
+            << int(Model::KVD630) << "CODE 39" << QString(14, 'A') << false
+            << "Status: CODE 39 of 14 characters is 414 dots wide with modules of 2 dots, wider than the "
+               "KVD-630's head (384 dots)";
     }
     void barcodeDataBeyondTheCommandIsRefused() {
+        QFETCH(int, model);
         QFETCH(QString, type);
         QFETCH(QString, data);
         QFETCH(bool, printed);
         QFETCH(QString, status);
-        SimulatedWindow demo(Model::KVD730);
+        SimulatedWindow demo(static_cast<Model>(model));
         Window& window = *demo.window;
         ChooseItem(window.List("PrintBarType"), type);
         window.Control<QLineEdit>("PrintBarData")->setMaxLength(1000);
@@ -340,11 +364,14 @@ private slots:
             QCOMPARE(paper.size(), std::size_t{2});
             QCOMPARE(int(paper[1].kind), int(PaperKind::Feed)); // past the tear bar
             QVERIFY(LineText(paper[0]).endsWith(data));
-        } else {
-            QCOMPARE(window.StatusText(), status);
-            QCOMPARE(window.StatusColour(), Red);
-            QVERIFY2(demo.simulator->Transcript().empty(), "no connection is made");
+            return;
         }
+        QCOMPARE(window.StatusText(), status);
+        QCOMPARE(window.StatusColour(), Red);
+        QVERIFY2(paper.empty(), "nothing is printed");
+        // The head of a KVD printer is known once it has named itself; anything else before.
+        if (model != int(Model::KVD630))
+            QVERIFY2(demo.simulator->Transcript().empty(), "no connection is made");
     }
 
     // --- SmartCard -------------------------------------------------------------------------

@@ -576,4 +576,101 @@ TEST(SecretPrompt, ReadsALineWithoutShowingItAndGivesTheEchoBack) {
     EXPECT_TRUE(terminal.Echoes()) << "the terminal is left as it was";
 }
 
+// --- print-barcode -------------------------------------------------------------------------------
+
+struct BarcodeRefusalCase {
+    std::string name;
+    Model model;
+    std::string arguments;
+    std::string told;
+};
+
+void PrintTo(const BarcodeRefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BarcodeRefusal : public testing::TestWithParam<BarcodeRefusalCase> {};
+
+// Data the printer would print nothing of costs no byte: not the barcode's, and where the family
+// tells the head's width, not the connection's either.
+TEST_P(BarcodeRefusal, ExitsTwoBeforeAnyByteOfItIsSent) {
+    const BarcodeRefusalCase& c = GetParam();
+    const Printer printer(c.model);
+    ASSERT_TRUE(printer.simulator);
+    const ProgramRun run = printer.Run("print-barcode " + c.arguments);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(Has(run.output, c.told)) << run.output;
+    EXPECT_FALSE(Has(run.output, "Printed")) << run.output;
+    if (c.model == Model::KVD630) {
+        EXPECT_TRUE(printer.Named("GS k").empty()) << "refused once the printer named its head";
+        return;
+    }
+    EXPECT_TRUE(printer.simulator->Transcript().empty()) << "nothing is opened for it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BarcodeRefusal,
+    testing::Values(
+        BarcodeRefusalCase{
+            "Ean8WrongCheckDigit", Model::RT37, "EAN-8 96385075",
+            "EAN-8 takes 7 digits, or 8 with a correct check digit: the check digit of 9638507 is 4"},
+        BarcodeRefusalCase{"Ean13WrongCheckDigit", Model::RT37, "EAN-13 4006381333932",
+                           "the check digit of 400638133393 is 1"},
+        BarcodeRefusalCase{"UpcAWrongCheckDigit", Model::RT37, "UPC-A 012345678900",
+                           "the check digit of 01234567890 is 5"},
+        BarcodeRefusalCase{"UpcEWrongCheckDigit", Model::RT37, "UPC-E 01234566",
+                           "the check digit of 0123456 is 5"},
+        BarcodeRefusalCase{"Ean13Letters", Model::RT37, "EAN-13 ABCDEFGHIJKLM", "not \"A\" (character 1)"},
+        BarcodeRefusalCase{"Ean13OfSevenDigits", Model::RT37, "EAN-13 9638507", "not 7 characters"},
+        BarcodeRefusalCase{"UpcAOfThreeDigits", Model::RT37, "UPC-A 123", "not 3 characters"},
+        BarcodeRefusalCase{"UpcAOfSixteenDigits", Model::RT37, "UPC-A 1234567890123456", "not 16 characters"},
+        BarcodeRefusalCase{"Code39LowerCase", Model::RT37, "'CODE 39' 'lower#'", "not \"l\" (character 1)"},
+        BarcodeRefusalCase{"CodabarWithoutStartAndStop", Model::RT37, "CODABAR 40156",
+                           "is no start character"},
+        BarcodeRefusalCase{"ItfLetters", Model::RT37, "ITF 12AB34", "not \"A\" (character 3)"},
+        BarcodeRefusalCase{"ItfOddLength", Model::RT37, "ITF 12345", "an even number of digits"},
+        BarcodeRefusalCase{"Code128Euro", Model::RT37, "'CODE 128' 'Prix 9\xE2\x82\xAC'", "not U+20AC"},
+        BarcodeRefusalCase{"QrCharacterNoCodePageHas", Model::RT37, "'QR Code' '\xE2\x9C\x93'",
+                           "no code page of the printers has U+2713"},
+        BarcodeRefusalCase{
+            "Code39Of14OnA384DotHead", Model::RT37, "'CODE 39' ABCDEFGHIJKLMN",
+            "CODE 39 of 14 characters is 414 dots wide with modules of 2 dots, wider than the heads "
+            "of family 1 (RT-37), 384 dots at most"},
+        BarcodeRefusalCase{"Code128Of21OnA384DotHead", Model::RT37, "'CODE 128' 'Receipt number 123456'",
+                           "wider than the heads of family 1 (RT-37)"},
+        BarcodeRefusalCase{"Code93OnA384DotHead", Model::RT37, "'CODE 93' 'Quill 93 abc'", "416 dots wide"},
+        BarcodeRefusalCase{"Gs1OnA384DotHead", Model::RT37, "'EAN 128 AUTO' '(10)AB12(01)09501101530008'",
+                           "422 dots wide"},
+        BarcodeRefusalCase{"Code128OfTheLongestData", Model::KVD730, "'CODE 128' " + std::string(253, 'A'),
+                           "wider than the widest head of the printers (576 dots)"},
+        BarcodeRefusalCase{"Code39OfTheLongestData", Model::KVD730, "'CODE 39' " + std::string(255, 'A'),
+                           "wider than the widest head of the printers (576 dots)"},
+        BarcodeRefusalCase{"Code39Of14OnTheKvd630", Model::KVD630, "'CODE 39' ABCDEFGHIJKLMN",
+                           "wider than the KVD-630's head (384 dots); nothing was sent"}),
+    [](const testing::TestParamInfo<BarcodeRefusalCase>& row) { return row.param.name; });
+
+// The data goes in the printer's code page, as print-text's text does; what the page lacks is
+// not printed.
+TEST(PrintBarcode, ConvertsItsDataToThePrintersCodePage) {
+    const Printer western(Model::KVD730, [](quillset::sim::PrinterConfig& config) {
+        config.info.general->codePage = 13; // "Western (1252)"
+    });
+    ASSERT_TRUE(western.simulator);
+    const ProgramRun printed = western.Run("print-barcode 'QR Code' 'Prix 9\xE2\x82\xAC'");
+    EXPECT_EQ(printed.status, 0) << printed.output;
+    EXPECT_TRUE(Has(printed.output, "Printed QR Code Prix 9\xE2\x82\xAC")) << printed.output;
+    const std::vector<std::string> qr = western.Named("GS Q");
+    ASSERT_EQ(qr.size(), 1u);
+    EXPECT_EQ(qr[0], std::string("\x1D\x51\x06\x03\x01\x07\x00Prix 9\x80", 14))
+        << "size 3 when none is given";
+
+    const Printer english(Model::KVD730);
+    ASSERT_TRUE(english.simulator);
+    const ProgramRun refused = english.Run("print-barcode 'QR Code' 'Prix 9\xE2\x82\xAC'");
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_TRUE(Has(refused.output, "the printer's code page, English (437), has no U+20AC"))
+        << refused.output;
+    EXPECT_TRUE(english.Named("GS Q").empty());
+}
+
 } // namespace

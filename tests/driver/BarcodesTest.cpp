@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     Types, BarcodePrint,
     testing::Values(PrintCase{"Code128GetsTheSetBPrefix", 8, "12345", {0x07}, "{B12345"},
                     PrintCase{"Code128WithItsOwnSetGoesUnchanged", 8, "{A1234", {0x06}, "{A1234"},
-                    PrintCase{"Code128ShorterThanThreeIsPrefixed", 8, "{A", {0x04}, "{B{A"},
+                    PrintCase{"Code128ShorterThanThreeIsPrefixed", 8, "{{", {0x04}, "{B{{"},
                     PrintCase{"Ean13", 2, "4006381333931", {0x0D}, "4006381333931"},
                     PrintCase{"Pdf417HasAThreeByteLength",
                               9,
@@ -287,18 +287,18 @@ TEST_P(BarcodeLimit, DataBeyondTheCommandsLimitIsRefusedNeverCut) {
     EXPECT_EQ(simulator->Paper()[0].text.size(), c.length + (c.type == 8 ? 2 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, BarcodeLimit,
-                         testing::Values(LimitCase{"UpcA255", Printing::GsK, 0, 255, true},
-                                         LimitCase{"UpcA256", Printing::GsK, 0, 256, false},
-                                         LimitCase{"Code128With253AndItsPrefix", Printing::GsK, 8, 253, true},
-                                         LimitCase{"Code128With254AndItsPrefix", Printing::GsK, 8, 254,
-                                                   false},
-                                         LimitCase{"GsKPdf417Takes1000", Printing::GsK, 9, 1000, true},
-                                         LimitCase{"Pdf41791", Printing::Pdf417, 0, 91, true},
-                                         LimitCase{"Pdf41792", Printing::Pdf417, 0, 92, false},
-                                         LimitCase{"Qr93", Printing::Qr, 0, 93, true},
-                                         LimitCase{"Qr94", Printing::Qr, 0, 94, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Limits, BarcodeLimit,
+    testing::Values(LimitCase{"UpcAOf255IsNoUpcA", Printing::GsK, 0, 255, false},
+                    LimitCase{"UpcA256", Printing::GsK, 0, 256, false},
+                    LimitCase{"Code128Of253IsWiderThanTheHead", Printing::GsK, 8, 253, false},
+                    LimitCase{"Code128With254AndItsPrefix", Printing::GsK, 8, 254, false},
+                    LimitCase{"GsKPdf417Takes1000", Printing::GsK, 9, 1000, true},
+                    LimitCase{"Pdf41791", Printing::Pdf417, 0, 91, true},
+                    LimitCase{"Pdf41792", Printing::Pdf417, 0, 92, false},
+                    LimitCase{"Qr93", Printing::Qr, 0, 93, true},
+                    LimitCase{"Qr94", Printing::Qr, 0, 94, false}),
+    CaseName());
 
 TEST_F(DevicePrinter, BarcodePrintRefusalsSendNothing) {
     StartConnected(Model::KVD730);
@@ -307,6 +307,50 @@ TEST_F(DevicePrinter, BarcodePrintRefusalsSendNothing) {
     EXPECT_FALSE(printer.BarcodePrintPdf417(Pdf417SizeCount, "12"));
     EXPECT_FALSE(printer.BarcodePrintQr(QrSizeCount, "12"));
     ExpectNothingWasSent();
+}
+
+// The printer would take these and print nothing, so the driver sends none of them: data its
+// type does not take, and bars wider than the head at the module width set.
+struct UnprintableCase {
+    std::string name;
+    sim::Model model;
+    std::uint8_t type;
+    std::string data;
+};
+
+void PrintTo(const UnprintableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnprintableBarcode : public DevicePrinter, public testing::WithParamInterface<UnprintableCase> {};
+
+TEST_P(UnprintableBarcode, IsNotSent) {
+    const UnprintableCase& c = GetParam();
+    StartConnected(c.model);
+    printer.BarcodeSetWidth(2);
+    EXPECT_FALSE(printer.BarcodePrint(c.type, c.data));
+    EXPECT_EQ(printer.LastFailure(), StepFailure::NotOffered);
+    ExpectNothingWasSent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnprintableBarcode,
+    testing::Values(UnprintableCase{"Ean8WrongCheckDigit", sim::Model::KVD730, 3, "96385075"},
+                    UnprintableCase{"ItfOddLength", sim::Model::KVD730, 5, "12345"},
+                    UnprintableCase{"Code128WithoutItsSet", sim::Model::KVD730, 8, "{X12"},
+                    // 14 characters of CODE 39 are 414 dots wide with modules of 2 dots.
+                    UnprintableCase{"Code39WiderThanA384DotHead", sim::Model::KVD630, 4, "ABCDEFGHIJKLMN"},
+                    UnprintableCase{"Code39WiderThanA576DotHead", sim::Model::KVD730, 4,
+                                    std::string(22, 'A')}),
+    CaseName());
+
+TEST_F(DevicePrinter, BarsThatFitTheHeadAtTheModuleWidthAreSent) {
+    StartConnected(sim::Model::KVD730);
+    printer.BarcodeSetWidth(2);
+    EXPECT_TRUE(printer.BarcodePrint(4, "ABCDEFGHIJKLMN")) << "414 dots on a 576-dot head";
+    printer.BarcodeSetWidth(3);
+    EXPECT_FALSE(printer.BarcodePrint(4, "ABCDEFGHIJKLMN")) << "621 dots with modules of 3";
+    ASSERT_EQ(PaperOf(sim::PaperKind::Barcode).size(), 1u);
 }
 
 TEST_F(DevicePrinter, BarcodePrintIsRefusedOnAnRT21BeforeFirmware200) {

@@ -132,6 +132,20 @@ TEST(SpeedCommands, NoCodeForOtherFamiliesOrIndexes) {
     EXPECT_FALSE(RT37SpeedChangeCommand(8));
 }
 
+std::vector<std::string> PrintedLines(const sim::PrinterSimulator& simulator) {
+    std::vector<std::string> lines;
+    for (const sim::PaperLine& line : simulator.Paper())
+        if (line.kind == sim::PaperKind::Text)
+            lines.push_back(line.text);
+    return lines;
+}
+
+void LongSerial(sim::PrinterConfig& config) {
+    config.info.serial = "TRV630042KV04-0000-1111-2222";
+    config.info.general->codePage = 9;
+    config.info.general->density = 5;
+}
+
 TEST_F(InformationPrinter, TheRT37SpeedChangeStoresAndPrintsTheSelfTestInOneSend) {
     StartConnected(Model::RT37);
     const auto command = *RT37SpeedChangeCommand(5);
@@ -141,7 +155,8 @@ TEST_F(InformationPrinter, TheRT37SpeedChangeStoresAndPrintsTheSelfTestInOneSend
     const sim::PrinterState state = simulator->State();
     EXPECT_EQ(state.settings.speedCode, 4);
     EXPECT_EQ(state.settings.stores, 1);
-    EXPECT_EQ(simulator->Paper().back().text, "SELF TEST: RT37 Mobile ver 130");
+    EXPECT_EQ(PrintedLines(*simulator).front(), "SELF TEST");
+    EXPECT_EQ(PrintedLines(*simulator)[1], "Printer: RT37 Mobile");
 }
 
 // --- User text, printed line and self-test -----------------------------------------------------
@@ -190,10 +205,32 @@ TEST_F(InformationPrinter, TheSelfTestReportsWhetherThePrinterTookIt) {
     EXPECT_FALSE(printer.PrintSelfTest(false));
     EXPECT_EQ(printer.LastFailure(), StepFailure::Refused);
     EXPECT_NE(printer.LastResult, BarcodeResult::Done);
-    const auto paper = simulator->Paper();
-    ASSERT_EQ(paper.size(), 3u);
-    EXPECT_EQ(paper[0].text, "SELF TEST: KVD-730 ver 215");
-    EXPECT_EQ(paper[1].text, "LONG SELF TEST: KVD-730 ver 215");
+    std::vector<std::string> titles;
+    for (const std::string& line : PrintedLines(*simulator))
+        if (line.ends_with("SELF TEST"))
+            titles.push_back(line);
+    EXPECT_EQ(titles, (std::vector<std::string>{"SELF TEST", "LONG SELF TEST", "SELF TEST"}))
+        << "the refused one printed nothing";
+}
+
+// What a printer's self-test shows of itself, a line to each, a line too long for the head
+// broken at a space.
+TEST_F(InformationPrinter, TheSelfTestShowsWhatThePrinterHoldsWrappedAtTheHead) {
+    StartConnected(Model::KVD630, LongSerial);
+    ASSERT_TRUE(printer.PrintSelfTest(false));
+    EXPECT_EQ(PrintedLines(*simulator),
+              (std::vector<std::string>{"SELF TEST", "Printer: KVD-630", "Firmware: 215",
+                                        "Serial:", "TRV630042KV04-0000-1111-2222", "Speed: 115200 bit/s",
+                                        "Code page: 866", "Density: 5", "Switches on: SW1"}));
+}
+
+TEST_F(InformationPrinter, TheSelfTestOfAWideHeadKeepsALongerLineWhole) {
+    StartConnected(Model::KVD730, LongSerial);
+    ASSERT_TRUE(printer.PrintSelfTest(false));
+    const std::vector<std::string> lines = PrintedLines(*simulator);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "Serial: TRV630042KV04-0000-1111-2222");
+    EXPECT_EQ(lines.back(), "Switches on: SW1 SW9");
 }
 
 // --- Addresses ---------------------------------------------------------------------------------

@@ -234,7 +234,11 @@ TEST_F(TaggedText, SaveAndContinueCarryTheStyleIntoTheNextCall) {
     ASSERT_EQ(paper[0].runs.size(), 1u);
     EXPECT_TRUE(paper[0].runs[0].style.Bold());
     EXPECT_TRUE(paper[0].runs[0].style.Underline());
-    EXPECT_EQ(paper[0].alignment, 1) << "continuing takes the stored alignment, not the option's";
+    const std::vector<sim::Command> alignments = quillset::test::CommandsNamed(*simulator, "ESC a");
+    ASSERT_FALSE(alignments.empty());
+    EXPECT_EQ(alignments.back().bytes, (std::vector<std::uint8_t>{0x1B, 0x61, 1}))
+        << "continuing takes the stored alignment, not the option's";
+    EXPECT_EQ(paper[0].alignment, 0) << "the printer takes it at the start of a line, which was begun before";
     EXPECT_EQ(printer.Italic, 0) << "saved only when asked";
 }
 

@@ -174,6 +174,55 @@ TEST_F(LogoCli, LogoFileRefusesAFileNotOfItsHeadersSize) {
     }
 }
 
+// A logo the printer could not hold is refused with the limit it breaks: before connecting the
+// logo memory and the widest head of all, once the printer has named itself its own head and rows.
+TEST_F(LogoCli, LogoFileNamesTheLimitALogoBreaks) {
+    const auto raw = [&](const char* name, int widthBytes, int rows) {
+        QFile file(QString::fromStdString(PathOf(name)));
+        QByteArray content(2 + widthBytes * rows, '\0');
+        content[0] = static_cast<char>(widthBytes);
+        content[1] = static_cast<char>(rows);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        return PathOf(name);
+    };
+    struct Given {
+        sim::Model model;
+        std::string path;
+        const char* told; // empty: stored
+        bool connected;
+    };
+    const std::vector<Given> files{
+        {sim::Model::KVD730, raw("memory.logo", 72, 240),
+         "by 240 rows, 17280 bytes, more than the 16384 bytes of the printer's logo memory", false},
+        {sim::Model::KVD730, raw("wide.logo", 80, 10),
+         "holds a logo of 80 bytes (640 dots) a row by 10 rows, wider than the widest head of the printers "
+         "(576 dots)",
+         false},
+        {sim::Model::KVD630, raw("head.logo", 60, 100),
+         "holds a logo of 60 bytes (480 dots) a row by 100 rows, wider than the KVD-630's head (384 dots); "
+         "nothing was sent",
+         true},
+        {sim::Model::KVD630, raw("rows.logo", 48, 245),
+         "by 245 rows, more than the 240 rows of a logo the KVD-630 takes; nothing was sent", true},
+        {sim::Model::KVD730, raw("head.logo", 60, 100), "", true},
+        {sim::Model::KVD730, raw("rows.logo", 48, 245), "", true},
+    };
+    for (const Given& given : files) {
+        sim::PrinterSimulator simulator(given.model);
+        ASSERT_TRUE(simulator.Start());
+        const CliRun run = RunCli({"--family", "3", "--port", simulator.PortName(), "logo-file", given.path});
+        if (*given.told == '\0') {
+            EXPECT_EQ(run.status, cli::ExitOk) << given.path << "\n" << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, cli::ExitFailed) << given.path;
+        EXPECT_NE(run.err.find(given.told), std::string::npos) << run.err;
+        EXPECT_EQ(simulator.Transcript().empty(), !given.connected) << given.path;
+        for (const sim::Command& command : simulator.Commands())
+            EXPECT_NE(command.name, "GS *") << "no logo stored from " << given.path;
+    }
+}
+
 namespace {
 
 // The picture's colours row by row, for a PNG that is never held whole.

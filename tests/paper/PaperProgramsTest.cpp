@@ -1,14 +1,13 @@
 // The --paper options of the command line and of the simulator tool, run as programs.
+#include "Readers.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "support/ProgramRun.h"
 
-#define ZX_USE_UTF8 1 // the read text as UTF-8
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <ZXing/ReadBarcode.h>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -25,12 +24,10 @@ using quillset::test::ProgramRun;
 using quillset::test::RunProgram;
 
 std::string ReadBack(const QString& path) {
-    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    const QImage image(path);
     if (image.isNull())
         return "(no picture)";
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(image.bytesPerLine()));
-    return ZXing::ReadBarcode(view).text();
+    return quillset::test::ReadWithZxing(image).text;
 }
 
 TEST(PaperPrograms, TheCommandLineWritesWhatItsCommandPrinted) {
@@ -41,6 +38,45 @@ TEST(PaperPrograms, TheCommandLineWritesWhatItsCommandPrinted) {
                                       picture.toStdString() + " print-barcode 'CODE 128' 'Quillset paper'");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadBack(picture), "Quillset paper");
+}
+
+// A QR Code without a size has modules that a common scanner reads, as zbar does.
+TEST(PaperPrograms, AQrCodeWithoutASizeReadsWithBothReaders) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("qr.png"));
+    const std::string text = "https://example.invalid/r?id=42";
+    const ProgramRun run = RunProgram(std::string(QUILLSET_CLI) + " --simulate rt37 --paper " +
+                                      picture.toStdString() + " print-barcode 'QR Code' '" + text + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const QImage image(picture);
+    EXPECT_EQ(quillset::test::ReadWithZxing(image).text, text);
+    const quillset::test::Reading zbar = quillset::test::ReadWithZbar(image);
+    EXPECT_EQ(zbar.text, text);
+    EXPECT_EQ(zbar.symbology, "QR-Code");
+}
+
+// Without its fonts the paper would come out blank: the run fails with the font it lacks, before
+// the command is sent, and writes no picture.
+TEST(PaperPrograms, PaperWithoutItsFontsFailsWithTheMissingFont) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath(QStringLiteral("blank.png"));
+    const ProgramRun cli =
+        RunProgram("QUILLSET_FONT_DIR=" + folder.path().toStdString() + " " + QUILLSET_CLI +
+                   " --simulate rt37 --paper " + picture.toStdString() + " self-test");
+    EXPECT_EQ(cli.status, 1) << cli.output;
+    EXPECT_NE(cli.output.find("cannot draw the paper: the printer's font " + folder.path().toStdString() +
+                              "/ter-u24n_unicode.pcf.gz cannot be read (it comes with xfonts-terminus)"),
+              std::string::npos)
+        << cli.output;
+    EXPECT_EQ(cli.output.find("Operation complete!"), std::string::npos) << "nothing was printed";
+    EXPECT_FALSE(QFile::exists(picture));
+    const ProgramRun tool = RunProgram("QUILLSET_FONT_DIR=" + folder.path().toStdString() + " " +
+                                       QUILLSET_SIM + " kvd730 --paper " + folder.path().toStdString());
+    EXPECT_EQ(tool.status, 1) << tool.output;
+    EXPECT_NE(tool.output.find("cannot draw the paper: the printer's font"), std::string::npos)
+        << tool.output;
 }
 
 TEST(PaperPrograms, PaperWithoutASimulatedPrinterIsAMistakeOnTheCommandLine) {
