@@ -180,9 +180,14 @@ struct InformationConfig {
     std::string switches;                      // the last GS ) switches, "0"/"1" for SW1..SW10
 };
 
+// The printer's name fills the first bytes of the identification, padded with blanks.
+constexpr std::size_t IdentificationNameBytes = 22;
+
 struct PrinterConfig {
     Model model = Model::KVD730;
-    std::string name;                           // identification bytes 0-21, padded with blanks
+    // Identification bytes 0-21, padded with blanks: the model's own name, or any other a firmware
+    // may give (the host must know the model by the text the name holds).
+    std::string name;
     std::string firmware = "215";               // identification bytes 22-24, sent as they stand
     std::array<std::uint8_t, 4> featureBytes{}; // identification bytes 27, 28, 30, 31
     bool answersProbe = true;     // family 3: answers the four-byte probe and runs the link protocol

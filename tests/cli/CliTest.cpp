@@ -378,6 +378,52 @@ TEST(CliDetect, AllListsOneLinePerPrinterFound) {
     EXPECT_EQ(err, "No printer found on any of 0 ports\n");
 }
 
+// An RT-37 whose firmware words its name otherwise is still an RT-37, by the "RT37" in its name:
+// found in its own family, identified as its model, its settings those of the RT-37.
+TEST(CliDetect, APrinterNamedOtherwiseByItsFirmwareIsFoundAsItsModel) {
+    const auto simulator =
+        quillset::test::StartSimulator(quillset::sim::Model::RT37, [](quillset::sim::PrinterConfig& config) {
+            config.name = "RT37 Printer";
+        });
+    ASSERT_TRUE(simulator);
+    const std::string port = simulator->PortName();
+    const CliRun detect = RunCli("detect --port " + port);
+    EXPECT_EQ(detect.status, 0) << detect.output;
+    EXPECT_EQ(detect.output, port + ": RT-37, --family 1 --speed 115200 (RT-37), firmware 130\n");
+    const CliRun identify = RunCli("--family 1 --port " + port + " identify");
+    EXPECT_EQ(identify.status, 0) << identify.output;
+    EXPECT_NE(identify.output.find("Printer: RT37 Printer\nModel: RT-37, of family 1 (RT-37)\n"),
+              std::string::npos)
+        << identify.output;
+    const CliRun settings = RunCli("--family 1 --port " + port + " settings");
+    EXPECT_EQ(settings.status, 0) << settings.output;
+    EXPECT_EQ(settings.output.find("(not read)"), std::string::npos) << settings.output;
+    EXPECT_NE(settings.output.find("protocol-autoactive"), std::string::npos) << settings.output;
+}
+
+// A name that fits no model is the family's whose handshake answered, and the search says so and
+// what else to try; the line on standard output stays the one to use.
+TEST(CliDetect, ANameThatFitsNoModelIsReportedWithWhatToTry) {
+    const auto simulator = quillset::test::StartSimulator(
+        quillset::sim::Model::KVD730, [](quillset::sim::PrinterConfig& config) { config.name = "Foo 9000"; });
+    ASSERT_TRUE(simulator);
+    const std::string port = simulator->PortName();
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunInProcess({"detect", "--port", port}, out, err), quillset::cli::ExitOk) << err;
+    EXPECT_EQ(out, port + ": unknown model \"Foo 9000\", --family 3 --speed 115200 (KVD-630 / KVD-730 / "
+                          "RT-48/ZR-4400), firmware 215\n");
+    EXPECT_EQ(err, "quillset-cli: " + port +
+                       ": the name fits no model this program knows; the handshake of family 3 (KVD-630 / "
+                       "KVD-730 / RT-48/ZR-4400) answered it at 115200 bit/s. If that family's settings and "
+                       "pages do not fit it, try --family 1 (RT-37) with --speed 115200\n");
+    const CliRun identify = RunCli("--family 3 --port " + port + " identify");
+    EXPECT_NE(identify.output.find("Model: unknown (the name fits no model this program knows; connected as "
+                                   "family 3 (KVD-630 / KVD-730 / RT-48/ZR-4400))\n"),
+              std::string::npos)
+        << identify.output;
+}
+
 TEST(CliDetect, MistakesAreRefusedBeforeAnyPortIsOpened) {
     for (const char* arguments :
          {"detect", "detect extra", "detect --all --port ttyS0", "detect --all --all"}) {
