@@ -119,4 +119,19 @@ INSTANTIATE_TEST_SUITE_P(
                         {FamilyRT37, FamilyMVT26}}),
     [](const testing::TestParamInfo<PrinterNameCase>& row) { return row.param.test; });
 
+// Reached by the KVD family's handshake, it is named as what it is, so that no operation on that
+// connection counts as done (Outcome) and no page of the KVD family is shown for it.
+TEST(PrinterNamedByItsFirmware, OnAnotherFamilysConnectionIsNamedAsItsModel) {
+    const auto simulator =
+        test::StartSimulator(Model::RT37, [](sim::PrinterConfig& config) { config.name = "RT37 Printer"; });
+    ASSERT_TRUE(simulator);
+    TDPrinter printer;
+    ASSERT_TRUE(printer.Connect(FamilyKVD, simulator->PortName(), simulator->Config().speed));
+    ASSERT_NE(printer.OtherFamilyModel(), nullptr);
+    EXPECT_EQ(printer.OtherFamilyModel()->key, "rt37");
+    EXPECT_EQ(WrongFamilyText(*printer.OtherFamilyModel(), FamilyKVD),
+              "Wrong family: the printer identifies as RT-37, of family 1 (RT-37), not 3 (KVD-630 / KVD-730 / "
+              "RT-48/ZR-4400)");
+}
+
 } // namespace
