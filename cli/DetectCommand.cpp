@@ -272,7 +272,8 @@ std::string DetectSummary() {
     return "find the family and speed of the printer on the port (--family and --speed, when given, are\n"
            "      tried first), or on every port at once; at most " +
            seconds(DetectWorstCaseMs()) + ", " + seconds(SilentPortLimitMs(std::nullopt)) +
-           " on a port where nothing answers";
+           " on a port without a printer,\n"
+           "      silent or noisy";
 }
 
 } // namespace quillset::cli

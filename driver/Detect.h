@@ -37,7 +37,7 @@ constexpr std::array<std::uint32_t, 8> DetectSpeeds{115200, 57600, 9600, 19200, 
 constexpr std::uint8_t ListeningFamily = FamilyKVD;
 constexpr std::size_t MaxConfirmations = 1;
 
-// The attempts a search makes on a port where nothing answers: the preferred one first, then the
+// The attempts a search makes on a port where nothing identifies itself: the preferred one first, then the
 // listening handshake at every speed.
 std::vector<DetectAttempt> DetectPlan(const std::optional<DetectAttempt>& preferred);
 
@@ -47,7 +47,8 @@ std::vector<DetectAttempt> DetectPlan(const std::optional<DetectAttempt>& prefer
 // pause of a handshake, the RT-37's switch back and closing the port).
 std::uint32_t AttemptBudgetMs(const DetectAttempt& attempt);
 std::uint32_t AttemptLimitMs(const DetectAttempt& attempt);
-// The most a search may take on a port where nothing answers, and whatever answers on it.
+// The most a search may take on a port where nothing identifies itself (silent, or any noise), and
+// whatever answers on it.
 std::uint32_t SilentPortLimitMs(const std::optional<DetectAttempt>& preferred);
 std::uint32_t DetectLimitMs(const std::optional<DetectAttempt>& preferred);
 // The figure to state: with the slowest preferred attempt, so it holds whatever was preferred.

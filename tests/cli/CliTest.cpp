@@ -5,10 +5,12 @@
 #include "link/Enumerate.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
+#include "support/NoisyLine.h"
 #include "support/ProgramRun.h"
 #include "support/SimulatorStart.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -424,6 +427,44 @@ TEST(CliDetect, ANameThatFitsNoModelIsReportedWithWhatToTry) {
         << identify.output;
 }
 
+// Ctrl+C on a line that never goes quiet, as a scanner or a GPS keeps it: the search ends within
+// half a second, says it was cancelled and exits 1.
+TEST(CliDetect, CtrlCOnAFloodedLineEndsTheSearchWithinHalfASecond) {
+    const quillset::test::NoisyLine line(quillset::test::Noise::Flood);
+    ASSERT_TRUE(line.Ok());
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(127);
+        const std::string port = line.PortName();
+        execl(QUILLSET_CLI, QUILLSET_CLI, "detect", "--port", port.c_str(), nullptr);
+        _exit(127);
+    }
+    close(errors[1]);
+    quillset::SleepMs(1500);
+    const quillset::Millis interrupted = quillset::NowMs();
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const quillset::Millis took = quillset::NowMs() - interrupted;
+    std::string said;
+    std::array<char, 256> chunk{};
+    for (ssize_t got = read(errors[0], chunk.data(), chunk.size()); got > 0;
+         got = read(errors[0], chunk.data(), chunk.size()))
+        said.append(chunk.data(), static_cast<std::size_t>(got));
+    close(errors[0]);
+    EXPECT_LE(took, 500u);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find("quillset-cli: detect cancelled on " + line.PortName() + "\n"), std::string::npos)
+        << said;
+}
+
 TEST(CliDetect, MistakesAreRefusedBeforeAnyPortIsOpened) {
     for (const char* arguments :
          {"detect", "detect extra", "detect --all --port ttyS0", "detect --all --all"}) {
@@ -437,7 +478,9 @@ TEST(CliDetect, TheHelpAndTheDocumentationStateTheWorstCase) {
     const std::string worst = quillset::BoundText(quillset::DetectWorstCaseMs());
     const std::string silent = quillset::BoundText(quillset::SilentPortLimitMs(std::nullopt));
     const CliRun help = RunCli("--help");
-    EXPECT_NE(help.output.find("at most " + worst + ", " + silent + " on a port where nothing answers"),
+    EXPECT_NE(help.output.find("at most " + worst + ", " + silent +
+                               " on a port without a printer,\n"
+                               "      silent or noisy"),
               std::string::npos)
         << help.output;
     std::ifstream file(std::string(QUILLSET_SOURCE_DIR) + "/docs/detect.md");

@@ -44,24 +44,25 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Rt37LowerCase", "rt37 mobile", ""}, NameCase{"Rt37WithADash", "RT-37", ""},
                     NameCase{"Rt21Catalogue", "Pocket Print RT21", "rt21"},
                     // The RT-21's handshake takes only its whole name.
-                    NameCase{"Rt21Shorter", "Print RT21", ""}, NameCase{"Rt21Longer", "Pocket Print RT21 B", ""},
+                    NameCase{"Rt21Shorter", "Print RT21", ""},
+                    NameCase{"Rt21Longer", "Pocket Print RT21 B", ""},
                     NameCase{"Mvt26Longer", "MVT-26 R2", "mvt26"}, NameCase{"Kvd630", "KVD-630", "kvd630"},
                     NameCase{"Kvd730Longer", "KVD-730 Plus", "kvd730"},
                     NameCase{"Kvd730LowerCase", "kvd-730", ""}, NameCase{"Rt48", "RT-48 BT", "rt48"},
                     // The feed past the tear bar knows the RT-48 by either text.
                     NameCase{"Rt48WithoutTheDash", "RT48", "rt48"},
                     NameCase{"Zr4400Longer", "ZR-4400 BT", "zr4400"},
-                    NameCase{"Sqt90Longer", "Tarvic SQT-90 LAN", "sqt90"}, NameCase{"Unknown", "Foo 9000", ""},
-                    NameCase{"Empty", "", ""}),
+                    NameCase{"Sqt90Longer", "Tarvic SQT-90 LAN", "sqt90"},
+                    NameCase{"Unknown", "Foo 9000", ""}, NameCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<NameCase>& row) { return row.param.test; });
 
 struct PrinterNameCase {
     std::string test;
     Model model;
-    std::string name;      // the name the simulated printer identifies with
-    std::uint32_t speed;   // it runs at
-    std::string found;     // the model the search and the connection take it for; empty: none
-    std::uint8_t family;   // the family the search reports
+    std::string name;                  // the name the simulated printer identifies with
+    std::uint32_t speed;               // it runs at
+    std::string found;                 // the model the search and the connection take it for; empty: none
+    std::uint8_t family;               // the family the search reports
     std::vector<std::uint8_t> alsoTry; // for a name that fits no model
 };
 
@@ -111,12 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         PrinterNameCase{"Kvd730Plus", Model::KVD730, "KVD-730 Plus", 57600, "kvd730", FamilyKVD, {}},
         PrinterNameCase{"Mvt26R2", Model::MVT26, "MVT-26 R2", 115200, "mvt26", FamilyMVT26, {}},
         // Unknown in the link protocol: a KVD printer, or an RT-37 left switched on.
-        PrinterNameCase{"UnknownInTheLinkProtocol", Model::KVD730, "Foo 9000", 115200, "", FamilyKVD,
-                        {FamilyRT37}},
+        PrinterNameCase{
+            "UnknownInTheLinkProtocol", Model::KVD730, "Foo 9000", 115200, "", FamilyKVD, {FamilyRT37}},
         // Unknown without it: the KVD family's handshake heard it raw, as it hears an RT-37 in raw
         // mode or an MVT-26; the case-sensitive tests know no "rt37".
-        PrinterNameCase{"UnknownRaw", Model::RT37, "rt37 mobile", 115200, "", FamilyKVD,
-                        {FamilyRT37, FamilyMVT26}}),
+        PrinterNameCase{
+            "UnknownRaw", Model::RT37, "rt37 mobile", 115200, "", FamilyKVD, {FamilyRT37, FamilyMVT26}}),
     [](const testing::TestParamInfo<PrinterNameCase>& row) { return row.param.test; });
 
 // Reached by the KVD family's handshake, it is named as what it is, so that no operation on that
@@ -129,9 +130,10 @@ TEST(PrinterNamedByItsFirmware, OnAnotherFamilysConnectionIsNamedAsItsModel) {
     ASSERT_TRUE(printer.Connect(FamilyKVD, simulator->PortName(), simulator->Config().speed));
     ASSERT_NE(printer.OtherFamilyModel(), nullptr);
     EXPECT_EQ(printer.OtherFamilyModel()->key, "rt37");
-    EXPECT_EQ(WrongFamilyText(*printer.OtherFamilyModel(), FamilyKVD),
-              "Wrong family: the printer identifies as RT-37, of family 1 (RT-37), not 3 (KVD-630 / KVD-730 / "
-              "RT-48/ZR-4400)");
+    EXPECT_EQ(
+        WrongFamilyText(*printer.OtherFamilyModel(), FamilyKVD),
+        "Wrong family: the printer identifies as RT-37, of family 1 (RT-37), not 3 (KVD-630 / KVD-730 / "
+        "RT-48/ZR-4400)");
 }
 
 } // namespace
