@@ -178,6 +178,9 @@ struct InformationConfig {
     std::optional<SettingsFields> wifi;        // block "6"
     std::string userText;                      // GS t
     std::string switches;                      // the last GS ) switches, "0"/"1" for SW1..SW10
+    // The RT-37's print density (ESC Y index), as its store keeps it from the print state; the
+    // printer does not report it.
+    int rt37Density = 3;
 };
 
 // The printer's name fills the first bytes of the identification, padded with blanks.
@@ -195,7 +198,8 @@ struct PrinterConfig {
     // The serial speed the printer runs at, bit/s: it understands, and is understood by, a host
     // at this speed only, and its bytes take 10 bits' time each on the wire, both ways.
     std::uint32_t speed = 115200;
-    bool followHostSpeed = false; // demonstrations: runs at whatever speed the host chose
+    // Demonstrations: runs at whatever speed the host chose, until the host stores a speed in it.
+    bool followHostSpeed = false;
     LinkStatus linkStatus;
     Faults faults;
     PeripheralConfig peripherals;
@@ -283,7 +287,8 @@ struct PrinterState {
     bool poweredOff = false;
     // An RT-21 saving power: it ignores what it gets until the wake-up pair and a quiet line.
     bool asleep = false;
-    // A speed the host stored, which the printer takes up when the host next opens the line.
+    // A speed the host stored, which the printer takes up as soon as it has answered the command
+    // that stored it.
     std::optional<std::uint32_t> nextSpeed;
     int resets = 0;                 // ESC @ and total reset count
     int totalResets = 0;            // ESC > alone

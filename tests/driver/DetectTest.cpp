@@ -34,14 +34,14 @@ Search RunSearch(const std::string& port, const std::optional<DetectAttempt>& pr
 // What a printer must still hold after a search: its settings, its link protocol as it was found,
 // and blank paper. What it decoded may include garbage from the speeds it was not at, but nothing
 // that sets anything.
-void ExpectLeftAsFound(const sim::PrinterSimulator& simulator, bool linkModeFound) {
+void ExpectLeftAsFound(const sim::PrinterSimulator& simulator, bool linkModeFound, std::uint32_t speedFound) {
     // The switch back is sent without awaiting a reply, so it may still be on the line.
     const Millis until = NowMs() + 1000;
     while (simulator.State().linkMode != linkModeFound && NowMs() < until)
         PlainSleepMs(10);
     const sim::PrinterState state = simulator.State();
     EXPECT_EQ(state.linkMode, linkModeFound);
-    EXPECT_FALSE(state.nextSpeed);
+    EXPECT_EQ(simulator.Config().speed, speedFound);
     EXPECT_FALSE(state.settings.speedCode);
     EXPECT_EQ(state.settings.stores, 0);
     EXPECT_EQ(state.totalResets, 0);
@@ -87,7 +87,7 @@ TEST_P(DetectFamily, FindsTheFamilyModelAndSpeedAndLeavesThePrinterAsFound) {
     ASSERT_NE(found.model, nullptr) << found.name;
     EXPECT_EQ(found.model->key, sim::ModelKey(row.model));
     EXPECT_LE(search.elapsedMs, DetectLimitMs(std::nullopt));
-    ExpectLeftAsFound(*simulator, linkModeFound);
+    ExpectLeftAsFound(*simulator, linkModeFound, row.speed);
 
     // The family and speed found are the ones an operation connects with.
     TDPrinter printer;
@@ -199,7 +199,7 @@ TEST(Detect, ACancelledRt37AttemptStillSwitchesThePrinterBack) {
     EXPECT_EQ(search.result.end, DetectEnd::Cancelled);
     EXPECT_EQ(search.result.attempts, 1u);
     EXPECT_EQ(test::CommandsNamed(*simulator, "ProtocolOn").size(), 1u);
-    ExpectLeftAsFound(*simulator, false);
+    ExpectLeftAsFound(*simulator, false, 115200);
     EXPECT_EQ(test::CommandsNamed(*simulator, "ProtocolOff").size(), 1u);
 }
 

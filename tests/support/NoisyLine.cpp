@@ -78,7 +78,8 @@ struct NoisyLine::Impl {
         while (!stopping) {
             const auto gap = noise == Noise::Flood ? FloodBurstGap : TrickleGap;
             const bool paced = noise == Noise::Flood || noise == Noise::Trickle;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
             pollfd wait{master, POLLIN, 0};
             ::poll(&wait, 1, paced ? static_cast<int>(std::max<long long>(0, left)) : IdlePollMs);
             const bool heard = TakeHostBytes();
