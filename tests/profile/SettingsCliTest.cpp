@@ -454,4 +454,58 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"KvdRestoreWithASpeed", Model::KVD730, {}, {"restore"}, {"speed"}, {}, "speed", 57600}),
     [](const testing::TestParamInfo<StoredCase>& row) { return std::string(row.param.name); });
 
+class SpeedSettingCli : public SettingsCli, public ::testing::WithParamInterface<Model> {};
+
+// A new speed is written, the command line reconnects at it to read back, and says so; a search
+// then finds the printer there, and the next command at that speed reaches it.
+TEST_P(SpeedSettingCli, IsWrittenAndThePrinterIsFoundAtItAfterwards) {
+    const auto printer = Printer(GetParam());
+    ASSERT_TRUE(printer);
+    const std::size_t connections = printer->Connections();
+    const CliRun set = Cli(On(*printer, {"settings", "set", "speed=57600"}));
+    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    EXPECT_NE(set.out.find("  speed = 57600 (written; the printer cannot report it back)\n"), std::string::npos)
+        << set.out;
+    EXPECT_NE(set.out.find("The printer now runs at 57600 bit/s and answers there: give --speed 57600 from "
+                           "now on\n"),
+              std::string::npos)
+        << set.out;
+    EXPECT_EQ(printer->Config().speed, 57600u);
+    EXPECT_EQ(printer->Connections(), connections + 2) << "a second connection, at the new speed";
+
+    const CliRun detect = Cli({"detect", "--port", printer->PortName()});
+    EXPECT_EQ(detect.status, 0) << detect.err;
+    EXPECT_NE(detect.out.find("--speed 57600"), std::string::npos) << detect.out;
+    std::vector<std::string> again = On(*printer, {"settings", "set", "speed=57600"});
+    again.insert(again.begin(), {"--speed", "57600"});
+    const CliRun same = Cli(again);
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("Nothing to write"), std::string::npos) << same.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SpeedSettingCli, testing::Values(Model::RT37, Model::KVD730),
+                         [](const testing::TestParamInfo<Model>& row) {
+                             return std::string(quillset::sim::ModelKey(row.param));
+                         });
+
+// What cannot be read is listed as such, may be set, and a speed the family has no code of its
+// own for is refused before anything is sent.
+TEST_F(SettingsCli, WriteOnlySettingsAreListedAsNotReportedAndAnImpossibleSpeedIsRefused) {
+    const auto printer = Printer(Model::RT37);
+    ASSERT_TRUE(printer);
+    const CliRun listed = Cli(On(*printer, {"settings"}));
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("print-density            (not reported)         70% | 80%"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("speed                    (not reported)         1200 | 2400"), std::string::npos)
+        << listed.out;
+    EXPECT_EQ(Cli(On(*printer, {"settings", "set", "speed=12345"})).status, 2);
+    const std::size_t stores = printer->State().settings.stores;
+    const CliRun refused = Cli(On(*printer, {"settings", "set", "speed=38400"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the RT37 Mobile cannot run at 38400 bit/s"), std::string::npos) << refused.err;
+    EXPECT_EQ(printer->State().settings.stores, stores);
+    EXPECT_EQ(printer->Config().speed, 115200u);
+}
+
 } // namespace
