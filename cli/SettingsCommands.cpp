@@ -187,18 +187,6 @@ int ListSettingsJson(TDPrinter& printer, std::ostream& out, std::ostream& err) {
     return FinishJson(answer, outcome, out, err);
 }
 
-// "; add line-spacing=N to keep another": the settings that keep another value when given.
-std::string KeepAnotherHint(const std::vector<KeptByStore>& kept) {
-    std::string names;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const SettingDefinition* setting = FindSetting(kept[i].setting);
-        const bool number = setting && setting->kind == SettingKind::Number;
-        names +=
-            std::string(i == 0 ? "" : " or ") + std::string(kept[i].setting) + (number ? "=N" : "=VALUE");
-    }
-    return "; add " + names + " to keep another";
-}
-
 void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool dry, std::ostream& out) {
     if (result.refusal)
         return;
@@ -221,10 +209,9 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
     if (result.notTaken.empty() && result.verified > 0)
         out << "Read back: all " << result.verified << " settings as written\n";
     if (!result.keptByStore.empty())
-        out << "Note: " << KeptByStoreText(result.keptByStore) << KeepAnotherHint(result.keptByStore) << "\n";
+        out << KeptByStoreNote(result.keptByStore);
     if (result.newSpeed)
-        out << "The printer now runs at " << *result.newSpeed << " bit/s and answers there: give --speed "
-            << *result.newSpeed << " from now on\n";
+        out << NewSpeedNote(*result.newSpeed);
 }
 
 // The line that says why nothing was written, when the outcome's own message does not.
@@ -356,6 +343,23 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
     if (session.ports.size() > 1)
         return CloneSettings(session, *profile, parsed.dryRun, out);
     return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err);
+}
+
+std::string KeptByStoreNote(const std::vector<KeptByStore>& kept) {
+    // The settings that keep another value when given: "add line-spacing=N".
+    std::string names;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const SettingDefinition* setting = FindSetting(kept[i].setting);
+        const bool number = setting && setting->kind == SettingKind::Number;
+        names +=
+            std::string(i == 0 ? "" : " or ") + std::string(kept[i].setting) + (number ? "=N" : "=VALUE");
+    }
+    return "Note: " + KeptByStoreText(kept) + "; add " + names + " to keep another\n";
+}
+
+std::string NewSpeedNote(std::uint32_t speed) {
+    return "The printer now runs at " + std::to_string(speed) + " bit/s and answers there: give --speed " +
+           std::to_string(speed) + " from now on\n";
 }
 
 int WriteSettingsCommand(const PrinterSession& session, const SettingValues& wanted,

@@ -298,6 +298,11 @@ TEST_F(SettingsCli, ClonesToSeveralPrintersAtOnceAndOneUnpluggedFailsAlone) {
         EXPECT_NE(line.find("       1        20  -"), std::string::npos) << line;
         EXPECT_EQ(printers[i]->Config().info.registers.at(31), 600 % 256);
     }
+    // Every RT-37 write ends with the store, which keeps the density the connection set: told once.
+    EXPECT_EQ(::Count(clone.out, "Note: the store command also keeps the density 100% that every connection "
+                                 "sets; add print-density=VALUE to keep another\n"),
+              1u)
+        << clone.out;
 }
 
 // --- Settings the printer cannot report, and what a store keeps unasked ---------------------------
@@ -464,7 +469,8 @@ TEST_P(SpeedSettingCli, IsWrittenAndThePrinterIsFoundAtItAfterwards) {
     const std::size_t connections = printer->Connections();
     const CliRun set = Cli(On(*printer, {"settings", "set", "speed=57600"}));
     EXPECT_EQ(set.status, 0) << set.out << set.err;
-    EXPECT_NE(set.out.find("  speed = 57600 (written; the printer cannot report it back)\n"), std::string::npos)
+    EXPECT_NE(set.out.find("  speed = 57600 (written; the printer cannot report it back)\n"),
+              std::string::npos)
         << set.out;
     EXPECT_NE(set.out.find("The printer now runs at 57600 bit/s and answers there: give --speed 57600 from "
                            "now on\n"),
@@ -497,13 +503,15 @@ TEST_F(SettingsCli, WriteOnlySettingsAreListedAsNotReportedAndAnImpossibleSpeedI
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("print-density            (not reported)         70% | 80%"), std::string::npos)
         << listed.out;
-    EXPECT_NE(listed.out.find("speed                    (not reported)         1200 | 2400"), std::string::npos)
+    EXPECT_NE(listed.out.find("speed                    (not reported)         1200 | 2400"),
+              std::string::npos)
         << listed.out;
     EXPECT_EQ(Cli(On(*printer, {"settings", "set", "speed=12345"})).status, 2);
     const std::size_t stores = printer->State().settings.stores;
     const CliRun refused = Cli(On(*printer, {"settings", "set", "speed=38400"}));
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("the RT37 Mobile cannot run at 38400 bit/s"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("the RT37 Mobile cannot run at 38400 bit/s"), std::string::npos)
+        << refused.err;
     EXPECT_EQ(printer->State().settings.stores, stores);
     EXPECT_EQ(printer->Config().speed, 115200u);
 }
