@@ -111,7 +111,6 @@ private slots:
         else
             QCOMPARE(stored.rt37Density, value < 0 ? 3 : value);
     }
-
 };
 
 QTEST_MAIN(SetupStoresTest)
