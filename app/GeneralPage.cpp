@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -112,6 +113,24 @@ QString AttemptText(const DetectAttempt& attempt) {
         .arg(attempt.speed);
 }
 
+QString FamilyName(std::uint8_t family) {
+    return QString::fromLatin1(FamilyLabel(family).data());
+}
+
+// A name that fits no model is selected in the family whose handshake answered it, and said so.
+QString UnknownModelText(const DetectedPrinter& found) {
+    QStringList others;
+    for (const std::uint8_t family : OtherFamiliesToTry(found))
+        others << FamilyName(family);
+    return TMainF::tr(
+               "Found an unknown model, \"%1\", at %2 Bps; the %3 handshake answered it. If its pages do "
+               "not fit it, try %4")
+        .arg(QString::fromLatin1(found.name.data(), static_cast<qsizetype>(found.name.size())))
+        .arg(found.speed)
+        .arg(FamilyName(found.family))
+        .arg(others.join(TMainF::tr(" or ")));
+}
+
 } // namespace
 
 // The family and speed chosen are tried first: they are the operator's last, or the saved ones.
@@ -142,10 +161,14 @@ void TMainF::DetectClick() {
         SelectItem(*m_ui->Printer, found.family);
         const auto speed = std::find(SerialSpeeds.begin(), SerialSpeeds.end(), found.speed);
         SelectItem(*m_ui->Speed, static_cast<int>(speed - SerialSpeeds.begin()));
-        const QString model = found.model
-                                  ? QString::fromLatin1(found.model->label.data(), found.model->label.size())
-                                  : QString::fromStdString(found.name);
-        ShowStatus(tr("Found %1 at %2 Bps").arg(model).arg(found.speed), StatusSuccess);
+        if (found.model) {
+            ShowStatus(tr("Found %1 at %2 Bps")
+                           .arg(QString::fromLatin1(found.model->label.data(), found.model->label.size()))
+                           .arg(found.speed),
+                       StatusSuccess);
+            break;
+        }
+        ShowStatus(UnknownModelText(found), StatusWarning);
         break;
     }
     case DetectEnd::NothingFound:

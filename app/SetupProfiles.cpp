@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStringList>
+#include <algorithm>
 
 namespace quillset {
 
@@ -56,6 +58,16 @@ void ShowNumber(const SettingValues& values, std::string_view name, QSpinBox& fi
 void ShowText(const SettingValues& values, std::string_view name, QLineEdit& edit) {
     if (const std::optional<std::string> text = TextOf(values, name))
         edit.setText(Text(*text));
+}
+
+// A file's speed, which Save Settings never writes but an operator may have put there.
+void ShowSpeed(const SettingValues& values, QComboBox& list) {
+    const std::optional<int> speed = NumberOf(values, "speed");
+    const auto listed =
+        speed ? std::find(SerialSpeeds.begin(), SerialSpeeds.end(), static_cast<std::uint32_t>(*speed))
+              : SerialSpeeds.end();
+    if (listed != SerialSpeeds.end())
+        SelectItem(list, static_cast<int>(listed - SerialSpeeds.begin()));
 }
 
 void ShowSwitch(const SettingValues& values, std::string_view name, QCheckBox& box) {
@@ -107,6 +119,7 @@ SettingValues TMainF::RT37PageSettings() const {
         values["usb-auto-off-seconds"] = m_ui->RT37AutoOffUSB->value();
     }
     PutChoice(values, "profile", *m_ui->RT37Predefined);
+    PutChoice(values, "print-density", *m_ui->RT37Intensity);
     return values;
 }
 
@@ -120,6 +133,9 @@ SettingValues TMainF::KvdPageSettings(const std::set<SettingGroup>& groups) cons
         PutChoice(values, "code-page", *m_ui->KVD730Codepage);
         PutChoice(values, "density", *m_ui->KVD730Intensity);
         values["auto-off-minutes"] = m_ui->KVD730AutoOffTime->value();
+        // 0 sends none, and the store keeps the connection's.
+        if (m_ui->KVD730Linespace->value() != 0)
+            values["line-spacing"] = m_ui->KVD730Linespace->value();
     }
     if (groups.contains(SettingGroup::Bluetooth) && m_ui->GKVD730BT->isEnabled()) {
         values["bluetooth.save-pairing"] = m_ui->KVD730SavePair->isChecked();
@@ -158,6 +174,8 @@ void TMainF::ShowRT37PageSettings(const SettingValues& settings) {
     // A file without a profile chooses none, so that Set Settings writes no profile it does not hold.
     const std::optional<int> profile = ChoiceOf(settings, "profile");
     m_ui->RT37Predefined->setCurrentIndex(profile.value_or(-1));
+    ShowChoice(settings, "print-density", *m_ui->RT37Intensity);
+    ShowSpeed(settings, *m_ui->RT37SerialSpeed);
     UpdateRT37Items();
 }
 
@@ -169,6 +187,8 @@ void TMainF::ShowKvdPageSettings(const SettingValues& settings) {
     ShowChoice(settings, "code-page", *m_ui->KVD730Codepage);
     ShowChoice(settings, "density", *m_ui->KVD730Intensity);
     ShowNumber(settings, "auto-off-minutes", *m_ui->KVD730AutoOffTime);
+    ShowNumber(settings, "line-spacing", *m_ui->KVD730Linespace);
+    ShowSpeed(settings, *m_ui->KVD730SerialSpeed);
     ShowSwitch(settings, "bluetooth.save-pairing", *m_ui->KVD730SavePair);
     ShowText(settings, "bluetooth.name", *m_ui->KVD730BTName);
     ShowText(settings, "bluetooth.pairing-key", *m_ui->KVD730Pair);
@@ -267,14 +287,27 @@ std::optional<SettingsProfile> TMainF::LoadSettings(std::uint8_t family) {
     return profile;
 }
 
+// A printer that took a new speed runs at it from then on: the port followed it during the write,
+// and the Speed list follows it now, so that the next operation finds the printer. What a store
+// kept of the connection's print state, unasked, goes into the status tip.
 void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
                                    const std::function<SettingSteps(TDPrinter&)>& steps) {
+    std::optional<std::uint32_t> newSpeed;
+    std::vector<KeptByStore> kept;
     WithPrinter(tr("Set Settings"), [&](TDPrinter& printer, Outcome& outcome) {
         const SettingSteps write = steps(printer);
         outcome.Expect(write.size());
         if (!KeepBackup(printer, outcome))
             return;
+        const std::uint32_t speed = printer.Speed();
         RunSteps(outcome, write);
+        kept = KeptByStores(write, outcome.CommandsTaken());
+        if (printer.Speed() != speed) {
+            newSpeed = printer.Speed();
+            outcome.Succeed(tr("Operation complete! Stored %1 Bps; the Speed list now shows it")
+                                .arg(*newSpeed)
+                                .toStdString());
+        }
         if (outcome.Failed())
             return;
         const SettingReadings readBack = ReadCurrentSettings(printer, outcome, true);
@@ -282,6 +315,20 @@ void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
         if (!notTaken.empty())
             outcome.Fail(NotTakenMessage(notTaken));
     });
+    QStringList tip;
+    if (!statusPanel_->toolTip().isEmpty())
+        tip << statusPanel_->toolTip();
+    if (newSpeed) {
+        const auto listed = std::find(SerialSpeeds.begin(), SerialSpeeds.end(), *newSpeed);
+        SelectItem(*m_ui->Speed, static_cast<int>(listed - SerialSpeeds.begin()));
+        tip << tr("The printer now runs at %1 Bps; the Speed list shows it.").arg(*newSpeed);
+    }
+    if (const std::string note = KeptByStoreText(kept); !note.empty()) {
+        QString sentence = Text(note);
+        sentence[0] = sentence[0].toUpper();
+        tip << tr("%1; choose it on the page to keep another.").arg(sentence);
+    }
+    statusPanel_->setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 // Without the backup nothing is written: the operator is promised the settings as they were.

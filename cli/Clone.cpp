@@ -3,6 +3,7 @@
 #include "cli/Clone.h"
 
 #include "cli/Options.h"
+#include "cli/SettingsWriting.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
@@ -63,8 +64,9 @@ CloneRow CloneOne(const PrinterSession& session, std::size_t index, const Settin
                       },
                       {},
                       {}});
-    const SettingsWriteResult result = WriteSettings(printer, outcome, profile.settings, dry);
+    row.result = WriteSettings(printer, outcome, profile.settings, dry);
     printer.Disconnect();
+    const SettingsWriteResult& result = row.result;
     row.serial = result.serial;
     row.written = result.changed.size();
     row.verified = result.verified;
@@ -111,6 +113,17 @@ int CloneSettings(const PrinterSession& session, const SettingsProfile& profile,
     }
     out << "\n";
     PrintTable(rows, dry, out);
+    // Every printer gets the same writes, so what their stores kept, and their new speed, is told once.
+    std::vector<KeptByStore> kept;
+    for (const CloneRow& row : rows)
+        for (const KeptByStore& one : row.result.keptByStore)
+            if (std::find(kept.begin(), kept.end(), one) == kept.end())
+                kept.push_back(one);
+    if (!kept.empty())
+        out << KeptByStoreNote(kept);
+    for (const CloneRow& row : rows)
+        if (row.result.newSpeed)
+            out << row.port << ": " << NewSpeedNote(*row.result.newSpeed);
     const bool all =
         std::all_of(rows.begin(), rows.end(), [](const CloneRow& row) { return row.failure.empty(); });
     return all ? ExitOk : ExitFailed;

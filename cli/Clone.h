@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "profile/SettingsProfile.h"
+#include "profile/SettingsWrites.h"
 
 #include <cstddef>
 #include <mutex>
@@ -37,6 +38,7 @@ struct CloneRow {
     std::size_t written = 0;
     std::size_t verified = 0;
     std::string failure; // empty when every setting took
+    SettingsWriteResult result;
 };
 
 // Writes the profile to every port of the session at once, one connection on a thread of its own

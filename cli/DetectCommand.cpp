@@ -24,10 +24,24 @@ std::string AttemptText(const DetectAttempt& attempt) {
 
 // "pts/3: KVD-730, --family 3 --speed 19200 (KVD-630 / KVD-730 / RT-48/ZR-4400), firmware 215"
 std::string FoundLine(std::string_view port, const DetectedPrinter& found) {
-    const std::string model = found.model ? std::string(found.model->label) : "\"" + found.name + "\"";
-    return PrintablePortName(port) + ": " + model + ", --family " + std::to_string(found.family) +
-           " --speed " + std::to_string(found.speed) + " (" + std::string(FamilyLabel(found.family)) +
-           "), firmware " + VersionText(found.firmware) + "\n";
+    return PrintablePortName(port) + ": " + DetectedModelText(found) + ", --family " +
+           std::to_string(found.family) + " --speed " + std::to_string(found.speed) + " (" +
+           std::string(FamilyLabel(found.family)) + "), firmware " + VersionText(found.firmware) + "\n";
+}
+
+// For a name that fits no model: whose handshake answered it, and what else to try.
+std::string UnknownModelNote(std::string_view port, const DetectedPrinter& found) {
+    std::string others;
+    const std::vector<std::uint8_t> families = OtherFamiliesToTry(found);
+    for (std::size_t i = 0; i < families.size(); ++i)
+        others += std::string(i == 0                     ? ""
+                              : i + 1 == families.size() ? " or "
+                                                         : ", ") +
+                  "--family " + FamilyText(families[i]);
+    return PrintablePortName(port) + ": the name fits no model this program knows; the handshake of family " +
+           FamilyText(found.family) + " answered it at " + std::to_string(found.speed) +
+           " bit/s. If that family's settings and pages do not fit it, try " + others + " with --speed " +
+           std::to_string(found.speed) + "\n";
 }
 
 std::optional<DetectAttempt> Preferred(const Options& options) {
@@ -159,8 +173,11 @@ int TellEnd(const SearchEnd& end, std::ostream& err) {
 int ReportText(const std::vector<PortSearch>& searches, const SearchEnd& end, std::ostream& out,
                std::ostream& err) {
     for (const PortSearch& search : searches)
-        if (search.result.printer)
+        if (search.result.printer) {
             out << FoundLine(search.port, *search.result.printer);
+            if (!search.result.printer->model)
+                err << "quillset-cli: " << UnknownModelNote(search.port, *search.result.printer);
+        }
     return TellEnd(end, err);
 }
 
@@ -255,7 +272,8 @@ std::string DetectSummary() {
     return "find the family and speed of the printer on the port (--family and --speed, when given, are\n"
            "      tried first), or on every port at once; at most " +
            seconds(DetectWorstCaseMs()) + ", " + seconds(SilentPortLimitMs(std::nullopt)) +
-           " on a port where nothing answers";
+           " on a port without a printer,\n"
+           "      silent or noisy";
 }
 
 } // namespace quillset::cli

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "driver/FeatureNames.h"
+#include "driver/Models.h"
 #include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
 
@@ -18,6 +19,15 @@ std::vector<std::string_view> FeaturesOf(const TDPrinter& printer) {
     return features;
 }
 
+// The model the name is taken for, and its family, which may be another than the connection's.
+std::string ModelLine(const TDPrinter& printer) {
+    const PrinterModel* model = ModelOfPrinterName(printer.PrinterName());
+    if (!model)
+        return "unknown (the name fits no model this program knows; connected as family " +
+               FamilyText(printer.PrinterFamily()) + ")";
+    return std::string(model->label) + ", of family " + FamilyText(model->family);
+}
+
 } // namespace
 
 // What the handshake found; the connection has read it all, so only the reset behind it can
@@ -25,6 +35,7 @@ std::vector<std::string_view> FeaturesOf(const TDPrinter& printer) {
 int IdentifyCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     const Outcome outcome(printer, "identify");
     out << "Printer: " << printer.PrinterName() << "\n";
+    out << "Model: " << ModelLine(printer) << "\n";
     out << "Firmware version: " << printer.FirmwareVersion() << "\n";
     out << "Link protocol: " << (printer.LinkProtocolOn() ? "on" : "off") << "\n";
     out << "Features:\n";
@@ -42,7 +53,9 @@ int IdentifyJsonCommand(TDPrinter& printer, const Arguments&, std::ostream& out,
     for (const std::string_view feature : FeaturesOf(printer))
         features.Append(JsonOut::String(feature));
     JsonOut answer = JsonAnswer("identify");
+    const PrinterModel* model = ModelOfPrinterName(printer.PrinterName());
     answer.Set("printer", PrinterString(printer.PrinterName()))
+        .Set("model", model ? JsonOut::String(model->label) : JsonOut::Null())
         .Set("family", JsonOut::Integer(printer.PrinterFamily()))
         .Set("firmware_version", JsonOut::Integer(printer.FirmwareVersion()))
         .Set("link_protocol", JsonOut::Boolean(printer.LinkProtocolOn()))

@@ -12,6 +12,7 @@
 #include "profile/SettingsProfile.h"
 #include "profile/SettingsWrites.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -122,9 +123,11 @@ int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
         if (!readings.Offers(setting.name))
             continue;
         const auto value = readings.values.find(setting.name);
-        out << std::left << std::setw(24) << setting.name << " " << std::setw(22)
-            << (value == readings.values.end() ? std::string(NotReadText) : ValueText(setting, value->second))
-            << " " << AllowedText(setting) << "\n";
+        const std::string shown = readings.writeOnly.contains(setting.name) ? std::string(WriteOnlyText)
+                                  : value == readings.values.end()          ? std::string(NotReadText)
+                                                                   : ValueText(setting, value->second);
+        out << std::left << std::setw(24) << setting.name << " " << std::setw(22) << shown << " "
+            << AllowedText(setting) << "\n";
     }
     return Finish(outcome, err);
 }
@@ -167,6 +170,7 @@ int ListSettingsJson(TDPrinter& printer, std::ostream& out, std::ostream& err) {
             .Set("kind", JsonOut::String(KindName(setting.kind)))
             .Set("value",
                  value == readings.values.end() ? JsonOut::Null() : ValueJson(setting, value->second))
+            .Set("write_only", JsonOut::Boolean(readings.writeOnly.contains(setting.name)))
             .Set("allowed", JsonOut::String(AllowedText(setting)));
         settings.Append(std::move(entry));
     }
@@ -190,16 +194,24 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
         out << "Nothing to write: the printer holds every one of these settings already\n";
     } else {
         out << (dry ? "Would write " : "Wrote ") << result.changed.size() << " settings:\n";
-        for (const std::string& name : result.changed)
-            out << "  " << name << " = " << ValueText(*FindSetting(name), wanted.find(name)->second) << "\n";
+        for (const std::string& name : result.changed) {
+            const bool writeOnly =
+                std::find(result.writeOnly.begin(), result.writeOnly.end(), name) != result.writeOnly.end();
+            out << "  " << name << " = " << ValueText(*FindSetting(name), wanted.find(name)->second)
+                << (writeOnly && !dry ? " (written; the printer cannot report it back)" : "") << "\n";
+        }
     }
     if (dry)
         return;
     for (const SettingNotTaken& setting : result.notTaken)
         out << "Did not take: " << setting.name << " (written " << setting.wanted << ", reads "
             << setting.readBack << ")\n";
-    if (result.notTaken.empty())
+    if (result.notTaken.empty() && result.verified > 0)
         out << "Read back: all " << result.verified << " settings as written\n";
+    if (!result.keptByStore.empty())
+        out << KeptByStoreNote(result.keptByStore);
+    if (result.newSpeed)
+        out << NewSpeedNote(*result.newSpeed);
 }
 
 // The line that says why nothing was written, when the outcome's own message does not.
@@ -331,6 +343,23 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
     if (session.ports.size() > 1)
         return CloneSettings(session, *profile, parsed.dryRun, out);
     return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err);
+}
+
+std::string KeptByStoreNote(const std::vector<KeptByStore>& kept) {
+    // The settings that keep another value when given: "add line-spacing=N".
+    std::string names;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const SettingDefinition* setting = FindSetting(kept[i].setting);
+        const bool number = setting && setting->kind == SettingKind::Number;
+        names +=
+            std::string(i == 0 ? "" : " or ") + std::string(kept[i].setting) + (number ? "=N" : "=VALUE");
+    }
+    return "Note: " + KeptByStoreText(kept) + "; add " + names + " to keep another\n";
+}
+
+std::string NewSpeedNote(std::uint32_t speed) {
+    return "The printer now runs at " + std::to_string(speed) + " bit/s and answers there: give --speed " +
+           std::to_string(speed) + " from now on\n";
 }
 
 int WriteSettingsCommand(const PrinterSession& session, const SettingValues& wanted,

@@ -96,6 +96,7 @@ bool TDPrinter::IdentifyOn(std::uint8_t family, std::string_view portName, std::
 bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
     traffic_.Begin();
     connectFamily_ = family;
+    portName_ = std::string(portName);
     lastConnectError_ = ConnectError::None;
     resetFailure_ = StepFailure::None;
     protocolSwitchedOn_ = false;
@@ -402,6 +403,20 @@ void TDPrinter::Disconnect() {
     port_.Close();
     connected_ = false;
     traffic_.Flush();
+}
+
+bool TDPrinter::SwitchSpeed(std::uint32_t speed) {
+    if (!connected_ || !port_.ChangeSpeed(speed))
+        return Note(StepFailure::NotOffered);
+    traffic_.Noted("port", [speed] { return "now at " + std::to_string(speed) + " bit/s"; });
+    return true;
+}
+
+bool TDPrinter::Reconnect() {
+    const std::uint32_t speed = Speed();
+    const std::string port = portName_;
+    Disconnect();
+    return Connect(static_cast<std::uint8_t>(connectFamily_), port, speed);
 }
 
 bool TDPrinter::PowerOff(bool sendCommand) {

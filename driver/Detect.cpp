@@ -169,8 +169,9 @@ DetectResult DetectPrinter(TDPrinter& printer, std::string_view port,
         const PrinterModel* model = ModelOfPrinterName(printer.PrinterName());
         if (!model || model->family == attempt.family) {
             result.end = DetectEnd::Found;
-            result.printer = DetectedPrinter{attempt.family, attempt.speed, printer.PrinterName(),
-                                             printer.FirmwareVersion(), model};
+            result.printer = DetectedPrinter{
+                attempt.family, attempt.speed,           printer.PrinterName(), printer.FirmwareVersion(),
+                model,          printer.LinkProtocolOn()};
             return result;
         }
         // Heard in another family's handshake: its own comes next, at the speed it answered at.
@@ -189,10 +190,23 @@ std::string BoundText(std::uint32_t ms) {
     return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
-std::string DetectedText(const DetectedPrinter& printer) {
-    const std::string model = printer.model ? std::string(printer.model->label) : "\"" + printer.name + "\"";
-    return model + " at " + std::to_string(printer.speed) + " bit/s (" +
-           std::string(FamilyLabel(printer.family)) + ")";
+std::string DetectedModelText(const DetectedPrinter& printer) {
+    return printer.model ? std::string(printer.model->label) : "unknown model \"" + printer.name + "\"";
+}
+
+// In the link protocol only the KVD family and an RT-37 switched on answer; without it an RT-37
+// in raw mode, an MVT-26 and a KVD printer that answers no probe all answer the identification.
+std::vector<std::uint8_t> OtherFamiliesToTry(const DetectedPrinter& printer) {
+    if (printer.model)
+        return {};
+    const std::vector<std::uint8_t> answering =
+        printer.linkProtocol ? std::vector<std::uint8_t>{FamilyRT37, FamilyKVD}
+                             : std::vector<std::uint8_t>{FamilyRT37, FamilyMVT26, FamilyKVD};
+    std::vector<std::uint8_t> others;
+    for (const std::uint8_t family : answering)
+        if (family != printer.family)
+            others.push_back(family);
+    return others;
 }
 
 } // namespace quillset

@@ -37,7 +37,7 @@ constexpr std::array<std::uint32_t, 8> DetectSpeeds{115200, 57600, 9600, 19200, 
 constexpr std::uint8_t ListeningFamily = FamilyKVD;
 constexpr std::size_t MaxConfirmations = 1;
 
-// The attempts a search makes on a port where nothing answers: the preferred one first, then the
+// The attempts a search makes on a port where nothing identifies itself: the preferred one first, then the
 // listening handshake at every speed.
 std::vector<DetectAttempt> DetectPlan(const std::optional<DetectAttempt>& preferred);
 
@@ -47,18 +47,20 @@ std::vector<DetectAttempt> DetectPlan(const std::optional<DetectAttempt>& prefer
 // pause of a handshake, the RT-37's switch back and closing the port).
 std::uint32_t AttemptBudgetMs(const DetectAttempt& attempt);
 std::uint32_t AttemptLimitMs(const DetectAttempt& attempt);
-// The most a search may take on a port where nothing answers, and whatever answers on it.
+// The most a search may take on a port where nothing identifies itself (silent, or any noise), and
+// whatever answers on it.
 std::uint32_t SilentPortLimitMs(const std::optional<DetectAttempt>& preferred);
 std::uint32_t DetectLimitMs(const std::optional<DetectAttempt>& preferred);
 // The figure to state: with the slowest preferred attempt, so it holds whatever was preferred.
 std::uint32_t DetectWorstCaseMs();
 
 struct DetectedPrinter {
-    std::uint8_t family = 0;
+    std::uint8_t family = 0; // the family whose own handshake identified the printer
     std::uint32_t speed = 0;
     std::string name; // as the printer identified itself
     std::uint16_t firmware = 0;
-    const PrinterModel* model = nullptr; // null: a name the catalogue does not know
+    const PrinterModel* model = nullptr; // null: a name that fits no model
+    bool linkProtocol = false;           // it answered the probe in the link protocol
 };
 
 enum class DetectEnd { Found, NothingFound, Cancelled, PortFailed };
@@ -85,8 +87,12 @@ DetectResult DetectPrinter(TDPrinter& printer, std::string_view port,
 // A bound in seconds, rounded up to the tenth: "25.1 s".
 std::string BoundText(std::uint32_t ms);
 
-// "KVD-730 at 19200 bit/s (KVD-630 / KVD-730 / RT-48/ZR-4400)", or the name as given when the
-// catalogue does not know it.
-std::string DetectedText(const DetectedPrinter& printer);
+// "KVD-730", or for a name that fits no model: unknown model "Foo 9000".
+std::string DetectedModelText(const DetectedPrinter& printer);
+
+// A printer of a name that fits no model is reported in the family whose handshake identified it;
+// these are the other families whose handshakes a printer answering that way may belong to (an
+// RT-21 is known by its name alone), for the operator to try when that family's pages do not fit.
+std::vector<std::uint8_t> OtherFamiliesToTry(const DetectedPrinter& printer);
 
 } // namespace quillset

@@ -1,5 +1,6 @@
 #include "driver/Models.h"
 
+#include "driver/ConnectionTables.h"
 #include "driver/TDPrinter.h"
 
 #include <array>
@@ -9,15 +10,26 @@ namespace quillset {
 
 namespace {
 
+// The texts the model tests look for. The RT-21 is known by its whole name, which its handshake
+// demands; the MVT-26, which no page tells apart, by its own.
+constexpr auto RT21Marks = std::to_array<std::string_view>({RT21Identity});
+constexpr auto RT37Marks = std::to_array<std::string_view>({"RT37"});
+constexpr auto MVT26Marks = std::to_array<std::string_view>({"MVT-26"});
+constexpr auto KVD630Marks = std::to_array<std::string_view>({"KVD-630"});
+constexpr auto KVD730Marks = std::to_array<std::string_view>({"KVD-730"});
+constexpr auto RT48Marks = std::to_array<std::string_view>({"RT-48", "RT48"});
+constexpr auto ZR4400Marks = std::to_array<std::string_view>({"ZR-4400"});
+constexpr auto SQT90Marks = std::to_array<std::string_view>({"SQT-90"});
+
 constexpr auto Models = std::to_array<PrinterModel>({
-    {"rt21", "RT-21", FamilyRT21, "Pocket Print RT21"},
-    {"rt37", "RT-37", FamilyRT37, "RT37 Mobile"},
-    {"mvt26", "MVT-26", FamilyMVT26, "MVT-26"},
-    {"kvd630", "KVD-630", FamilyKVD, "KVD-630"},
-    {"kvd730", "KVD-730", FamilyKVD, "KVD-730"},
-    {"rt48", "RT-48", FamilyKVD, "RT-48"},
-    {"zr4400", "ZR-4400", FamilyKVD, "ZR-4400"},
-    {"sqt90", "SQT-90", FamilyKVD, "SQT-90"},
+    {"rt21", "RT-21", FamilyRT21, RT21Identity, RT21Marks, true},
+    {"rt37", "RT-37", FamilyRT37, "RT37 Mobile", RT37Marks},
+    {"mvt26", "MVT-26", FamilyMVT26, "MVT-26", MVT26Marks},
+    {"kvd630", "KVD-630", FamilyKVD, "KVD-630", KVD630Marks},
+    {"kvd730", "KVD-730", FamilyKVD, "KVD-730", KVD730Marks},
+    {"rt48", "RT-48", FamilyKVD, "RT-48", RT48Marks},
+    {"zr4400", "ZR-4400", FamilyKVD, "ZR-4400", ZR4400Marks},
+    {"sqt90", "SQT-90", FamilyKVD, "SQT-90", SQT90Marks},
 });
 
 constexpr auto FamilyLabels = std::to_array<std::string_view>({
@@ -52,10 +64,16 @@ const PrinterModel* FindPrinterModel(std::string_view name) {
 
 const PrinterModel* ModelOfPrinterName(std::string_view identified) {
     const PrinterModel* found = nullptr;
+    std::size_t longest = 0;
     for (const PrinterModel& model : Models)
-        if (identified.find(model.printerName) != std::string_view::npos &&
-            (!found || model.printerName.size() > found->printerName.size()))
-            found = &model;
+        for (const std::string_view mark : model.marks) {
+            const bool holds =
+                model.wholeNameOnly ? identified == mark : identified.find(mark) != std::string_view::npos;
+            if (holds && mark.size() > longest) {
+                found = &model;
+                longest = mark.size();
+            }
+        }
     return found;
 }
 

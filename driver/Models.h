@@ -7,14 +7,19 @@
 
 namespace quillset {
 
-// The printer models the tool knows: how an operator names one and how the printer names itself
-// in its identification reply, which is what the logo limits (logo/LogoImage.h) and the model
-// tests of the pages look at.
+// The printer models the tool knows: how an operator names one, how the catalogue's printer names
+// itself in its identification reply, and the texts by which any name of its is known. A firmware
+// words its name as it likes ("RT37 Mobile", "RT37 Printer"): the model tests of the pages, the
+// logo limits (logo/LogoImage.h) and the feeds look for a text inside it, case-sensitively, and so
+// does the model a name is taken for.
 struct PrinterModel {
-    std::string_view key;         // "kvd730"
-    std::string_view label;       // "KVD-730"
-    std::uint8_t family = 0;      // the Family list's index
-    std::string_view printerName; // "KVD-730", "Pocket Print RT21"
+    std::string_view key;                    // "kvd730"
+    std::string_view label;                  // "KVD-730"
+    std::uint8_t family = 0;                 // the Family list's index
+    std::string_view printerName;            // "KVD-730", "Pocket Print RT21": the catalogue's own
+    std::span<const std::string_view> marks; // a name holding one of these is this model's
+    // The RT-21's handshake takes its name only whole: no other wording of it connects.
+    bool wholeNameOnly = false;
 };
 
 std::span<const PrinterModel> PrinterModels();
@@ -22,8 +27,8 @@ std::span<const PrinterModel> PrinterModels();
 // By key or label, in any case and with or without the dash: "KVD-730", "kvd730", "Kvd-730".
 const PrinterModel* FindPrinterModel(std::string_view name);
 
-// The model whose printer name the identified name holds (the longest such, case-sensitively, as
-// the model tests look), or null for a name the catalogue does not know.
+// The model whose mark the identified name holds, case-sensitively, as the model tests look (the
+// longest mark found wins), or null for a name that fits no model.
 const PrinterModel* ModelOfPrinterName(std::string_view identified);
 
 // The family as the window's Printer list names it: "RT-21", ..., "KVD-630 / KVD-730 / RT-48/ZR-4400".

@@ -16,6 +16,8 @@ namespace quillset {
 // A reading that was asked for and did not come; an unset clock.
 constexpr std::string_view NotReadText = "(not read)";
 constexpr std::string_view NotSetText = "(not set)";
+// A setting the printer takes and cannot report back.
+constexpr std::string_view WriteOnlyText = "(not reported)";
 
 // What a reading shows: its text, NotReadText when it was asked and did not come, NotSetText for
 // an unset clock, and nothing when it was not asked.

@@ -150,6 +150,16 @@ std::optional<std::uint8_t> SpeedCodeFor(std::uint8_t family, std::size_t speedI
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> SpeedTakenFor(std::uint8_t family, std::size_t speedIndex) {
+    const std::optional<std::uint8_t> code = SpeedCodeFor(family, speedIndex);
+    if (!code)
+        return std::nullopt;
+    for (std::size_t index = 0; index < SerialSpeeds.size(); ++index)
+        if (SpeedCodeFor(family, index) == code)
+            return SerialSpeeds[index];
+    return std::nullopt;
+}
+
 std::optional<OneByteCommand> SpeedCommand(std::uint8_t family, std::size_t speedIndex) {
     const std::optional<std::uint8_t> code = SpeedCodeFor(family, speedIndex);
     if (!code)

@@ -4,6 +4,9 @@
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 
+#include <algorithm>
+#include <span>
+
 namespace quillset {
 
 namespace {
@@ -29,22 +32,66 @@ SettingStep SendingBuilt(TDPrinter& printer, std::string what, const std::option
     return {std::move(what), [&printer, command] { return printer.SendBuilt(command); }, pauseMs};
 }
 
+// A speed command the printer took, and the port behind it at the speed the printer now runs
+// at: whatever follows goes at that speed.
+template <class Command>
+SettingStep SwitchingSpeed(TDPrinter& printer, std::string what, const std::optional<Command>& command,
+                           std::optional<std::uint32_t> speed, std::uint32_t pauseMs = 0) {
+    return {std::move(what),
+            [&printer, command, speed] {
+                return printer.SendBuilt(command) && speed && printer.SwitchSpeed(*speed);
+            },
+            pauseMs};
+}
+
+// The print state every connection sends is what the printer works with, and a store keeps it.
+std::string DensityName(std::span<const std::string_view> names, std::uint16_t index) {
+    return index < names.size() ? std::string(names[index]) : "index " + std::to_string(index);
+}
+
 // A new speed goes out with the store and the self-test in one send, because the printer
 // stops listening at the old speed. At 38400 the RT-37 has no code of its own (it would take
 // 19200's), so the speed is kept.
 void AddRT37Store(TDPrinter& printer, const RT37SettingsWrite& write, SettingSteps& steps) {
+    std::vector<KeptByStore> keeps;
+    if (!write.density)
+        keeps.push_back({"print-density", "the density", DensityName(RT37DensityNames, printer.Intensity)});
     const bool keepSpeed = !write.speedIndex || *write.speedIndex == write.connectedSpeedIndex ||
                            write.connectedSpeedIndex == Speed38400;
     if (!keepSpeed) {
-        steps.push_back(SendingBuilt(printer, "the speed change with the store",
-                                     RT37SpeedChangeCommand(*write.speedIndex)));
+        steps.push_back(SwitchingSpeed(printer, "the speed change with the store",
+                                       RT37SpeedChangeCommand(*write.speedIndex),
+                                       SpeedTakenFor(FamilyRT37, *write.speedIndex)));
+        steps.back().keeps = keeps;
         return;
     }
     steps.push_back(Sending(printer, "the store command", StoreRT37SettingsCommand, FlashWriteMs));
+    steps.back().keeps = keeps;
     steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
 }
 
 } // namespace
+
+std::vector<KeptByStore> KeptByStores(const SettingSteps& steps, std::size_t taken) {
+    std::vector<KeptByStore> kept;
+    for (std::size_t i = 0; i < std::min(taken, steps.size()); ++i)
+        for (const KeptByStore& one : steps[i].keeps)
+            if (std::find(kept.begin(), kept.end(), one) == kept.end())
+                kept.push_back(one);
+    return kept;
+}
+
+std::string KeptByStoreText(const std::vector<KeptByStore>& kept) {
+    if (kept.empty())
+        return {};
+    std::string text = "the store command also keeps ";
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        text += std::string(i == 0                 ? ""
+                            : i + 1 == kept.size() ? " and "
+                                                   : ", ") +
+                std::string(kept[i].what) + " " + kept[i].value;
+    return text + " that every connection sets";
+}
 
 void RunSteps(Outcome& outcome, const SettingSteps& steps) {
     outcome.Expect(steps.size());
@@ -124,15 +171,25 @@ SettingSteps KvdSettingSteps(TDPrinter& printer, const KvdSettingsWrite& write) 
             steps.push_back(
                 SendingBuilt(printer, "the line spacing", KvdLineSpacingCommand(general.lineSpacing)));
         steps.push_back(Sending(printer, "the store command", StoreKvdSettingsCommand, FlashWriteMs));
+        if (general.lineSpacing == 0)
+            steps.back().keeps.push_back(
+                {"line-spacing", "the line spacing", std::to_string(printer.LineSpacing)});
+        if (!general.density)
+            steps.back().keeps.push_back(
+                {"density", "the density", DensityName(KvdDensityNames, printer.Intensity)});
     }
     if (write.switches)
         steps.push_back(Sending(printer, "the switches", SwitchesCommand(*write.switches), FlashWriteMs));
     if (write.speedIndex && *write.speedIndex != write.connectedSpeedIndex)
-        steps.push_back(SendingBuilt(printer, "the serial speed", SpeedCommand(FamilyKVD, *write.speedIndex),
-                                     FlashWriteMs));
+        steps.push_back(KvdSpeedStep(printer, *write.speedIndex));
     if (!steps.empty())
         steps.push_back({"the self-test", [&printer] { return printer.PrintSelfTest(false); }});
     return steps;
+}
+
+SettingStep KvdSpeedStep(TDPrinter& printer, std::size_t speedIndex) {
+    return SwitchingSpeed(printer, "the serial speed", SpeedCommand(FamilyKVD, speedIndex),
+                          SpeedTakenFor(FamilyKVD, speedIndex), FlashWriteMs);
 }
 
 SettingSteps BluetoothSteps(TDPrinter& printer, const BluetoothWrite& write) {

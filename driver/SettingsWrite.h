@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillset {
@@ -20,13 +21,30 @@ namespace quillset {
 // Set Settings buttons and for the command line's settings, restore and clone alike: whoever
 // writes a printer's settings sends the same commands.
 
+// A stored setting that a store command keeps from the print state every connection sets
+// (ResetPrintState), because the write does not send it: nobody asked for it, and the printer
+// cannot report it back.
+struct KeptByStore {
+    std::string_view setting; // as settings set and a profile name it: "line-spacing"
+    std::string_view what;    // "the line spacing"
+    std::string value;        // "28"
+    bool operator==(const KeptByStore&) const = default;
+};
+
 // One command of a settings write, and the pause the printer needs after it.
 struct SettingStep {
     std::string what;
     std::function<bool()> send;
     std::uint32_t pauseMs = 0;
+    std::vector<KeptByStore> keeps{}; // a store command's
 };
 using SettingSteps = std::vector<SettingStep>;
+
+// What the store commands among the first `taken` steps keep besides what they were sent, each once.
+std::vector<KeptByStore> KeptByStores(const SettingSteps& steps, std::size_t taken);
+// "the store command also keeps the line spacing 28 and the density 100% that every connection
+// sets"; empty for none.
+std::string KeptByStoreText(const std::vector<KeptByStore>& kept);
 
 // The flash needs this long to take a store before the printer listens again.
 constexpr std::uint32_t FlashWriteMs = 1500;
@@ -82,7 +100,11 @@ struct KvdSettingsWrite {
     std::size_t connectedSpeedIndex = 0;
 };
 // The general settings and their store, the switches, a new speed, and the self-test behind them.
+// The printer runs at a new speed as soon as it has taken ESC S, so the port follows it at once
+// and the self-test goes at the new speed.
 SettingSteps KvdSettingSteps(TDPrinter& printer, const KvdSettingsWrite& write);
+// ESC S for the speed of that list index, the port at the new speed behind it, and the flash's pause.
+SettingStep KvdSpeedStep(TDPrinter& printer, std::size_t speedIndex);
 
 struct BluetoothWrite {
     bool savePairing = false;

@@ -206,6 +206,14 @@ public:
     // refused while connected.
     bool IdentifyOn(std::uint8_t family, std::string_view portName, std::uint32_t speed);
     void Disconnect();
+    // The connection's port at the speed the printer runs at once it has taken a speed command:
+    // whatever is sent next goes at that speed. False when the port refuses the speed.
+    [[nodiscard]] bool SwitchSpeed(std::uint32_t speed);
+    // Disconnects and connects again, same family and port, at the port's speed: a printer that
+    // has just taken a new speed is then known to run at it.
+    [[nodiscard]] bool Reconnect();
+    // The speed the port runs at, bit/s: the one connected at, or the one switched to.
+    std::uint32_t Speed() const { return port_.PortSpeed(); }
     // True when the power-off command was taken (always true without it).
     bool PowerOff(bool sendCommand);
     bool Handshake();
@@ -498,6 +506,7 @@ private:
     SendName sendName_;
     SecretSpan sendSecret_;
     int connectFamily_ = 0;
+    std::string portName_; // as the last connection was given it
     // The last handshake sent the RT-37 its protocol-on packet.
     bool protocolSwitchedOn_ = false;
     std::function<bool()> stopCheck_;

@@ -43,6 +43,13 @@ void SerialDevice::MarkGone() {
     lastError_ = PortError::Gone;
 }
 
+bool SerialDevice::ChangeSpeed(std::uint32_t speed) {
+    if (!IsOpen() || gone_ || !Configure(speed))
+        return false;
+    speed_ = speed;
+    return true;
+}
+
 void SerialDevice::SetStopCheck(StopCheck check) {
     stopCheck_ = std::move(check);
     stopped_ = false;

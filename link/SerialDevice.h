@@ -82,8 +82,12 @@ public:
     // The descriptor on POSIX, the HANDLE on Windows; -1 when closed.
     std::intptr_t Handle() const { return handle_; }
     PortError LastError() const { return lastError_; }
-    // The speed of the last Open that succeeded.
+    // The speed of the last Open or ChangeSpeed that succeeded.
     std::uint32_t Speed() const { return speed_; }
+    // The open line at another speed, as a printer that has just stored one runs at it from then
+    // on; the rest of the configuration stays. False (the speed as it was) when the device is
+    // closed or gone or refuses the speed.
+    bool ChangeSpeed(std::uint32_t speed);
 
     // Asked at least every IdleSliceMs while a read or write waits for the device. Once it says
     // stop, the wait ends and the device takes no more reads or writes, as if it had gone, until

@@ -245,6 +245,12 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
     const Millis totalDeadline = NowMs() + totalMs;
     std::size_t count = 0;
     while (count < length) {
+        // Asked before every wait, not only when one times out: on a line that keeps sending, a
+        // wait never does, and the stop would never be heard.
+        if (stopCheck_ && stopCheck_()) {
+            stopped_ = true;
+            break;
+        }
         // Before the first byte the total timeout rules; after it, also the gap between bytes.
         Millis deadline = totalDeadline;
         const Millis waitStart = NowMs();

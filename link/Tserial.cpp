@@ -15,6 +15,13 @@ void Tserial::Close() {
     device_.Close();
 }
 
+bool Tserial::ChangeSpeed(std::uint32_t speed) {
+    if (!device_.ChangeSpeed(speed))
+        return false;
+    portSpeed_ = speed;
+    return true;
+}
+
 // The port's own total timeout never carries a read past the caller's deadline.
 int Tserial::ReadOnce(std::uint8_t* data, std::size_t length, Millis deadline) {
     const Millis total = ReadTotalConstantMs + ReadTotalPerByteMs * static_cast<Millis>(length);

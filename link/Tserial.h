@@ -22,6 +22,8 @@ public:
 
     bool Open(std::string_view name, std::uint32_t speed);
     void Close();
+    // The open port at another speed (SerialDevice::ChangeSpeed).
+    bool ChangeSpeed(std::uint32_t speed);
 
     // Bytes written; 0 when data is absent; -1 when the port is not open. A port that went
     // away returns what was written before it did.

@@ -89,7 +89,7 @@ bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfil
         const std::string& name = settings.memberNames[i];
         const JsonValue& value = settings.memberValues[i];
         const SettingDefinition* setting = FindSetting(name);
-        if (!setting || setting->family != family) {
+        if (!setting || !SettingOfFamily(*setting, family)) {
             error = LineError(settings.memberLines[i], "\"" + name + "\" is no setting of the " +
                                                            std::string(FamilyKey(family)) + " family");
             return false;

@@ -46,7 +46,13 @@ constexpr SettingDefinition Switch(std::string_view name, int number) {
     return {name, FamilyKVD, G::Switches, K::Switch, SwitchText(number), 0, 0, {}, number - 1};
 }
 
-constexpr std::array<SettingDefinition, 51> Definitions{{
+constexpr auto SpeedNames = [] {
+    std::array<std::string_view, SerialSpeeds.size()> names{"1200",  "2400",  "4800",  "9600",
+                                                            "19200", "38400", "57600", "115200"};
+    return names;
+}();
+
+constexpr std::array<SettingDefinition, 54> Definitions{{
     Row("sound", G::Sound, 0),
     Row("power-on-beep", G::Sound, 1),
     Row("magstripe-beep", G::Sound, 2),
@@ -67,6 +73,8 @@ constexpr std::array<SettingDefinition, 51> Definitions{{
     {"auto-off-seconds", FamilyRT37, G::AutoOff, K::Number, "AutOff Time (sec):", 0, MaxAutoOffSeconds},
     {"usb-auto-off-seconds", FamilyRT37, G::UsbAutoOff, K::Number, "AutOff USB (sec):", 0, MaxAutoOffSeconds},
     {"profile", FamilyRT37, G::Profile, K::Choice, "Predefined:", 0, 0, RT37ProfileNames},
+    {"print-density", FamilyRT37, G::Density, K::Choice, "Print Density:", 0, 0, RT37DensityNames, 0, false,
+     true},
     Switch("switch1", 1),
     Switch("switch2", 2),
     Switch("switch3", 3),
@@ -81,6 +89,17 @@ constexpr std::array<SettingDefinition, 51> Definitions{{
     {"code-page", FamilyKVD, G::General, K::Choice, "Codepage:", 0, 0, KvdCodePageNames},
     {"density", FamilyKVD, G::General, K::Choice, "Print Density:", 0, 0, KvdDensityNames},
     {"auto-off-minutes", FamilyKVD, G::General, K::Number, "AutOff Time (min):", 0, KvdMaxAutoOffMinutes},
+    {"line-spacing",
+     FamilyKVD,
+     G::General,
+     K::Number,
+     "Default linespace",
+     1,
+     MaxLineSpacing,
+     {},
+     0,
+     false,
+     true},
     {"bluetooth.save-pairing", FamilyKVD, G::Bluetooth, K::Switch, "Save pairing info"},
     {"bluetooth.name", FamilyKVD, G::Bluetooth, K::Text, "Device Name:", 0, NetworkTextMax},
     {"bluetooth.pairing-key",
@@ -107,6 +126,8 @@ constexpr std::array<SettingDefinition, 51> Definitions{{
     {"lan.mask", FamilyKVD, G::Lan, K::Address, "Mask:", 0, 0, {}, LanMask},
     {"lan.gateway", FamilyKVD, G::Lan, K::Address, "Gateway:", 0, 0, {}, LanGateway},
     {"lan.port", FamilyKVD, G::Lan, K::Number, "Port:", 1, MaxPort, {}, LanPort},
+    {"speed", BothSetupFamilies, G::Speed, K::Number, "Serial Speed:", 1200, 115200, SpeedNames, 0, false,
+     true},
 }};
 
 std::string Lower(std::string_view text) {
@@ -142,13 +163,16 @@ bool IsAddress(std::string_view text) {
 
 // --- Where the readings are --------------------------------------------------------------------
 
-// A reading as it came: absent (the printer has no such setting), not read, or a value.
+// A reading as it came: absent (the printer has no such setting), not read, or a value; or the
+// setting of one the printer cannot report.
 struct Found {
     bool offered = false;
     std::optional<SettingValue> value;
+    bool writeOnly = false;
 };
 
 constexpr Found Absent{};
+constexpr Found WriteOnly{true, std::nullopt, true};
 Found NotRead() {
     return {true, std::nullopt};
 }
@@ -298,15 +322,23 @@ Found LanReading(const SettingDefinition& setting, const PrinterInformation& inf
 }
 
 Found ReadingOf(const SettingDefinition& setting, const TDPrinter& printer, const PrinterInformation& info) {
-    if (setting.family != printer.PrinterFamily())
+    if (!SettingOfFamily(setting, printer.PrinterFamily()))
         return Absent;
     switch (setting.group) {
+    case G::Density:
+        return printer.NameContainsAny(RT37SetupNames) ? WriteOnly : Absent;
+    case G::Speed:
+        // Decided from the rest, in ReadSettingValues.
+        return Absent;
     case G::Switches:
         if (!printer.NameContainsAny(KvdSetupNames))
             return Absent;
         return Value(
             printer.HasFeature(static_cast<Feature>(static_cast<int>(Feature::Switch1) + setting.item)));
     case G::General:
+        // The line spacing goes with the general settings' write.
+        if (setting.writeOnly)
+            return info.general.Asked() ? WriteOnly : Absent;
         return GeneralReading(setting, info);
     case G::Bluetooth:
         return BluetoothReading(setting, info);
@@ -323,6 +355,11 @@ Found ReadingOf(const SettingDefinition& setting, const TDPrinter& printer, cons
 
 std::span<const SettingDefinition> SettingDefinitions() {
     return Definitions;
+}
+
+bool SettingOfFamily(const SettingDefinition& setting, std::uint8_t family) {
+    return setting.family == family ||
+           (setting.family == BothSetupFamilies && (family == FamilyRT37 || family == FamilyKVD));
 }
 
 const SettingDefinition* FindSetting(std::string_view name) {
@@ -346,7 +383,9 @@ std::string AllowedText(const SettingDefinition& setting) {
     case K::Switch:
         return "on | off";
     case K::Number:
-        return std::to_string(setting.lowest) + "-" + std::to_string(setting.highest);
+        if (setting.choices.empty())
+            return std::to_string(setting.lowest) + "-" + std::to_string(setting.highest);
+        [[fallthrough]];
     case K::Choice: {
         std::string text;
         for (const std::string_view choice : setting.choices)
@@ -370,10 +409,15 @@ bool ValueAllowed(const SettingDefinition& setting, const SettingValue& value, s
         error = name + " is on or off (true or false)";
         return false;
     case K::Number: {
+        // A number of a list (the speeds) is one of its choices' numbers.
         const int* number = std::get_if<int>(&value);
-        if (number && *number >= setting.lowest && *number <= setting.highest)
+        const bool listed = setting.choices.empty() ||
+                            (number && std::find(setting.choices.begin(), setting.choices.end(),
+                                                 std::to_string(*number)) != setting.choices.end());
+        if (number && *number >= setting.lowest && *number <= setting.highest && listed)
             return true;
-        error = name + " takes a whole number from " + AllowedText(setting);
+        error = name + (setting.choices.empty() ? " takes a whole number from " : " takes one of: ") +
+                AllowedText(setting);
         return false;
     }
     default:
@@ -480,9 +524,16 @@ SettingReadings ReadSettingValues(const TDPrinter& printer, const PrinterInforma
         Found found = ReadingOf(setting, printer, info);
         if (found.value)
             readings.values.emplace(std::string(setting.name), std::move(*found.value));
+        else if (found.writeOnly)
+            readings.writeOnly.emplace(setting.name);
         else if (found.offered)
             readings.notRead.emplace(setting.name);
     }
+    // A printer with settings of its own takes a serial speed too.
+    const bool hasSettings = !readings.values.empty() || !readings.notRead.empty();
+    for (const SettingDefinition& setting : Definitions)
+        if (hasSettings && setting.group == G::Speed && SettingOfFamily(setting, printer.PrinterFamily()))
+            readings.writeOnly.emplace(setting.name);
     return readings;
 }
 

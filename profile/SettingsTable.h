@@ -39,12 +39,17 @@ enum class SettingGroup {
     AutoOff,
     UsbAutoOff,
     Profile,
+    Density, // the RT-37's, sent before the store
     General,
     Switches,
     Bluetooth,
     Wifi,
     Lan,
+    Speed, // written last: the printer runs at it from then on
 };
+
+// The family of a setting that both setup families have: the serial speed.
+constexpr std::uint8_t BothSetupFamilies = 0xFF;
 
 using SettingValue = std::variant<bool, int, std::string>;
 using SettingValues = std::map<std::string, SettingValue, std::less<>>;
@@ -60,7 +65,13 @@ struct SettingDefinition {
     std::span<const std::string_view> choices{};
     int item = 0; // the option row, the switch, the engine or network field it stands for
     bool secret = false;
+    // Written, but never reported back by the printer: no reading has it and no backup keeps it,
+    // and a write of it cannot be verified.
+    bool writeOnly = false;
 };
+
+// Whether the setting is one of that family's.
+bool SettingOfFamily(const SettingDefinition& setting, std::uint8_t family);
 
 // In the order files and listings show them: the RT-37's, then the KVD family's.
 std::span<const SettingDefinition> SettingDefinitions();
@@ -84,12 +95,16 @@ std::optional<std::string> TextOf(const SettingValues& values, std::string_view 
 std::optional<int> ChoiceOf(const SettingValues& values, std::string_view name);
 
 // The settings one printer has, as read: a value, or named among notRead when the printer offers
-// the setting but its reading did not come or made no sense. A setting in neither it does not have.
+// the setting but its reading did not come or made no sense, or among writeOnly when it has the
+// setting and cannot report it. A setting in none it does not have.
 struct SettingReadings {
     SettingValues values;
     std::set<std::string, std::less<>> notRead;
+    std::set<std::string, std::less<>> writeOnly;
 
-    bool Offers(std::string_view name) const { return values.contains(name) || notRead.contains(name); }
+    bool Offers(std::string_view name) const {
+        return values.contains(name) || notRead.contains(name) || writeOnly.contains(name);
+    }
 };
 
 // What the settings reading found (ReadPrinterSettings), with the switches of the identification.

@@ -4,6 +4,7 @@
 #include "driver/InformationTables.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
+#include "driver/SettingsCommands.h"
 
 #include <algorithm>
 #include <map>
@@ -59,6 +60,24 @@ std::uint16_t Port(const SettingValues& values, std::string_view name) {
     return static_cast<std::uint16_t>(Number(values, name, 1));
 }
 
+std::optional<std::size_t> SpeedIndexOf(std::uint32_t speed) {
+    const auto found = std::find(SerialSpeeds.begin(), SerialSpeeds.end(), speed);
+    if (found == SerialSpeeds.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(found - SerialSpeeds.begin());
+}
+
+// The speed a plan writes, by its index in the Speed list, and the one the connection runs at.
+std::optional<std::size_t> WantedSpeedIndex(const SettingsPlan& plan) {
+    const std::optional<int> speed =
+        plan.groups.contains(G::Speed) ? NumberOf(plan.target, "speed") : std::nullopt;
+    return speed ? SpeedIndexOf(static_cast<std::uint32_t>(*speed)) : std::nullopt;
+}
+
+std::size_t ConnectedSpeedIndex(const TDPrinter& printer) {
+    return SpeedIndexOf(printer.Speed()).value_or(0);
+}
+
 RT37SettingsWrite RT37Write(const TDPrinter& printer, const SettingsPlan& plan) {
     RT37PageValues page;
     for (const SettingDefinition& setting : SettingDefinitions())
@@ -73,12 +92,21 @@ RT37SettingsWrite RT37Write(const TDPrinter& printer, const SettingsPlan& plan) 
 
     const std::map<int, int> all = RT37Registers(page, printer.FirmwareVersion());
     RT37SettingsWrite write;
-    for (const SettingGroup group : plan.groups)
-        for (const int number : GroupRegisters().at(group))
+    for (const SettingGroup group : plan.groups) {
+        const auto numbers = GroupRegisters().find(group);
+        if (numbers == GroupRegisters().end())
+            continue;
+        for (const int number : numbers->second)
             if (const auto value = all.find(number); value != all.end())
                 write.registers.insert(*value);
+    }
     if (plan.groups.contains(G::Profile))
         write.profile = page.profile;
+    // Not asked for, the density is the one the connection set, which the store keeps.
+    if (const std::optional<int> density = ChoiceIndex(plan.target, "print-density"))
+        write.density = static_cast<std::uint8_t>(*density);
+    write.speedIndex = WantedSpeedIndex(plan);
+    write.connectedSpeedIndex = ConnectedSpeedIndex(printer);
     return write;
 }
 
@@ -87,7 +115,8 @@ KvdSettingsWrite KvdWrite(const SettingsPlan& plan) {
     if (plan.groups.contains(G::General))
         write.general =
             KvdGeneralWrite{Number(plan.target, "auto-off-minutes"), ChoiceIndex(plan.target, "code-page"),
-                            ChoiceIndex(plan.target, "country"), ChoiceIndex(plan.target, "density")};
+                            ChoiceIndex(plan.target, "country"), ChoiceIndex(plan.target, "density"),
+                            Number(plan.target, "line-spacing")};
     if (plan.groups.contains(G::Switches)) {
         std::array<bool, SwitchCount> switches{};
         for (std::size_t sw = 0; sw < switches.size(); ++sw)
@@ -122,10 +151,11 @@ void Append(SettingSteps& steps, SettingSteps more) {
 }
 
 // Every setting a write sends must be known, or the write would send what the control happened
-// to hold; a secret the profile left out is resent as the printer reported it.
+// to hold; a secret the profile left out is resent as the printer reported it. One the printer
+// cannot report is sent only when given.
 bool GroupsComplete(const SettingsPlan& plan, const SettingReadings& current, std::string& refusal) {
     for (const SettingDefinition& setting : SettingDefinitions())
-        if (plan.groups.contains(setting.group) && current.Offers(setting.name) &&
+        if (plan.groups.contains(setting.group) && !setting.writeOnly && current.Offers(setting.name) &&
             !plan.target.contains(setting.name)) {
             refusal = std::string(setting.name) +
                       " is not known: it is not in the settings given and the printer's "
@@ -133,6 +163,15 @@ bool GroupsComplete(const SettingsPlan& plan, const SettingReadings& current, st
             return false;
         }
     return true;
+}
+
+// A speed the family has no code of its own for would leave the printer at another one.
+bool SpeedWritable(const TDPrinter& printer, int speed, std::string& refusal) {
+    const std::optional<std::size_t> index = SpeedIndexOf(static_cast<std::uint32_t>(speed));
+    if (index && SpeedTakenFor(printer.PrinterFamily(), *index) == static_cast<std::uint32_t>(speed))
+        return true;
+    refusal = "the " + printer.PrinterName() + " cannot run at " + std::to_string(speed) + " bit/s";
+    return false;
 }
 
 } // namespace
@@ -154,7 +193,12 @@ std::optional<SettingsPlan> PlanSettings(const TDPrinter& printer, const Setting
         if (!ValueAllowed(*setting, value, refusal))
             return std::nullopt;
         const SettingValue* now = Find(current.values, name);
-        if (!now || *now != value) {
+        if (setting->group == G::Speed && !SpeedWritable(printer, std::get<int>(value), refusal))
+            return std::nullopt;
+        // The printer runs at the speed it answers at.
+        const bool connectionSpeed =
+            setting->group == G::Speed && std::get<int>(value) == static_cast<int>(printer.Speed());
+        if (!connectionSpeed && (!now || *now != value)) {
             plan.changed.push_back(name);
             plan.groups.insert(setting->group);
         }
@@ -186,6 +230,8 @@ SettingSteps StepsOf(TDPrinter& printer, const SettingsPlan& plan) {
         Append(steps, WifiSteps(printer, WifiOf(plan.target)));
     if (plan.groups.contains(G::Lan))
         Append(steps, LanSteps(printer, LanOf(plan.target)));
+    if (const std::optional<std::size_t> speed = WantedSpeedIndex(plan))
+        steps.push_back(KvdSpeedStep(printer, *speed));
     return steps;
 }
 
@@ -193,7 +239,7 @@ std::vector<SettingNotTaken> SettingsNotTaken(const SettingValues& wanted, const
     std::vector<SettingNotTaken> notTaken;
     for (const SettingDefinition& setting : SettingDefinitions()) {
         const SettingValue* want = Find(wanted, setting.name);
-        if (!want)
+        if (!want || readBack.writeOnly.contains(setting.name))
             continue;
         const SettingValue* read = Find(readBack.values, setting.name);
         if (read && *read == *want)
@@ -237,15 +283,31 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
         return result;
     }
     result.changed = plan->changed;
+    for (const std::string& name : plan->changed)
+        if (current.writeOnly.contains(name))
+            result.writeOnly.push_back(name);
     if (dry)
         return result;
-    RunSteps(outcome, StepsOf(printer, *plan));
+    const std::uint32_t speed = printer.Speed();
+    const SettingSteps steps = StepsOf(printer, *plan);
+    RunSteps(outcome, steps);
+    result.keptByStore = KeptByStores(steps, outcome.CommandsTaken());
+    // A new speed is proven by a connection at it; the settings are read back on that one.
+    if (printer.Speed() != speed) {
+        result.newSpeed = printer.Speed();
+        outcome.Command("the connection at " + std::to_string(printer.Speed()) + " bit/s",
+                        [&] { return printer.Reconnect(); });
+    }
     if (outcome.Failed())
         return result;
     const SettingReadings readBack =
         ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
     result.notTaken = SettingsNotTaken(wanted, readBack);
-    result.verified = wanted.size() - result.notTaken.size();
+    const auto unverifiable =
+        static_cast<std::size_t>(std::count_if(wanted.begin(), wanted.end(), [&](const auto& entry) {
+            return readBack.writeOnly.contains(entry.first);
+        }));
+    result.verified = wanted.size() - result.notTaken.size() - unverifiable;
     if (!result.notTaken.empty())
         outcome.Fail(NotTakenMessage(result.notTaken));
     return result;

@@ -46,13 +46,19 @@ struct SettingsWriteResult {
     std::optional<std::string> refusal; // nothing was sent
     std::string serial;                 // the printer's serial number, as read
     std::vector<std::string> changed;   // sent (or, dry, to be sent)
+    std::vector<std::string> writeOnly; // of them, those the printer cannot report back
     std::vector<SettingNotTaken> notTaken;
     std::size_t verified = 0; // wanted settings that read back as wanted
+    // What the store commands kept, unasked, of the print state every connection sets.
+    std::vector<KeptByStore> keptByStore;
+    std::optional<std::uint32_t> newSpeed; // the printer took a new speed and answers at it
 };
 
 // On a connected printer: reads what it holds, writes the wanted settings that differ (nothing
 // when dry), then reads every wanted setting back. The outcome is complete only when every one of
-// them took; those that did not are its failure, one by one in the result.
+// them took; those that did not are its failure, one by one in the result. A new speed is written
+// last; the connection follows it and is made again at it before the read-back, so that the
+// printer is known to answer there. Settings the printer cannot report are written and not read.
 SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted,
                                   bool dry);
 

@@ -296,6 +296,9 @@ void StoreOrResetPrinter(Printer& printer, ByteView command) {
     PrinterState& state = printer.State();
     if (command.size() == 3) {
         ++state.settings.stores;
+        // What it prints with is what it keeps, whoever set it.
+        if (printer.Family() == 1)
+            Info(printer).rt37Density = state.intensity;
         if (state.settings.speedCode && printer.Family() == 1)
             if (const std::optional<std::uint32_t> speed = SpeedOfCode(printer, *state.settings.speedCode))
                 state.nextSpeed = speed;
@@ -306,7 +309,7 @@ void StoreOrResetPrinter(Printer& printer, ByteView command) {
 }
 // The RT-37 keeps the new speed until ESC > 0 stores it; the KVD family writes it to its flash
 // at once (the host stores the other settings first and waits out the write after ESC S). Either
-// way the printer goes on at its speed until the host opens the line again.
+// way the printer answers the command at its old speed and runs at the new one from then on.
 void SetSpeed(Printer& printer, ByteView command) {
     PrinterState& state = printer.State();
     state.settings.speedCode = command[2];

@@ -65,7 +65,6 @@ const ModelRow& RowOf(Model model) {
                          [model](const ModelRow& row) { return row.model == model; });
 }
 
-constexpr std::size_t NameBytes = 22;
 constexpr std::size_t FirmwareBytes = 3;
 constexpr std::size_t BlockBytes = 32;
 
@@ -216,11 +215,11 @@ std::uint32_t FactorySpeed(Model model) {
 
 Bytes IdentificationBlock(const PrinterConfig& config) {
     Bytes block(BlockBytes, 0);
-    std::fill_n(block.begin(), NameBytes, static_cast<std::uint8_t>(' '));
-    std::copy_n(config.name.begin(), std::min(config.name.size(), NameBytes), block.begin());
-    std::fill_n(block.begin() + NameBytes, FirmwareBytes, static_cast<std::uint8_t>('0'));
+    std::fill_n(block.begin(), IdentificationNameBytes, static_cast<std::uint8_t>(' '));
+    std::copy_n(config.name.begin(), std::min(config.name.size(), IdentificationNameBytes), block.begin());
+    std::fill_n(block.begin() + IdentificationNameBytes, FirmwareBytes, static_cast<std::uint8_t>('0'));
     std::copy_n(config.firmware.begin(), std::min(config.firmware.size(), FirmwareBytes),
-                block.begin() + NameBytes);
+                block.begin() + IdentificationNameBytes);
     block[27] = config.featureBytes[0];
     block[28] = config.featureBytes[1];
     block[30] = config.featureBytes[2];

@@ -122,6 +122,7 @@ struct PrinterSimulator::Impl {
     bool followHost = false;
 
     void Prepare();
+    void TakeUpStoredSpeed();
     void Run();
     bool TakeRequests();
     void TakePacing();
@@ -224,9 +225,7 @@ void PrinterSimulator::Impl::WaitForEvents() {
         masterQuietUntil = NowMs() + HangUpBackOffMs;
 }
 
-// A connection's speed is the one the printer has when the host opens the line, so a speed
-// stored in the last one is taken up here, before the bytes of the new one are read. What the
-// new connection does to the printer waits in the inbox behind the last one's bytes.
+// What the new connection does to the printer waits in the inbox behind the last one's bytes.
 void PrinterSimulator::Impl::TakeOpens() {
     for (HostOpens::Change change = opens.Next(); change != HostOpens::Change::None; change = opens.Next()) {
         // What the host wrote is read as the write is reported, so that it is in the inbox
@@ -239,8 +238,6 @@ void PrinterSimulator::Impl::TakeOpens() {
         if (change == HostOpens::Change::Closed)
             continue;
         const std::lock_guard lock(mutex);
-        if (record.state.nextSpeed)
-            record.config.speed = *std::exchange(record.state.nextSpeed, std::nullopt);
         TakePacing();
         inbox.push_back({{}, rxWire.Arrival(0, Clock::now()), true});
     }
@@ -289,6 +286,8 @@ void PrinterSimulator::Impl::Deliver() {
             link->Receive(next.bytes, MsOf(next.due));
         }
         inbox.pop_front();
+        if (record.state.nextSpeed)
+            TakeUpStoredSpeed();
     }
     link->CheckIdle(NowMs());
     idleDeadline = link->IdleDeadline();
@@ -297,6 +296,17 @@ void PrinterSimulator::Impl::Deliver() {
         CloseLine();
     if (record.transcript.size() != before || connections != connectionsBefore)
         changed.notify_all();
+}
+
+// Called with the mutex held. A printer that has stored a new speed answers the command that
+// stored it (its acknowledgement) at the speed the command came at, and runs at the new one from
+// then on: bytes at the old speed are garbage to it, whoever the host is. A demonstration printer
+// too stops following the host then, as a printer on a cable would.
+void PrinterSimulator::Impl::TakeUpStoredSpeed() {
+    AppendOutput(link->TakeOutput());
+    record.config.speed = *std::exchange(record.state.nextSpeed, std::nullopt);
+    record.config.followHostSpeed = false;
+    TakePacing();
 }
 
 void PrinterSimulator::Impl::WriteLine() {

@@ -180,11 +180,19 @@ struct InformationConfig {
     std::optional<SettingsFields> wifi;        // block "6"
     std::string userText;                      // GS t
     std::string switches;                      // the last GS ) switches, "0"/"1" for SW1..SW10
+    // The RT-37's print density (ESC Y index), as its store keeps it from the print state; the
+    // printer does not report it.
+    int rt37Density = 3;
 };
+
+// The printer's name fills the first bytes of the identification, padded with blanks.
+constexpr std::size_t IdentificationNameBytes = 22;
 
 struct PrinterConfig {
     Model model = Model::KVD730;
-    std::string name;                           // identification bytes 0-21, padded with blanks
+    // Identification bytes 0-21, padded with blanks: the model's own name, or any other a firmware
+    // may give (the host must know the model by the text the name holds).
+    std::string name;
     std::string firmware = "215";               // identification bytes 22-24, sent as they stand
     std::array<std::uint8_t, 4> featureBytes{}; // identification bytes 27, 28, 30, 31
     bool answersProbe = true;     // family 3: answers the four-byte probe and runs the link protocol
@@ -192,7 +200,8 @@ struct PrinterConfig {
     // The serial speed the printer runs at, bit/s: it understands, and is understood by, a host
     // at this speed only, and its bytes take 10 bits' time each on the wire, both ways.
     std::uint32_t speed = 115200;
-    bool followHostSpeed = false; // demonstrations: runs at whatever speed the host chose
+    // Demonstrations: runs at whatever speed the host chose, until the host stores a speed in it.
+    bool followHostSpeed = false;
     LinkStatus linkStatus;
     Faults faults;
     PeripheralConfig peripherals;
@@ -280,7 +289,8 @@ struct PrinterState {
     bool poweredOff = false;
     // An RT-21 saving power: it ignores what it gets until the wake-up pair and a quiet line.
     bool asleep = false;
-    // A speed the host stored, which the printer takes up when the host next opens the line.
+    // A speed the host stored, which the printer takes up as soon as it has answered the command
+    // that stored it.
     std::optional<std::uint32_t> nextSpeed;
     int resets = 0;                 // ESC @ and total reset count
     int totalResets = 0;            // ESC > alone

@@ -1,4 +1,4 @@
-// quillset-sim MODEL [--no-probe] [--speed BPS] [--paper DIR]: a simulated printer on a
+// quillset-sim MODEL [--no-probe] [--speed BPS] [--name TEXT] [--paper DIR]: a simulated printer on a
 // pseudo-terminal, for trying the utility without a printer; quillset-sim modem: the simulated
 // GPRS modem. Runs until SIGINT or SIGTERM.
 
@@ -29,13 +29,15 @@ int Usage() {
     for (const Model model : AllModels())
         models += std::string(models.empty() ? "" : ", ") + std::string(ModelKey(model));
     std::fprintf(stderr,
-                 "usage: quillset-sim MODEL [--no-probe] [--speed BPS] [--paper DIR]\n"
+                 "usage: quillset-sim MODEL [--no-probe] [--speed BPS] [--name TEXT] [--paper DIR]\n"
                  "       quillset-sim modem\n"
                  "  MODEL        one of %s\n"
                  "  --no-probe   a KVD-family printer that ignores the probe and stays raw\n"
                  "  --speed BPS  the printer's serial speed, 1200 ... 115200 (default: the model's\n"
                  "               factory speed, 57600 for the rt21, 115200 for the others); a host\n"
                  "               at another speed gets garbage, and bytes take their wire time\n"
+                 "  --name TEXT  the name the printer identifies with, up to 22 characters, as its\n"
+                 "               firmware may word it (\"RT37 Printer\"); default: the model's own\n"
                  "  --paper DIR  write each printed receipt to DIR as receipt-NNNN.png once the\n"
                  "               printer has stopped printing for a moment, and the rest on Ctrl+C\n"
                  "  modem        the GPRS modem, with a SIM that wants no PIN, on the home network\n",
@@ -73,6 +75,10 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
             if (!speed)
                 return std::nullopt;
             config.speed = *speed;
+        } else if (option == "--name" && i + 1 < argc) {
+            config.name = argv[++i];
+            if (config.name.size() > IdentificationNameBytes)
+                return std::nullopt;
         } else if (option == "--paper" && i + 1 < argc) {
             arguments.paperFolder = argv[++i];
         } else {

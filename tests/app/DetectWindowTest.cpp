@@ -56,6 +56,43 @@ private slots:
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
     }
 
+    // Names as firmwares give them: an RT-37 is known by the "RT37" its name holds, and its own
+    // family is selected, whose Setup page Get Information then shows; a name that fits no model
+    // selects the family whose handshake answered it, in yellow, with the others to try.
+    void selectsTheFamilyByTheNameAsItsFirmwareGivesIt_data() {
+        QTest::addColumn<Model>("model");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("RT37 Printer") << Model::RT37 << "RT37 Printer" << 1 << "Found RT-37 at 115200 Bps"
+                                      << "TabSetupRT37";
+        QTest::newRow("Foo 9000") << Model::KVD730 << "Foo 9000" << 3
+                                  << "Found an unknown model, \"Foo 9000\", at 115200 Bps; the KVD-630 / "
+                                     "KVD-730 / RT-48/ZR-4400 handshake answered it. If its pages do not fit "
+                                     "it, try RT-37"
+                                  << "";
+    }
+    void selectsTheFamilyByTheNameAsItsFirmwareGivesIt() {
+        QFETCH(Model, model);
+        QFETCH(QString, name);
+        QFETCH(int, family);
+        QFETCH(QString, found);
+        QFETCH(QString, page);
+        SimulatedWindow demo(model, [&name](PrinterConfig& config) { config.name = name.toStdString(); });
+        Window& window = *demo.window;
+        window.List("Printer")->setCurrentIndex(3);
+        window.Click("Detect");
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: ") + found);
+        QCOMPARE(window.StatusColour(), page.isEmpty() ? Yellow : Green);
+        QCOMPARE(window.List("Printer")->currentIndex(), family);
+        window.Click("GetSettings");
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+        QVERIFY(!window.VisibleTabs().contains(QStringLiteral("TabSetupKVD730")));
+        if (!page.isEmpty())
+            QVERIFY2(window.VisibleTabs().contains(page), qPrintable(window.VisibleTabs().join(u' ')));
+    }
+
     // The progress dialog tells which pair is being tried, and its Cancel ends the search within
     // half a second.
     void cancelStopsTheSearchAtOnce() {

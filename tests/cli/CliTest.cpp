@@ -5,10 +5,12 @@
 #include "link/Enumerate.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
+#include "support/NoisyLine.h"
 #include "support/ProgramRun.h"
 #include "support/SimulatorStart.h"
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -378,6 +381,90 @@ TEST(CliDetect, AllListsOneLinePerPrinterFound) {
     EXPECT_EQ(err, "No printer found on any of 0 ports\n");
 }
 
+// An RT-37 whose firmware words its name otherwise is still an RT-37, by the "RT37" in its name:
+// found in its own family, identified as its model, its settings those of the RT-37.
+TEST(CliDetect, APrinterNamedOtherwiseByItsFirmwareIsFoundAsItsModel) {
+    const auto simulator =
+        quillset::test::StartSimulator(quillset::sim::Model::RT37, [](quillset::sim::PrinterConfig& config) {
+            config.name = "RT37 Printer";
+        });
+    ASSERT_TRUE(simulator);
+    const std::string port = simulator->PortName();
+    const CliRun detect = RunCli("detect --port " + port);
+    EXPECT_EQ(detect.status, 0) << detect.output;
+    EXPECT_EQ(detect.output, port + ": RT-37, --family 1 --speed 115200 (RT-37), firmware 130\n");
+    const CliRun identify = RunCli("--family 1 --port " + port + " identify");
+    EXPECT_EQ(identify.status, 0) << identify.output;
+    EXPECT_NE(identify.output.find("Printer: RT37 Printer\nModel: RT-37, of family 1 (RT-37)\n"),
+              std::string::npos)
+        << identify.output;
+    const CliRun settings = RunCli("--family 1 --port " + port + " settings");
+    EXPECT_EQ(settings.status, 0) << settings.output;
+    EXPECT_EQ(settings.output.find("(not read)"), std::string::npos) << settings.output;
+    EXPECT_NE(settings.output.find("protocol-autoactive"), std::string::npos) << settings.output;
+}
+
+// A name that fits no model is the family's whose handshake answered, and the search says so and
+// what else to try; the line on standard output stays the one to use.
+TEST(CliDetect, ANameThatFitsNoModelIsReportedWithWhatToTry) {
+    const auto simulator = quillset::test::StartSimulator(
+        quillset::sim::Model::KVD730, [](quillset::sim::PrinterConfig& config) { config.name = "Foo 9000"; });
+    ASSERT_TRUE(simulator);
+    const std::string port = simulator->PortName();
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunInProcess({"detect", "--port", port}, out, err), quillset::cli::ExitOk) << err;
+    EXPECT_EQ(out, port + ": unknown model \"Foo 9000\", --family 3 --speed 115200 (KVD-630 / KVD-730 / "
+                          "RT-48/ZR-4400), firmware 215\n");
+    EXPECT_EQ(err, "quillset-cli: " + port +
+                       ": the name fits no model this program knows; the handshake of family 3 (KVD-630 / "
+                       "KVD-730 / RT-48/ZR-4400) answered it at 115200 bit/s. If that family's settings and "
+                       "pages do not fit it, try --family 1 (RT-37) with --speed 115200\n");
+    const CliRun identify = RunCli("--family 3 --port " + port + " identify");
+    EXPECT_NE(identify.output.find("Model: unknown (the name fits no model this program knows; connected as "
+                                   "family 3 (KVD-630 / KVD-730 / RT-48/ZR-4400))\n"),
+              std::string::npos)
+        << identify.output;
+}
+
+// Ctrl+C on a line that never goes quiet, as a scanner or a GPS keeps it: the search ends within
+// half a second, says it was cancelled and exits 1.
+TEST(CliDetect, CtrlCOnAFloodedLineEndsTheSearchWithinHalfASecond) {
+    const quillset::test::NoisyLine line(quillset::test::Noise::Flood);
+    ASSERT_TRUE(line.Ok());
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(127);
+        const std::string port = line.PortName();
+        execl(QUILLSET_CLI, QUILLSET_CLI, "detect", "--port", port.c_str(), nullptr);
+        _exit(127);
+    }
+    close(errors[1]);
+    quillset::SleepMs(1500);
+    const quillset::Millis interrupted = quillset::NowMs();
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const quillset::Millis took = quillset::NowMs() - interrupted;
+    std::string said;
+    std::array<char, 256> chunk{};
+    for (ssize_t got = read(errors[0], chunk.data(), chunk.size()); got > 0;
+         got = read(errors[0], chunk.data(), chunk.size()))
+        said.append(chunk.data(), static_cast<std::size_t>(got));
+    close(errors[0]);
+    EXPECT_LE(took, 500u);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(said.find("quillset-cli: detect cancelled on " + line.PortName() + "\n"), std::string::npos)
+        << said;
+}
+
 TEST(CliDetect, MistakesAreRefusedBeforeAnyPortIsOpened) {
     for (const char* arguments :
          {"detect", "detect extra", "detect --all --port ttyS0", "detect --all --all"}) {
@@ -391,7 +478,9 @@ TEST(CliDetect, TheHelpAndTheDocumentationStateTheWorstCase) {
     const std::string worst = quillset::BoundText(quillset::DetectWorstCaseMs());
     const std::string silent = quillset::BoundText(quillset::SilentPortLimitMs(std::nullopt));
     const CliRun help = RunCli("--help");
-    EXPECT_NE(help.output.find("at most " + worst + ", " + silent + " on a port where nothing answers"),
+    EXPECT_NE(help.output.find("at most " + worst + ", " + silent +
+                               " on a port without a printer,\n"
+                               "      silent or noisy"),
               std::string::npos)
         << help.output;
     std::ifstream file(std::string(QUILLSET_SOURCE_DIR) + "/docs/detect.md");

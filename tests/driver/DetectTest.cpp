@@ -3,6 +3,7 @@
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "sim/PrinterSimulator.h"
+#include "support/NoisyLine.h"
 #include "support/SilentLine.h"
 #include "support/SimulatorStart.h"
 
@@ -33,14 +34,14 @@ Search RunSearch(const std::string& port, const std::optional<DetectAttempt>& pr
 // What a printer must still hold after a search: its settings, its link protocol as it was found,
 // and blank paper. What it decoded may include garbage from the speeds it was not at, but nothing
 // that sets anything.
-void ExpectLeftAsFound(const sim::PrinterSimulator& simulator, bool linkModeFound) {
+void ExpectLeftAsFound(const sim::PrinterSimulator& simulator, bool linkModeFound, std::uint32_t speedFound) {
     // The switch back is sent without awaiting a reply, so it may still be on the line.
     const Millis until = NowMs() + 1000;
     while (simulator.State().linkMode != linkModeFound && NowMs() < until)
         PlainSleepMs(10);
     const sim::PrinterState state = simulator.State();
     EXPECT_EQ(state.linkMode, linkModeFound);
-    EXPECT_FALSE(state.nextSpeed);
+    EXPECT_EQ(simulator.Config().speed, speedFound);
     EXPECT_FALSE(state.settings.speedCode);
     EXPECT_EQ(state.settings.stores, 0);
     EXPECT_EQ(state.totalResets, 0);
@@ -86,7 +87,7 @@ TEST_P(DetectFamily, FindsTheFamilyModelAndSpeedAndLeavesThePrinterAsFound) {
     ASSERT_NE(found.model, nullptr) << found.name;
     EXPECT_EQ(found.model->key, sim::ModelKey(row.model));
     EXPECT_LE(search.elapsedMs, DetectLimitMs(std::nullopt));
-    ExpectLeftAsFound(*simulator, linkModeFound);
+    ExpectLeftAsFound(*simulator, linkModeFound, row.speed);
 
     // The family and speed found are the ones an operation connects with.
     TDPrinter printer;
@@ -113,10 +114,43 @@ TEST(Detect, APortWithNothingBehindItFindsNoPrinterWithinTheStatedBound) {
     EXPECT_LE(SilentPortLimitMs(std::nullopt), DetectWorstCaseMs());
 }
 
+class DetectOnANoisyLine : public testing::TestWithParam<test::Noise> {};
+
+// Whatever is behind the port and keeps talking, every attempt ends within its own bound and the
+// search within the one stated for a port where nothing answers: the drains and reads of an
+// attempt count against its time, and a line that never goes quiet cannot keep it.
+TEST_P(DetectOnANoisyLine, FindsNoPrinterAndKeepsEveryAttemptWithinItsBound) {
+    const test::NoisyLine line(GetParam());
+    ASSERT_TRUE(line.Ok());
+    std::vector<DetectAttempt> tried;
+    std::vector<Millis> began;
+    DetectWatch watch;
+    watch.trying = [&](const DetectAttempt& attempt, std::size_t, std::size_t) {
+        tried.push_back(attempt);
+        began.push_back(NowMs());
+    };
+    const Search search = RunSearch(line.PortName(), std::nullopt, watch);
+    const Millis ended = NowMs();
+    EXPECT_EQ(search.result.end, DetectEnd::NothingFound);
+    EXPECT_EQ(search.result.attempts, DetectSpeeds.size());
+    EXPECT_LE(search.elapsedMs, SilentPortLimitMs(std::nullopt));
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        const Millis end = i + 1 < began.size() ? began[i + 1] : ended;
+        EXPECT_LE(end - began[i], AttemptLimitMs(tried[i])) << "at " << tried[i].speed << " bit/s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Noises, DetectOnANoisyLine,
+                         testing::Values(test::Noise::Garbage, test::Noise::Flood, test::Noise::Trickle),
+                         [](const testing::TestParamInfo<test::Noise>& row) {
+                             return test::NoiseName(row.param);
+                         });
+
 struct CancelCase {
     std::string name;
     std::optional<DetectAttempt> preferred;
     std::uint32_t cancelAfterMs;
+    test::Noise noise = test::Noise::Silent;
 };
 
 void PrintTo(const CancelCase& c, std::ostream* out) {
@@ -129,7 +163,7 @@ class DetectCancel : public testing::TestWithParam<CancelCase> {};
 // wait, or in an RT-37's wait for an acknowledgement that a silent line never sends, which alone
 // would last a second.
 TEST_P(DetectCancel, EndsTheSearchWithinHalfASecond) {
-    const test::SilentLine line;
+    const test::NoisyLine line(GetParam().noise);
     ASSERT_TRUE(line.Ok());
     // The operator presses Cancel at that moment, whether or not the search asks then.
     const Millis cancelAt = NowMs() + GetParam().cancelAfterMs;
@@ -143,11 +177,15 @@ TEST_P(DetectCancel, EndsTheSearchWithinHalfASecond) {
     EXPECT_LE(end - cancelAt, 500u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, DetectCancel,
-                         testing::Values(CancelCase{"InTheFirstProbes", std::nullopt, 400},
-                                         CancelCase{"InAnRt37sAcknowledgementWait",
-                                                    DetectAttempt{FamilyRT37, 115200}, 1600}),
-                         [](const testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, DetectCancel,
+    testing::Values(CancelCase{"InTheFirstProbes", std::nullopt, 400},
+                    CancelCase{"InAnRt37sAcknowledgementWait", DetectAttempt{FamilyRT37, 115200}, 1600},
+                    // A line that never goes quiet keeps every read busy.
+                    CancelCase{"InAFloodsDrain", std::nullopt, 400, test::Noise::Flood},
+                    CancelCase{"InAFloodLaterOn", std::nullopt, 2300, test::Noise::Flood},
+                    CancelCase{"InATrickle", std::nullopt, 1200, test::Noise::Trickle}),
+    [](const testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
 
 // An RT-37 switched into the link protocol by an attempt that is then cancelled is switched
 // back all the same: here one that takes the identification request and never answers it.
@@ -161,7 +199,7 @@ TEST(Detect, ACancelledRt37AttemptStillSwitchesThePrinterBack) {
     EXPECT_EQ(search.result.end, DetectEnd::Cancelled);
     EXPECT_EQ(search.result.attempts, 1u);
     EXPECT_EQ(test::CommandsNamed(*simulator, "ProtocolOn").size(), 1u);
-    ExpectLeftAsFound(*simulator, false);
+    ExpectLeftAsFound(*simulator, false, 115200);
     EXPECT_EQ(test::CommandsNamed(*simulator, "ProtocolOff").size(), 1u);
 }
 

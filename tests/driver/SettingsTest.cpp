@@ -146,11 +146,20 @@ void LongSerial(sim::PrinterConfig& config) {
     config.info.general->density = 5;
 }
 
+// The printer acknowledges the send at the old speed and runs at the new one behind it, which for
+// "38400" is 19200, the speed of the code the RT-37 takes: the port follows it there.
 TEST_F(InformationPrinter, TheRT37SpeedChangeStoresAndPrintsTheSelfTestInOneSend) {
     StartConnected(Model::RT37);
     const auto command = *RT37SpeedChangeCommand(5);
     EXPECT_EQ(Bytes(command.begin(), command.end()), (Bytes{0x1B, 0x53, 0x04, 0x1B, 0x3E, 0x00, 0x1B, 0x54}));
-    EXPECT_EQ(CommandsOf([&] { SendCommand(printer, command); }), (Names{"ESC S", "ESC >", "ESC T"}));
+    EXPECT_EQ(SpeedTakenFor(FamilyRT37, 5), 19200u);
+    EXPECT_EQ(CommandsOf([&] {
+                  SendCommand(printer, command);
+                  EXPECT_TRUE(printer.SwitchSpeed(19200));
+              }),
+              (Names{"ESC S", "ESC >", "ESC T"}));
+    EXPECT_EQ(simulator->Config().speed, 19200u);
+    EXPECT_EQ(printer.Speed(), 19200u);
     EXPECT_EQ(Frames(sim::FrameKind::Data).size(), 2u) << "one frame for the command, one for the round trip";
     const sim::PrinterState state = simulator->State();
     EXPECT_EQ(state.settings.speedCode, 4);

@@ -42,6 +42,10 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
     return true;
 }
 
+bool SerialDevice::Configure(std::uint32_t) {
+    return true;
+}
+
 void SerialDevice::Close() {
     if (IsOpen())
         Line().Detach();

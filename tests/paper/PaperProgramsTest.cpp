@@ -1,4 +1,5 @@
-// The --paper options of the command line and of the simulator tool, run as programs.
+// The --paper options of the command line and of the simulator tool, and the tool's --name, run as
+// programs.
 #include "Readers.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
@@ -12,11 +13,13 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,6 +148,54 @@ struct Started {
         return status;
     }
 };
+
+// The port the simulator tool started with these arguments prints, and what it says.
+struct ToolStarted {
+    Started tool;
+    std::unique_ptr<Said> said;
+    std::string port;
+};
+
+// Filled in place: the tool is stopped once, when the test is done with it.
+void StartTool(ToolStarted& started, const std::vector<std::string>& arguments) {
+    int output[2];
+    if (pipe(output) != 0)
+        return;
+    started.tool.pid = fork();
+    if (started.tool.pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        std::vector<char*> argv{const_cast<char*>(QUILLSET_SIM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(QUILLSET_SIM, argv.data());
+        _exit(127);
+    }
+    close(output[1]);
+    started.said = std::make_unique<Said>(output[0]);
+    const std::string first = started.said->LineWith("on port ");
+    const std::size_t port = first.find("on port ");
+    if (port != std::string::npos)
+        started.port = first.substr(port + 8, first.find(' ', port + 8) - port - 8);
+}
+
+// A firmware may word its name otherwise; the tool answers with the name it is given, within the
+// 22 characters an identification holds.
+TEST(PaperPrograms, TheSimulatorToolIdentifiesWithTheNameItIsGiven) {
+    ToolStarted started;
+    StartTool(started, {"rt37", "--name", "RT37 Printer"});
+    ASSERT_FALSE(started.port.empty()) << "the tool named no port";
+    quillset::TDPrinter printer;
+    ASSERT_TRUE(printer.Connect(1, started.port, 115200));
+    EXPECT_EQ(printer.PrinterName(), "RT37 Printer");
+    printer.Disconnect();
+    const int status = started.tool.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const ProgramRun tooLong = RunProgram(std::string(QUILLSET_SIM) + " rt37 --name 12345678901234567890123");
+    EXPECT_EQ(tooLong.status, 2) << tooLong.output;
+}
 
 // The simulator tool as an operator runs it: its port from what it prints, a receipt written
 // once the printer has been still for a moment, the rest when it is stopped.

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -296,6 +298,222 @@ TEST_F(SettingsCli, ClonesToSeveralPrintersAtOnceAndOneUnpluggedFailsAlone) {
         EXPECT_NE(line.find("       1        20  -"), std::string::npos) << line;
         EXPECT_EQ(printers[i]->Config().info.registers.at(31), 600 % 256);
     }
+    // Every RT-37 write ends with the store, which keeps the density the connection set: told once.
+    EXPECT_EQ(::Count(clone.out, "Note: the store command also keeps the density 100% that every connection "
+                                 "sets; add print-density=VALUE to keep another\n"),
+              1u)
+        << clone.out;
+}
+
+// --- Settings the printer cannot report, and what a store keeps unasked ---------------------------
+
+// Every setting the simulated printer keeps in its memory, by a name of its own: the registers,
+// the KVD general settings with the line spacing it does not report, the RT-37's density, the
+// switches, the network blocks, the user text and the serial speed.
+std::map<std::string, std::string> StoredSettings(const PrinterConfig& config) {
+    std::map<std::string, std::string> stored;
+    const quillset::sim::InformationConfig& info = config.info;
+    for (const auto& [number, value] : info.registers)
+        stored["register " + std::to_string(number)] = std::to_string(value);
+    if (info.general) {
+        stored["country"] = std::to_string(info.general->country);
+        stored["code-page"] = std::to_string(info.general->codePage);
+        stored["density"] = std::to_string(info.general->density);
+        stored["print speed"] = std::to_string(info.general->printSpeed);
+        stored["auto-off-minutes"] = std::to_string(info.general->autoOffMinutes);
+        stored["line-spacing"] = std::to_string(info.general->lineSpacing);
+    }
+    if (quillset::sim::FamilyOf(config.model) == 1)
+        stored["print-density"] = std::to_string(info.rt37Density);
+    stored["switches"] = info.switches;
+    const auto fields = [&stored](const std::string& block, const auto& values) {
+        if (values)
+            for (const auto& [id, value] : *values)
+                stored[block + "." + std::to_string(id)] = value;
+    };
+    fields("lan", info.lan);
+    fields("bluetooth", info.bluetooth);
+    fields("wifi", info.wifi);
+    stored["user text"] = info.userText;
+    stored["speed"] = std::to_string(config.speed);
+    return stored;
+}
+
+std::set<std::string> Changed(const std::map<std::string, std::string>& before,
+                              const std::map<std::string, std::string>& after) {
+    std::set<std::string> changed;
+    for (const auto& [name, value] : after)
+        if (!before.contains(name) || before.at(name) != value)
+            changed.insert(name);
+    for (const auto& [name, value] : before)
+        if (!after.contains(name))
+            changed.insert(name);
+    return changed;
+}
+
+struct StoredCase {
+    const char* name;
+    Model model;
+    quillset::test::ConfigChange stored; // what the printer held before
+    std::vector<std::string> command;    // settings set ..., or restore of the printer's backup
+    std::set<std::string> asked;         // what the command asked to change, as stored
+    std::set<std::string> told;          // what changed unasked: the output must name each
+    std::string profileSetting{};        // restore: the setting changed in the backup, and to what
+    quillset::SettingValue profileValue{};
+};
+
+void PrintTo(const StoredCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StoredSettingsCli : public SettingsCli, public ::testing::WithParamInterface<StoredCase> {};
+
+// Whatever the write, a stored setting changes only when it was asked for, or the output says it
+// did: the store commands keep the print state every connection sets along with what was sent.
+TEST_P(StoredSettingsCli, ChangeOnlyAsAskedOrAsTheOutputSays) {
+    const StoredCase& c = GetParam();
+    const auto printer = Printer(c.model, c.stored);
+    ASSERT_TRUE(printer);
+    std::vector<std::string> command = c.command;
+    if (command.front() == "restore")
+        command.push_back(ChangedProfile(*printer, c.profileSetting, c.profileValue));
+    const std::map<std::string, std::string> before = StoredSettings(printer->Config());
+    const CliRun run = Cli(On(*printer, command));
+    const std::map<std::string, std::string> after = StoredSettings(printer->Config());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::set<std::string> expected = c.asked;
+    expected.insert(c.told.begin(), c.told.end());
+    EXPECT_EQ(Changed(before, after), expected) << run.out;
+    for (const std::string& name : c.told)
+        EXPECT_NE(run.out.find("add " + name + "="), std::string::npos) << name << " is not named\n"
+                                                                        << run.out;
+    if (c.told.empty()) {
+        EXPECT_EQ(run.out.find("Note: "), std::string::npos) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, StoredSettingsCli,
+    testing::Values(
+        // The general write ends with the store, which keeps the line spacing of the connection.
+        StoredCase{"KvdCountry",
+                   Model::KVD730,
+                   [](PrinterConfig& config) { config.info.general->lineSpacing = 50; },
+                   {"settings", "set", "country=Korea"},
+                   {"country"},
+                   {"line-spacing"}},
+        StoredCase{"KvdCountryWithItsLineSpacing",
+                   Model::KVD730,
+                   [](PrinterConfig& config) { config.info.general->lineSpacing = 50; },
+                   {"settings", "set", "country=Korea", "line-spacing=60"},
+                   {"country", "line-spacing"},
+                   {}},
+        // The switches have no store of their own.
+        StoredCase{"KvdSwitch", Model::KVD730, {}, {"settings", "set", "switch3=on"}, {"switches"}, {}},
+        StoredCase{"KvdRestore",
+                   Model::KVD630,
+                   [](PrinterConfig& config) { config.info.general->lineSpacing = 50; },
+                   {"restore"},
+                   {"auto-off-minutes"},
+                   {"line-spacing"},
+                   "auto-off-minutes",
+                   25},
+        // A profile may hold what the printer cannot report: it is written like the rest.
+        StoredCase{"KvdRestoreWithLineSpacing",
+                   Model::KVD630,
+                   [](PrinterConfig& config) { config.info.general->lineSpacing = 50; },
+                   {"restore"},
+                   {"line-spacing"},
+                   {},
+                   "line-spacing",
+                   40},
+        // The RT-37's store keeps the density of the connection.
+        StoredCase{"Rt37Sound",
+                   Model::RT37,
+                   [](PrinterConfig& config) { config.info.rt37Density = 1; },
+                   {"settings", "set", "sound=off"},
+                   {"register 0"},
+                   {"print-density"}},
+        StoredCase{"Rt37SoundWithItsDensity",
+                   Model::RT37,
+                   [](PrinterConfig& config) { config.info.rt37Density = 1; },
+                   {"settings", "set", "sound=off", "print-density=80%"},
+                   {"register 0"},
+                   {}},
+        StoredCase{"Rt37SpeedWithItsDensity",
+                   Model::RT37,
+                   [](PrinterConfig& config) { config.info.rt37Density = 1; },
+                   {"settings", "set", "speed=57600", "print-density=80%"},
+                   {"speed"},
+                   {}},
+        StoredCase{"KvdSpeed", Model::KVD730, {}, {"settings", "set", "speed=57600"}, {"speed"}, {}},
+        StoredCase{"Rt37Restore",
+                   Model::RT37,
+                   [](PrinterConfig& config) { config.info.rt37Density = 5; },
+                   {"restore"},
+                   {"register 30", "register 31"},
+                   {"print-density"},
+                   "auto-off-seconds",
+                   600},
+        // The speed is written last, and the printer then answers at it.
+        StoredCase{"KvdRestoreWithASpeed", Model::KVD730, {}, {"restore"}, {"speed"}, {}, "speed", 57600}),
+    [](const testing::TestParamInfo<StoredCase>& row) { return std::string(row.param.name); });
+
+class SpeedSettingCli : public SettingsCli, public ::testing::WithParamInterface<Model> {};
+
+// A new speed is written, the command line reconnects at it to read back, and says so; a search
+// then finds the printer there, and the next command at that speed reaches it.
+TEST_P(SpeedSettingCli, IsWrittenAndThePrinterIsFoundAtItAfterwards) {
+    const auto printer = Printer(GetParam());
+    ASSERT_TRUE(printer);
+    const std::size_t connections = printer->Connections();
+    const CliRun set = Cli(On(*printer, {"settings", "set", "speed=57600"}));
+    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    EXPECT_NE(set.out.find("  speed = 57600 (written; the printer cannot report it back)\n"),
+              std::string::npos)
+        << set.out;
+    EXPECT_NE(set.out.find("The printer now runs at 57600 bit/s and answers there: give --speed 57600 from "
+                           "now on\n"),
+              std::string::npos)
+        << set.out;
+    EXPECT_EQ(printer->Config().speed, 57600u);
+    EXPECT_EQ(printer->Connections(), connections + 2) << "a second connection, at the new speed";
+
+    const CliRun detect = Cli({"detect", "--port", printer->PortName()});
+    EXPECT_EQ(detect.status, 0) << detect.err;
+    EXPECT_NE(detect.out.find("--speed 57600"), std::string::npos) << detect.out;
+    std::vector<std::string> again = On(*printer, {"settings", "set", "speed=57600"});
+    again.insert(again.begin(), {"--speed", "57600"});
+    const CliRun same = Cli(again);
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("Nothing to write"), std::string::npos) << same.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, SpeedSettingCli, testing::Values(Model::RT37, Model::KVD730),
+                         [](const testing::TestParamInfo<Model>& row) {
+                             return std::string(quillset::sim::ModelKey(row.param));
+                         });
+
+// What cannot be read is listed as such, may be set, and a speed the family has no code of its
+// own for is refused before anything is sent.
+TEST_F(SettingsCli, WriteOnlySettingsAreListedAsNotReportedAndAnImpossibleSpeedIsRefused) {
+    const auto printer = Printer(Model::RT37);
+    ASSERT_TRUE(printer);
+    const CliRun listed = Cli(On(*printer, {"settings"}));
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("print-density            (not reported)         70% | 80%"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("speed                    (not reported)         1200 | 2400"),
+              std::string::npos)
+        << listed.out;
+    EXPECT_EQ(Cli(On(*printer, {"settings", "set", "speed=12345"})).status, 2);
+    const std::size_t stores = printer->State().settings.stores;
+    const CliRun refused = Cli(On(*printer, {"settings", "set", "speed=38400"}));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the RT37 Mobile cannot run at 38400 bit/s"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(printer->State().settings.stores, stores);
+    EXPECT_EQ(printer->Config().speed, 115200u);
 }
 
 } // namespace

@@ -156,27 +156,47 @@ void PrintTo(const SpeedChangeCase& c, std::ostream* os) {
 
 class SpeedChange : public ::testing::TestWithParam<SpeedChangeCase> {};
 
-// The printer answers at its old speed until the host lets go of the line; the host that opens
-// it next must use the new one.
-TEST_P(SpeedChange, TakesEffectWhenTheHostOpensTheLineAgain) {
+// The printer answers the command that stores a speed at the old one (its acknowledgement in the
+// link protocol) and runs at the new one from then on, on the same line: a host still at the old
+// speed gets no identification, one that follows it does, and so does the next connection.
+TEST_P(SpeedChange, TakesEffectOnceThePrinterHasAnsweredTheCommand) {
     const SpeedChangeCase& c = GetParam();
     Bench bench(c.model);
     ASSERT_TRUE(bench.host && bench.host->IsOpen());
     const Bytes block = IdentificationBlock(bench.sim->Config());
     const std::uint32_t old = bench.sim->Config().speed;
     if (bench.sim->State().linkMode)
-        ASSERT_EQ(bench.SendFramed(1, c.command), Ack(1));
+        ASSERT_EQ(bench.SendFramed(1, c.command), Ack(1)) << "acknowledged at the old speed";
     else
         ASSERT_TRUE(bench.SendRawAndWait(c.command));
-    EXPECT_EQ(bench.sim->State().nextSpeed, c.next);
-    EXPECT_EQ(bench.Identify(), block) << "still at the old speed";
-
-    bench.host->Close();
     const std::uint32_t now = c.next.value_or(old);
-    bench.host = std::make_unique<HostPort>(bench.sim->PortPath(), now);
-    ASSERT_TRUE(bench.sim->WaitForConnections(2, WaitMs));
     EXPECT_EQ(bench.sim->Config().speed, now);
     EXPECT_FALSE(bench.sim->State().nextSpeed.has_value());
+    if (c.next) {
+        EXPECT_NE(bench.Identify(), block) << "at the old speed";
+    }
+    ASSERT_TRUE(bench.host->SetSpeed(now));
+    EXPECT_EQ(bench.Identify(), block);
+
+    bench.host->Close();
+    bench.host = std::make_unique<HostPort>(bench.sim->PortPath(), now);
+    ASSERT_TRUE(bench.sim->WaitForConnections(2, WaitMs));
+    EXPECT_EQ(bench.Identify(), block);
+}
+
+// A demonstration printer follows the host's speed until it is told one of its own: then it
+// keeps that one, as a printer on a cable does, and a host at another speed no longer reaches it.
+TEST(SpeedChange, ADemonstrationPrinterKeepsTheSpeedItIsGiven) {
+    Bench bench(PrinterConfig::ForDemo(Model::KVD730));
+    ASSERT_TRUE(bench.host && bench.host->IsOpen());
+    const Bytes block = IdentificationBlock(bench.sim->Config());
+    ASSERT_TRUE(bench.host->SetSpeed(57600));
+    EXPECT_EQ(bench.Identify(), block) << "following the host";
+    ASSERT_EQ(bench.SendFramed(1, {0x1B, 'S', 0x03}), Ack(1));
+    EXPECT_FALSE(bench.sim->Config().followHostSpeed);
+    EXPECT_EQ(bench.sim->Config().speed, 9600u);
+    EXPECT_NE(bench.Identify(), block) << "the host at 57600";
+    ASSERT_TRUE(bench.host->SetSpeed(9600));
     EXPECT_EQ(bench.Identify(), block);
 }
 
