@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include <QSpinBox>
+#include <algorithm>
 
 using quillset::sim::Model;
 using quillset::sim::PrinterConfig;
@@ -63,8 +64,8 @@ private slots:
         QCOMPARE(demo.simulator->Config().speed, 57600u);
         QVERIFY(window.StatusTip().contains(QStringLiteral("The printer now runs at 57600 Bps")));
         const auto paper = demo.simulator->Paper();
-        QVERIFY(!paper.empty());
-        QVERIFY2(paper.back().text.starts_with("SELF TEST: "), paper.back().text.c_str());
+        QVERIFY(std::any_of(paper.begin(), paper.end(),
+                            [](const auto& line) { return line.text == "SELF TEST"; }));
 
         window.Click("GetSettings");
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
