@@ -289,7 +289,7 @@ bool TMainF::KeepBackup(TDPrinter& printer, Outcome& outcome) {
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     if (outcome.Stopped())
         return false;
-    const std::string serial = info.serial.value.value_or(std::string());
+    const std::string& serial = info.serialAsSent;
     const WallTime now = WallTimeNow();
     const SettingsProfile backup = ProfileOf(printer, ReadSettingValues(printer, info), serial, false, now);
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +

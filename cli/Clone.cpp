@@ -67,6 +67,7 @@ CloneRow CloneOne(const PrinterSession& session, std::size_t index, const Settin
     printer.Disconnect();
     row.serial = result.serial;
     row.written = result.changed.size();
+    row.cutShort = !dry && !result.changed.empty() && !result.written;
     row.verified = result.verified;
     if (outcome.Failed())
         row.failure = outcome.Message();
@@ -90,10 +91,12 @@ void PrintTable(const std::vector<CloneRow>& rows, bool dry, std::ostream& out) 
         << "  " << (dry ? "to write" : " written") << "  verified  failed\n";
     for (const CloneRow& row : rows) {
         const bool reached = !row.serial.empty() || row.written > 0;
+        // A write cut short wrote some of its settings, and which is not known.
+        const std::string written = !reached ? "-" : row.cutShort ? "partly" : std::to_string(row.written);
         out << std::left << std::setw(static_cast<int>(portWidth)) << row.port << "  "
             << std::setw(static_cast<int>(serialWidth)) << (row.serial.empty() ? "-" : row.serial) << "  "
-            << std::right << std::setw(8) << (reached ? std::to_string(row.written) : "-") << "  "
-            << std::setw(8) << (reached && !dry ? std::to_string(row.verified) : "-") << "  "
+            << std::right << std::setw(8) << written << "  " << std::setw(8)
+            << (reached && !dry ? std::to_string(row.verified) : "-") << "  "
             << (row.failure.empty() ? "-" : row.failure) << "\n";
     }
 }

@@ -35,6 +35,7 @@ struct CloneRow {
     std::string port;
     std::string serial;
     std::size_t written = 0;
+    bool cutShort = false; // the printer did not take every command of the write
     std::size_t verified = 0;
     std::string failure; // empty when every setting took
 };

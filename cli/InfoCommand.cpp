@@ -2,6 +2,7 @@
 // from the same values; set-clock: the printer's clock from this computer's.
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/TerminalText.h"
 #include "driver/FeatureNames.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
@@ -466,8 +467,8 @@ int InfoJsonCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std
 
 int SetClockCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     if (!printer.NameContainsAny(ClockModelNames)) {
-        err << "quillset-cli: the " << printer.PrinterName() << " has no real-time clock\n";
-        return ExitFailed;
+        err << "quillset-cli: the " << TerminalText(printer.PrinterName()) << " has no real-time clock\n";
+        return ExitLacksIt;
     }
     Outcome outcome(printer, "set-clock");
     const TDPrinter::ClockTime clock = TDPrinter::ClockTime::Of(WallTimeNow());

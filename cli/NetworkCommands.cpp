@@ -207,7 +207,7 @@ int ShowGroup(const NetworkGroup& group, const PrinterSession& session, std::ost
             << " " << info.lan.value->mac.value_or(std::string(NotReadText)) << " (read only)\n";
     if (!offered && !outcome.Failed()) {
         err << "quillset-cli: the " << printer.PrinterName() << " has no " << group.module << " settings\n";
-        return ExitNothingThere;
+        return ExitLacksIt;
     }
     return Finish(outcome, err);
 }

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "cli/SettingsWriting.h"
+#include "cli/TerminalText.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
@@ -22,7 +23,14 @@ namespace {
 struct BackupArguments {
     std::string out;
     bool withSecrets = false;
+    // A backup that could not read everything keeps what it read beside the file, never over it.
+    bool keepPartial = false;
 };
+
+// Where a backup that did not read everything keeps what it read, when asked to.
+std::string PartialPath(const std::string& out) {
+    return out + ".partial";
+}
 
 struct RestoreArguments {
     std::string file;
@@ -47,6 +55,8 @@ std::optional<BackupArguments> ParseBackup(const Arguments& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--with-secrets")
             parsed.withSecrets = true;
+        else if (arguments[i] == "--keep-partial")
+            parsed.keepPartial = true;
         else if (!TakeOut(arguments, i, parsed.out))
             return std::nullopt;
     }
@@ -117,7 +127,7 @@ int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
     Outcome outcome(printer, "settings");
     const SettingReadings readings = ReadCurrentSettings(printer, outcome, false);
     if (!HasSettings(printer, readings, err))
-        return ExitFailed;
+        return ExitLacksIt;
     for (const SettingDefinition& setting : SettingDefinitions()) {
         if (!readings.Offers(setting.name))
             continue;
@@ -178,9 +188,43 @@ int ListSettingsJson(TDPrinter& printer, std::ostream& out, std::ostream& err) {
         answer.Set("error", PrinterString(reason.substr(0, reason.size() - 1)));
         WriteJson(answer, out);
         err << none.str();
-        return ExitFailed;
+        return ExitLacksIt;
     }
     return FinishJson(answer, outcome, out, err);
+}
+
+void ReportChanges(const SettingsWriteResult& result, const SettingValues& wanted, bool dry,
+                   std::ostream& out) {
+    const std::size_t count = result.changed.size();
+    if (dry)
+        out << "Would write " << count << " settings:\n";
+    else if (result.written)
+        out << "Wrote " << count << " settings:\n";
+    else
+        out << "Began to write " << count << " settings (" << result.commandsTaken << " of "
+            << result.commands << " commands taken):\n";
+    for (const std::string& name : result.changed)
+        out << "  " << name << " = "
+            << PrinterTerminalText(ValueText(*FindSetting(name), wanted.find(name)->second)) << "\n";
+}
+
+// What the read-back found of the settings written, and only of them: one that did not come back
+// is not read, never "did not take".
+void ReportReadBack(const SettingsWriteResult& result, std::ostream& out) {
+    for (const SettingNotTaken& setting : result.notTaken)
+        out << "Did not take: " << setting.name << " (written " << PrinterTerminalText(setting.wanted)
+            << ", reads " << PrinterTerminalText(setting.readBack) << ")\n";
+    if (!result.notReadBack.empty()) {
+        out << "Not read back:";
+        for (const std::string& name : result.notReadBack)
+            out << " " << name;
+        out << "\n";
+    }
+    const std::size_t count = result.changed.size();
+    if (result.verified == count)
+        out << "Read back: all " << count << " settings as written\n";
+    else
+        out << "Read back: " << result.verified << " of " << count << " settings as written\n";
 }
 
 void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool dry, std::ostream& out) {
@@ -188,18 +232,11 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
         return;
     if (result.changed.empty()) {
         out << "Nothing to write: the printer holds every one of these settings already\n";
-    } else {
-        out << (dry ? "Would write " : "Wrote ") << result.changed.size() << " settings:\n";
-        for (const std::string& name : result.changed)
-            out << "  " << name << " = " << ValueText(*FindSetting(name), wanted.find(name)->second) << "\n";
-    }
-    if (dry)
         return;
-    for (const SettingNotTaken& setting : result.notTaken)
-        out << "Did not take: " << setting.name << " (written " << setting.wanted << ", reads "
-            << setting.readBack << ")\n";
-    if (result.notTaken.empty())
-        out << "Read back: all " << result.verified << " settings as written\n";
+    }
+    ReportChanges(result, wanted, dry, out);
+    if (!dry)
+        ReportReadBack(result, out);
 }
 
 // The line that says why nothing was written, when the outcome's own message does not.
@@ -281,9 +318,44 @@ int SettingsJsonCommand(const PrinterSession& session, const Arguments& argument
 int CheckBackup(std::string_view, const Arguments& arguments, std::ostream& err) {
     if (ParseBackup(arguments))
         return ExitOk;
-    err << "quillset-cli: backup takes --out FILE and, if wanted, --with-secrets\n";
+    err << "quillset-cli: backup takes --out FILE and, if wanted, --with-secrets and --keep-partial\n";
     return ExitUsage;
 }
+
+namespace {
+
+// "wifi.password, wifi.key-index": the settings the printer has whose readings did not come.
+std::string NotReadNames(const SettingReadings& readings) {
+    std::string names;
+    for (const std::string& name : readings.notRead)
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
+// A backup that did not read everything leaves the file as it was: a nightly backup that met a
+// busy printer must not cost the only good copy. What it read is kept beside it only when asked.
+int BackupCut(const Outcome& outcome, const SettingReadings& readings, const SettingsProfile& profile,
+              const BackupArguments& parsed, std::ostream& out, std::ostream& err) {
+    std::string kept;
+    if (parsed.keepPartial) {
+        std::string error;
+        if (!WriteProfileFile(PartialPath(parsed.out), profile, error)) {
+            err << "quillset-cli: " << error << "\n";
+            return ExitFailed;
+        }
+        out << "What was read, " << profile.settings.size() << " settings, is in "
+            << TerminalText(PartialPath(parsed.out)) << "\n";
+        kept = "; what was read is in " + TerminalText(PartialPath(parsed.out));
+    }
+    const std::string notRead = NotReadNames(readings);
+    const std::string why = outcome.Failed() ? outcome.Message() : std::string();
+    err << "quillset-cli: " << why << (why.empty() || notRead.empty() ? "" : "; ")
+        << (notRead.empty() ? "" : "not read: " + notRead) << "; " << TerminalText(parsed.out)
+        << " was left as it was" << kept << "\n";
+    return ExitFailed;
+}
+
+} // namespace
 
 int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
     const BackupArguments parsed = *ParseBackup(arguments);
@@ -291,15 +363,18 @@ int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& 
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     const SettingReadings readings = ReadSettingValues(printer, info);
     if (!HasSettings(printer, readings, err))
-        return ExitFailed;
-    const SettingsProfile profile = ProfileOf(printer, readings, info.serial.value.value_or(std::string()),
-                                              parsed.withSecrets, WallTimeNow());
+        return ExitLacksIt;
+    const SettingsProfile profile =
+        ProfileOf(printer, readings, info.serialAsSent, parsed.withSecrets, WallTimeNow());
+    if (outcome.Failed() || !readings.notRead.empty())
+        return BackupCut(outcome, readings, profile, parsed, out, err);
     std::string error;
     if (!WriteProfileFile(parsed.out, profile, error)) {
         err << "quillset-cli: " << error << "\n";
         return ExitFailed;
     }
-    out << "Kept " << profile.settings.size() << " settings of the " << profile.model << " in " << parsed.out
+    out << "Kept " << profile.settings.size() << " settings of the " << TerminalText(profile.model) << " in "
+        << TerminalText(parsed.out)
         << (HoldsSecrets(profile) ? " (with its secrets; only you can read the file)" : "") << "\n";
     return Finish(outcome, err);
 }

@@ -193,22 +193,35 @@ std::vector<SettingNotTaken> SettingsNotTaken(const SettingValues& wanted, const
     std::vector<SettingNotTaken> notTaken;
     for (const SettingDefinition& setting : SettingDefinitions()) {
         const SettingValue* want = Find(wanted, setting.name);
-        if (!want)
-            continue;
         const SettingValue* read = Find(readBack.values, setting.name);
-        if (read && *read == *want)
-            continue;
-        notTaken.push_back({std::string(setting.name), ValueText(setting, *want),
-                            read ? ValueText(setting, *read) : std::string(NotReadText)});
+        if (want && read && *read != *want)
+            notTaken.push_back(
+                {std::string(setting.name), ValueText(setting, *want), ValueText(setting, *read)});
     }
     return notTaken;
 }
 
+std::vector<std::string> SettingsNotReadBack(const SettingValues& wanted, const SettingReadings& readBack) {
+    std::vector<std::string> notRead;
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (Find(wanted, setting.name) && !Find(readBack.values, setting.name))
+            notRead.emplace_back(setting.name);
+    return notRead;
+}
+
 SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool identifyAgain) {
-    if (identifyAgain && printer.PrinterFamily() == FamilyKVD)
-        outcome.Read("the identification", [&] { return printer.ReadIdentification(); });
+    const bool again = identifyAgain && printer.PrinterFamily() == FamilyKVD;
+    const bool identified =
+        !again || outcome.Read("the identification", [&] { return printer.ReadIdentification(); });
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     SettingReadings readings = ReadSettingValues(printer, info);
+    if (!identified)
+        for (const SettingDefinition& setting : SettingDefinitions())
+            if (const auto value = readings.values.find(setting.name);
+                setting.group == G::Switches && value != readings.values.end()) {
+                readings.values.erase(value);
+                readings.notRead.emplace(setting.name);
+            }
     return readings;
 }
 
@@ -223,7 +236,7 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
                                   bool dry) {
     SettingsWriteResult result;
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
-    result.serial = info.serial.value.value_or(std::string());
+    result.serial = info.serialAsSent;
     if (outcome.Failed()) {
         result.refusal = "the printer's settings could not all be read, so nothing was written";
         return result;
@@ -237,15 +250,26 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
         return result;
     }
     result.changed = plan->changed;
-    if (dry)
+    if (dry || plan->changed.empty()) {
+        result.written = !dry;
         return result;
-    RunSteps(outcome, StepsOf(printer, *plan));
-    if (outcome.Failed())
-        return result;
+    }
+    const SettingSteps steps = StepsOf(printer, *plan);
+    RunSteps(outcome, steps);
+    result.commands = steps.size();
+    result.commandsTaken = outcome.CommandsTaken();
+    result.written = !outcome.Failed();
+    SettingValues written;
+    for (const std::string& name : plan->changed)
+        written.emplace(name, plan->target.at(name));
+    // A printer that stopped answering has nothing to read back; a refused command leaves one
+    // that can tell what it took.
     const SettingReadings readBack =
-        ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
-    result.notTaken = SettingsNotTaken(wanted, readBack);
-    result.verified = wanted.size() - result.notTaken.size();
+        outcome.Stopped() ? SettingReadings{}
+                          : ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
+    result.notTaken = SettingsNotTaken(written, readBack);
+    result.notReadBack = SettingsNotReadBack(written, readBack);
+    result.verified = written.size() - result.notTaken.size() - result.notReadBack.size();
     if (!result.notTaken.empty())
         outcome.Fail(NotTakenMessage(result.notTaken));
     return result;

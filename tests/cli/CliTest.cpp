@@ -101,7 +101,7 @@ TEST(Cli, SetClockSendsThisComputersTimeToThePrinter) {
     EXPECT_EQ(run.output.find("2024/06/14"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Real-time clock: 20"), std::string::npos) << run.output;
     run = RunCli("--simulate rt48 set-clock");
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 3) << "the printer lacks it\n" << run.output;
     EXPECT_NE(run.output.find("no real-time clock"), std::string::npos) << run.output;
 }
 

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonCase{"InfoWrongFamily", "--simulate rt37 --family 3 info --json", "info", 1},
                     JsonCase{"SettingsRt37", "--simulate rt37 settings --json", "settings", 0},
                     JsonCase{"SettingsKvd730", "--simulate kvd730 settings --json", "settings", 0},
-                    JsonCase{"SettingsNoneOnRt21", "--simulate rt21 settings --json", "settings", 1},
+                    JsonCase{"SettingsNoneOnRt21", "--simulate rt21 settings --json", "settings", 3},
                     JsonCase{"Detect", "--simulate kvd630 detect --json", "detect", 0},
                     JsonCase{"DetectMissingPort", "detect --port ttyS99 --json", "detect", 1},
                     JsonCase{"Ports", "ports --json", "ports", 0},

@@ -152,7 +152,7 @@ TEST_F(ProfileFileOnDisk, AFileThatCannotBeWrittenSaysWhy) {
     EXPECT_FALSE(WriteProfileFile((folder_ / "no-such-folder" / "p.json").string(), KvdProfile(), error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(quillset::ReadProfileFile((folder_ / "missing.json").string(), error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 } // namespace

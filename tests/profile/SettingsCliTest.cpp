@@ -283,17 +283,19 @@ TEST_F(SettingsCli, ClonesToSeveralPrintersAtOnceAndOneUnpluggedFailsAlone) {
     const CliRun clone = Cli(arguments);
     EXPECT_EQ(clone.status, 1) << clone.out << clone.err;
     for (std::size_t i = 0; i < Count; ++i) {
-        const std::string serial = "TRV-370040-" + std::to_string(i) + "R-T0";
         const std::string row = printers[i]->PortName();
         const std::size_t at = clone.out.rfind("\n" + row + " ");
         ASSERT_NE(at, std::string::npos) << clone.out;
         const std::string line = clone.out.substr(at + 1, clone.out.find('\n', at + 1) - at - 1);
+        // The whole serial, as the printer sends it; a write cut short wrote only part of its
+        // settings, and none of them read back.
+        EXPECT_NE(line.find("TRV37004" + std::to_string(i) + "RT02"), std::string::npos) << line;
         if (i == Unplugged) {
+            EXPECT_NE(line.find("  partly         0  "), std::string::npos) << line;
             EXPECT_NE(line.find("went away"), std::string::npos) << line;
             continue;
         }
-        EXPECT_NE(line.find("TRV-37004" + std::to_string(i)), std::string::npos) << line;
-        EXPECT_NE(line.find("       1        20  -"), std::string::npos) << line;
+        EXPECT_NE(line.find("       1         1  -"), std::string::npos) << line;
         EXPECT_EQ(printers[i]->Config().info.registers.at(31), 600 % 256);
     }
 }
