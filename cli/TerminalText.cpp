@@ -2,9 +2,9 @@
 
 #include "profile/Json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 
 namespace quillset::cli {

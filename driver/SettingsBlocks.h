@@ -23,6 +23,12 @@ struct GeneralBlockFields {
 // The ZR-4400 leaves out field 0; its name decides whether an empty one is put back in front.
 GeneralBlockFields ParseGeneralBlock(std::string_view block, std::string_view printerName);
 
+// Whether every byte of the block is one its field allows: the identifiers the block has, hex
+// digits of the right count in addresses and ports, one digit in a digit field, plain characters in
+// the MAC address and the decimal fields, no control byte in a text. A reply spliced or garbled on
+// the line breaks these rules where the readers below would make a value of it.
+bool SettingsBlockWellFormed(char digit, std::string_view block, std::string_view printerName);
+
 // Blocks "4" and "6": each field an identifier byte below 0x20 and a value that runs to the next
 // byte below 0x0A. A later field of the same identifier wins.
 std::map<std::uint8_t, std::string> ScanBlockFields(std::string_view block);

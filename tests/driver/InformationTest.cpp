@@ -406,10 +406,10 @@ TEST(GeneralBlockFields, MissingAndMalformedFieldsReadAsMinusOne) {
 
 TEST_F(InformationPrinter, ABlockThatFillsTheReplyWithoutItsNulEndsAfterItsLastByte) {
     StartConnected(Model::KVD730);
-    AnswerNextWith(BytesOf(std::string(150, 'B')));
+    AnswerNextWith(BytesOf("\x07" + std::string(149, 'B')));
     std::string block;
     ASSERT_TRUE(printer.ReadSettingsBlock(WifiBlock, block));
-    EXPECT_EQ(block, std::string(SettingsBlockMax, 'B'));
+    EXPECT_EQ(block, "\x07" + std::string(SettingsBlockMax - 1, 'B'));
     EXPECT_EQ(printer.ReadInfo(InfoVoltage), 78) << "the rest of the packet was not taken as the next reply";
 }
 
