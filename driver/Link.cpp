@@ -401,8 +401,8 @@ bool TDPrinter::QuietBehind(const ChannelHeader& announced, const std::uint8_t* 
     const auto waiting = static_cast<std::size_t>(got);
     const bool copy = std::equal(behind.begin(), behind.begin() + got, packet.begin());
     if (copy)
-        traffic_.Noted(ChannelLabel(announced[0] & ~ReplyBit), [&] {
-            return "dropped " + std::to_string(waiting) + " bytes behind it: the reply again";
+        traffic_.Noted(ChannelLabel(static_cast<std::uint8_t>(announced[0] & ~ReplyBit)), [&] {
+            return traffic_.DroppedText(waiting, "bytes behind the reply: the reply again");
         });
     return copy;
 }
@@ -532,8 +532,8 @@ std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::si
     const bool cutShort = count < maxLength && terminator == nullptr;
     const std::size_t end = terminator ? static_cast<std::size_t>(terminator - buffer) + 1 : count;
     if (end < count && linkProtocolOn_) {
-        traffic_.NameUnplacedReply(
-            [&] { return "damaged: " + std::to_string(count - end) + " bytes behind its end"; });
+        traffic_.NameUnplacedReply([] { return std::string("damaged: bytes behind its end"); });
+        DrainInput();
         return Note(StepFailure::Damaged), std::nullopt;
     }
     if (((cutShort && count > 0) || end < count) && !linkProtocolOn_)
@@ -568,7 +568,7 @@ void TDPrinter::DrainInput() {
     while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit)
         ++drained;
     if (drained > 0)
-        traffic_.Noted("port", [&] { return "dropped " + std::to_string(drained) + " stale bytes"; });
+        traffic_.Noted("port", [&] { return traffic_.DroppedText(drained, "stale bytes"); });
 }
 
 } // namespace quillset

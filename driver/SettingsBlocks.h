@@ -19,6 +19,7 @@ struct GeneralBlockFields {
     int density = -1;
     int printSpeed = -1;
     int autoOffMinutes = -1;
+    bool operator==(const GeneralBlockFields&) const = default;
 };
 // The ZR-4400 leaves out field 0; its name decides whether an empty one is put back in front.
 GeneralBlockFields ParseGeneralBlock(std::string_view block, std::string_view printerName);
@@ -43,6 +44,7 @@ struct LanBlockFields {
     std::optional<std::string> gateway;
     std::optional<std::string> port;
     std::optional<std::string> mac;
+    bool operator==(const LanBlockFields&) const = default;
 };
 LanBlockFields ParseLanBlock(std::string_view block);
 
@@ -50,6 +52,7 @@ struct BluetoothBlockFields {
     bool savePairing = false;
     std::string key;
     std::string name;
+    bool operator==(const BluetoothBlockFields&) const = default;
 };
 BluetoothBlockFields ParseBluetoothBlock(std::string_view block);
 
@@ -65,6 +68,7 @@ struct WifiBlockFields {
     std::optional<int> security;
     std::optional<int> keyIndex;
     std::optional<std::string> password;
+    bool operator==(const WifiBlockFields&) const = default;
 };
 WifiBlockFields ParseWifiBlock(std::string_view block);
 

@@ -240,6 +240,7 @@ public:
         int hour = 0;
         int minute = 0;
         int second = 0;
+        bool operator==(const ClockTime&) const = default;
 
         // This computer's moment, with the weekday its date falls on.
         static ClockTime Of(const WallTime& now) {

@@ -37,6 +37,19 @@ void TrafficRecorder::Emit(TrafficEvent event) {
     sink_->OnTraffic(event);
 }
 
+void TrafficRecorder::HideUnplaced(TrafficEvent& event) const {
+    if (!HidesReplyField())
+        return;
+    event.hex.clear();
+    event.byteCount = 0;
+    event.meaning += " (not shown: a secret may be among these bytes)";
+}
+
+std::string TrafficRecorder::DroppedText(std::size_t count, std::string_view what) const {
+    return HidesReplyField() ? "dropped " + std::string(what)
+                             : "dropped " + std::to_string(count) + " " + std::string(what);
+}
+
 void TrafficRecorder::ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes) {
     if (!On())
         return;

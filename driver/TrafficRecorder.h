@@ -61,8 +61,9 @@ public:
             Emit(Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}, length));
     }
     // Bytes no decoder can place: a header that is no link reply, a reply found damaged. While a
-    // secret may be on the line (HideReplyField) they are told by their count alone, for they may
-    // be the secret's, moved out of the field that would hide it.
+    // secret may be on the line (HideReplyField) they are told by what they were alone, neither
+    // their bytes nor their count: they may be the secret's, moved out of the field that would
+    // hide it, and their count that of the reply that holds it.
     template <class Meaning>
     void Unplaced(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
                   HeaderLength length = HeaderLength::Shown) {
@@ -70,10 +71,11 @@ public:
             return;
         TrafficEvent event =
             Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}, length);
-        if (HidesReplyField())
-            event.hex.clear();
+        HideUnplaced(event);
         Emit(std::move(event));
     }
+    // "dropped 12 stale bytes", or without the count while a secret may be on the line.
+    std::string DroppedText(std::size_t count, std::string_view what) const;
     // Reply data, held until NameReply or the next transfer.
     void ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes);
     template <class Meaning> void NameReply(Meaning meaning) {
@@ -85,9 +87,9 @@ public:
     // The held reply data turned out damaged: named, and told as Unplaced tells.
     template <class Meaning> void NameUnplacedReply(Meaning meaning) {
         if (On() && held_) {
-            if (HidesReplyField())
-                held_->hex.clear();
-            NameReply(meaning);
+            held_->meaning = meaning();
+            HideUnplaced(*held_);
+            Flush();
         }
     }
     // A wait that ended without what it waited for.
@@ -112,6 +114,7 @@ private:
                       std::span<const std::uint8_t> bytes, std::string meaning, SecretSpan secret,
                       HeaderLength length = HeaderLength::Shown) const;
     void Emit(TrafficEvent event);
+    void HideUnplaced(TrafficEvent& event) const;
     SecretSpan SecretFieldIn(std::span<const std::uint8_t> bytes);
 
     TrafficSink* sink_ = nullptr;
