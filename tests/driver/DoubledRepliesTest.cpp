@@ -56,17 +56,19 @@ void PrintTo(const DoubledCase& c, std::ostream* out) {
 }
 
 struct Line {
-    explicit Line(Model model) : simulator([model] {
-        sim::PrinterConfig config = sim::PrinterConfig::ForModel(model);
-        if (config.info.wifi) {
-            (*config.info.wifi)[9] = "4"; // WPA2 PSK
-            (*config.info.wifi)[11] = std::string(Password);
-        }
-        if (config.info.bluetooth)
-            (*config.info.bluetooth)[2] = std::string(PairingKey);
-        return config;
-    }()) {
-        started = simulator.Start() && (peer = std::make_unique<test::HostilePeer>(simulator.PortPath()))->Start();
+    explicit Line(Model model)
+        : simulator([model] {
+              sim::PrinterConfig config = sim::PrinterConfig::ForModel(model);
+              if (config.info.wifi) {
+                  (*config.info.wifi)[9] = "4"; // WPA2 PSK
+                  (*config.info.wifi)[11] = std::string(Password);
+              }
+              if (config.info.bluetooth)
+                  (*config.info.bluetooth)[2] = std::string(PairingKey);
+              return config;
+          }()) {
+        started =
+            simulator.Start() && (peer = std::make_unique<test::HostilePeer>(simulator.PortPath()))->Start();
     }
 
     // Get Information on a connection made over an honest line, the line then turned bad.
@@ -125,8 +127,8 @@ TEST_P(DoubledReplies, AReadingIsWhatACleanLineGivesOrNotReadAndNoSecretReachesT
     printer.SetTrafficSink(nullptr);
 
     // A header repeated apart from its data splices every reply that carries data.
-    const bool damaged = c.hostility == Hostility::TwiceApart && sim::FamilyOf(c.model) != 0 &&
-                         sim::FamilyOf(c.model) != 2;
+    const bool damaged =
+        c.hostility == Hostility::TwiceApart && sim::FamilyOf(c.model) != 0 && sim::FamilyOf(c.model) != 2;
     ExpectTruthful("the clock", got.clock, clean.clock, damaged);
     for (const auto& [number, reading] : clean.registers) {
         const auto found = got.registers.find(number);

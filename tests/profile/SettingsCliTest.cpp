@@ -202,6 +202,78 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](PrinterConfig& config) { config.faults.ignoresSwitchWrites = true; }}),
     [](const auto& test) { return std::string(test.param.name); });
 
+struct CutReadBackCase {
+    const char* name;
+    bool restore; // a profile whose one changed setting is wifi.ssid, or settings set
+};
+
+class ReadBackCutShort : public SettingsCli, public ::testing::WithParamInterface<CutReadBackCase> {};
+
+// The line goes away in the read-back, after the general block came back and before the WiFi
+// block did: the country written reads back, the SSID written is not read back, and the settings
+// never written (all the rest of a restored profile) are not judged at all.
+TEST_P(ReadBackCutShort, TellsWhatWasNotReadBackAndNothingOfWhatWasNotWritten) {
+    const auto printer = Printer(Model::KVD730);
+    ASSERT_TRUE(printer);
+    std::vector<std::string> command{"settings", "set", "country=Korea", "wifi.ssid=SHOP"};
+    if (GetParam().restore) {
+        const std::string profile = ChangedProfile(*printer, "wifi.ssid", std::string("SHOP"));
+        std::string error;
+        std::optional<quillset::SettingsProfile> changed = quillset::ReadProfileFile(profile, error);
+        ASSERT_TRUE(changed) << error;
+        changed->settings["country"] = std::string("Korea");
+        ASSERT_TRUE(quillset::WriteProfileFile(profile, *changed, error)) << error;
+        command = {"restore", profile};
+    }
+    // The settings are read (blocks 1, 5, 6 and 4) before the write and again after it.
+    printer->Update([](PrinterConfig& config) {
+        config.faults.hangUpOnCommand = "ESC s";
+        config.faults.hangUpPasses = 6;
+    });
+    const CliRun run = Cli(On(*printer, command));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Wrote 2 settings:\n  country = Korea\n  wifi.ssid = SHOP\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Not read back: wifi.ssid\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Read back: 1 of 2 settings as written\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("went away"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ReadBackCutShort,
+                         ::testing::Values(CutReadBackCase{"SettingsSet", false},
+                                           CutReadBackCase{"Restore", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The KVD switches come back with the identification asked again: when its answer does not
+// come, they are not read back, never "did not take" with the value from before the write.
+TEST_F(SettingsCli, SwitchesWhoseIdentificationDidNotComeBackAreNotReadBack) {
+    const auto printer = Printer(Model::KVD730, [](PrinterConfig& config) {
+        config.faults.hangUpOnCommand = "ESC Z";
+        config.faults.hangUpPasses = 1; // the connection's
+    });
+    ASSERT_TRUE(printer);
+    const CliRun run = Cli(On(*printer, {"settings", "set", "switch3=on"}));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Not read back: switch3\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Read back: 0 of 1 settings as written\n"), std::string::npos) << run.out;
+}
+
+// A write the printer stopped taking part-way is no write of its settings, and there is nothing
+// to read back from a printer that went away.
+TEST_F(SettingsCli, AWriteCutShortSaysHowFarItGotAndReadsNothingBack) {
+    const auto printer =
+        Printer(Model::KVD730, [](PrinterConfig& config) { config.faults.hangUpOnCommand = "GS )"; });
+    ASSERT_TRUE(printer);
+    const CliRun run = Cli(On(*printer, {"settings", "set", "country=Korea", "switch3=on"}));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Began to write 2 settings ("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Read back: 0 of 2 settings as written"), std::string::npos) << run.out;
+}
+
 TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
     const auto kvd = Printer(Model::KVD730);
     const auto rt37 = Printer(Model::RT37);
