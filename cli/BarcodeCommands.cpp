@@ -1,6 +1,7 @@
 // The barcode scanner and barcode printing from the command line.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 #include "driver/BarcodeTables.h"
 #include "driver/Outcome.h"
 #include "driver/ReaderOperations.h"
@@ -107,7 +108,7 @@ int ScanCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::os
         const std::string_view name =
             TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(barcode->type & 0xFF));
         out << outcome.Message() << "\nType: " << (name.empty() ? "unknown" : name) << " (" << barcode->type
-            << ")\nBarcode: " << barcode->data << "\n";
+            << ")\nBarcode: " << PrinterTerminalText(barcode->data) << "\n";
     }
     return Finish(outcome, err);
 }
@@ -125,7 +126,7 @@ int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ost
     const std::string what = "the " + std::string(BarcodePrintTypes[barcode->type]) + " barcode";
     if (outcome.Command(what, [&] { return Print(printer, barcode->type, barcode->data, barcode->size); }) &&
         outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); }))
-        out << "Printed " << BarcodePrintTypes[barcode->type] << " " << barcode->data << "\n";
+        out << "Printed " << BarcodePrintTypes[barcode->type] << " " << TerminalText(barcode->data) << "\n";
     return Finish(outcome, err);
 }
 

@@ -42,7 +42,9 @@ struct CloneRow {
 
 // Writes the profile to every port of the session at once, one connection on a thread of its own
 // for each: a printer that fails stops only itself. The live lines go to out as the printers work,
-// the summary table after; 0 when every printer took every setting, 1 otherwise.
-int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry, std::ostream& out);
+// the summary table after; 0 when every printer took every setting, 1 otherwise. A printer of
+// another model than the profile's gets nothing unless otherModel says so.
+int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry, bool otherModel,
+                  std::ostream& out);
 
 } // namespace quillset::cli

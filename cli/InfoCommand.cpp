@@ -137,9 +137,9 @@ std::optional<int> PortNumber(const std::optional<std::string>& port) {
 // --- Text ------------------------------------------------------------------------------------
 
 void ShowName(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
-    out << "Name: " << printer.PrinterName() << " ver " << VersionText(printer.FirmwareVersion())
-        << " Serial: " << Shown(info.serial, AsItIs);
-    if (const std::string reader = Shown(info.universalReader, AsItIs); !reader.empty())
+    out << "Name: " << PrinterTerminalText(printer.PrinterName()) << " ver "
+        << VersionText(printer.FirmwareVersion()) << " Serial: " << Shown(info.serial, PrinterTerminalText);
+    if (const std::string reader = Shown(info.universalReader, PrinterTerminalText); !reader.empty())
         out << " UR: " << reader;
     out << "\n";
 }
@@ -223,7 +223,7 @@ bool BlockHeading(const Reading<Fields>& block, std::string_view heading, std::o
 
 void Field(std::ostream& out, std::string_view label, const std::optional<std::string>& value) {
     if (value)
-        out << "  " << label << " " << *value << "\n";
+        out << "  " << label << " " << PrinterTerminalText(*value) << "\n";
 }
 
 std::optional<std::string> NumberText(const std::optional<int>& value) {
@@ -247,7 +247,7 @@ void ShowBluetoothBlock(const PrinterInformation& info, std::ostream& out) {
     const BluetoothBlockFields& bluetooth = *info.bluetooth.value;
     out << "  " << Check(bluetooth.savePairing) << " Save pairing info\n";
     out << "  Pairing Key: " << Hidden(bluetooth.key) << "\n";
-    out << "  Device Name: " << bluetooth.name << "\n";
+    out << "  Device Name: " << PrinterTerminalText(bluetooth.name) << "\n";
 }
 
 void ShowWifiBlock(const PrinterInformation& info, std::ostream& out) {

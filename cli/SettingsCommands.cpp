@@ -35,6 +35,7 @@ std::string PartialPath(const std::string& out) {
 struct RestoreArguments {
     std::string file;
     bool dryRun = false;
+    bool otherModel = false; // a profile of another model of the family is written all the same
 };
 
 // "--out FILE" or "--out=FILE".
@@ -70,6 +71,8 @@ std::optional<RestoreArguments> ParseRestore(const Arguments& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--dry-run")
             parsed.dryRun = true;
+        else if (argument == "--other-model")
+            parsed.otherModel = true;
         else if (parsed.file.empty() && argument.rfind("--", 0) != 0)
             parsed.file = argument;
         else
@@ -119,7 +122,8 @@ std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::s
 bool HasSettings(const TDPrinter& printer, const SettingReadings& readings, std::ostream& err) {
     if (!readings.values.empty() || !readings.notRead.empty())
         return true;
-    err << "quillset-cli: the " << printer.PrinterName() << " has no settings that this program sets\n";
+    err << "quillset-cli: the " << PrinterTerminalText(printer.PrinterName())
+        << " has no settings that this program sets\n";
     return false;
 }
 
@@ -133,7 +137,8 @@ int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
             continue;
         const auto value = readings.values.find(setting.name);
         out << std::left << std::setw(24) << setting.name << " " << std::setw(22)
-            << (value == readings.values.end() ? std::string(NotReadText) : ValueText(setting, value->second))
+            << (value == readings.values.end() ? std::string(NotReadText)
+                                               : PrinterTerminalText(ValueText(setting, value->second)))
             << " " << AllowedText(setting) << "\n";
     }
     return Finish(outcome, err);
@@ -247,11 +252,24 @@ int Finished(const Outcome& outcome, const SettingsWriteResult& result, std::ost
     return status;
 }
 
+// What restore checks before it writes a profile, besides the family: the model it was read from.
+struct ProfileCheck {
+    const SettingsProfile* profile = nullptr;
+    std::string file;
+};
+
 int WriteOne(const PrinterSession& session, const SettingValues& wanted, bool dry, std::string_view operation,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, const ProfileCheck& check = {}) {
     TDPrinter printer;
     if (!ConnectSession(printer, session, err))
         return ExitFailed;
+    if (const std::optional<std::string> other =
+            check.profile ? OtherModel(*check.profile, printer) : std::nullopt) {
+        printer.Disconnect();
+        err << "quillset-cli: " << check.file << " holds " << PrinterTerminalText(*other)
+            << "; nothing was sent (--other-model writes it all the same)\n";
+        return ExitFailed;
+    }
     Outcome outcome(printer, std::string(operation));
     const SettingsWriteResult result = WriteSettings(printer, outcome, wanted, dry);
     printer.Disconnect();
@@ -307,6 +325,7 @@ int SettingsJsonCommand(const PrinterSession& session, const Arguments& argument
     }
     TDPrinter printer;
     const std::string& port = session.ports.front();
+    printer.SetTrafficSink(session.trace);
     if (!printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
         return JsonFailure("settings", "Printer connection failed! " + ConnectFailureReason(printer, port),
                            ExitFailed, out, err);
@@ -382,7 +401,7 @@ int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& 
 int CheckRestore(std::string_view, const Arguments& arguments, std::ostream& err) {
     const std::optional<RestoreArguments> parsed = ParseRestore(arguments);
     if (!parsed) {
-        err << "quillset-cli: restore takes a profile FILE and, if wanted, --dry-run\n";
+        err << "quillset-cli: restore takes a profile FILE and, if wanted, --dry-run and --other-model\n";
         return ExitUsage;
     }
     return ReadProfile(parsed->file, err) ? ExitOk : ExitFailed;
@@ -404,8 +423,9 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
         return ExitFailed;
     }
     if (session.ports.size() > 1)
-        return CloneSettings(session, *profile, parsed.dryRun, out);
-    return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err);
+        return CloneSettings(session, *profile, parsed.dryRun, parsed.otherModel, out);
+    return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err,
+                    parsed.otherModel ? ProfileCheck{} : ProfileCheck{&*profile, parsed.file});
 }
 
 int WriteSettingsCommand(const PrinterSession& session, const SettingValues& wanted,

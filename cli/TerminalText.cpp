@@ -71,4 +71,62 @@ std::string PrinterTerminalText(std::string_view bytes) {
     return TerminalText(Latin1ToUtf8(bytes));
 }
 
+TerminalFilter::TerminalFilter(std::ostream& stream) : stream_(stream), target_(stream.rdbuf(this)) {}
+
+TerminalFilter::~TerminalFilter() {
+    WriteOut(true);
+    stream_.rdbuf(target_);
+}
+
+TerminalFilter::int_type TerminalFilter::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    xsputn(&byte, 1);
+    return c;
+}
+
+std::streamsize TerminalFilter::xsputn(const char* text, std::streamsize count) {
+    pending_.append(text, static_cast<std::size_t>(count));
+    WriteOut(false);
+    return count;
+}
+
+int TerminalFilter::sync() {
+    WriteOut(false);
+    return target_->pubsync();
+}
+
+// Whole lines go at once; the rest waits for its line end unless it is all there is to write
+// (a prompt), where only a character whose bytes have not all come yet waits.
+void TerminalFilter::WriteOut(bool whole) {
+    std::size_t end = pending_.rfind('\n');
+    end = end == std::string::npos ? 0 : end + 1;
+    if (whole) {
+        end = pending_.size();
+    } else if (end < pending_.size()) {
+        std::size_t cut = pending_.size();
+        for (std::size_t back = 1; back <= 3 && back <= pending_.size() - end; ++back) {
+            const auto byte = static_cast<std::uint8_t>(pending_[pending_.size() - back]);
+            if ((byte & 0xC0) != 0x80) {
+                const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+                if (length > back)
+                    cut = pending_.size() - back;
+                break;
+            }
+        }
+        end = cut;
+    }
+    std::string text;
+    std::size_t from = 0;
+    for (std::size_t at = pending_.find('\n'); at != std::string::npos && at < end;
+         at = pending_.find('\n', from)) {
+        text += TerminalText(std::string_view(pending_).substr(from, at - from)) + "\n";
+        from = at + 1;
+    }
+    text += TerminalText(std::string_view(pending_).substr(from, end - from));
+    pending_.erase(0, end);
+    target_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
 } // namespace quillset::cli

@@ -210,6 +210,12 @@ SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readi
     return profile;
 }
 
+std::optional<std::string> OtherModel(const SettingsProfile& profile, const TDPrinter& printer) {
+    if (profile.model == printer.PrinterName())
+        return std::nullopt;
+    return "the settings of a " + profile.model + ", and the printer is a " + printer.PrinterName();
+}
+
 bool HoldsSecrets(const SettingsProfile& profile) {
     for (const auto& entry : profile.settings) {
         const SettingDefinition* setting = FindSetting(entry.first);

@@ -286,10 +286,17 @@ TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
     EXPECT_NE(refused.err.find("holds settings of the KVD family"), std::string::npos) << refused.err;
     EXPECT_EQ(rt37->Connections(), before) << "not even a connection";
 
-    // A printer of the family that lacks a setting of the profile: read, and nothing written.
+    // A printer of another model of the family: nothing written unless asked, and then a setting
+    // of the profile it lacks still keeps it from writing anything.
     const auto kvd630 = Printer(Model::KVD630);
     ASSERT_TRUE(kvd630);
-    const CliRun lacking = Cli(On(*kvd630, {"restore", File("kvd.json")}));
+    const CliRun otherModel = Cli(On(*kvd630, {"restore", File("kvd.json")}));
+    EXPECT_EQ(otherModel.status, 1);
+    EXPECT_NE(otherModel.err.find(
+                  "holds the settings of a KVD-730, and the printer is a KVD-630; nothing was sent"),
+              std::string::npos)
+        << otherModel.err;
+    const CliRun lacking = Cli(On(*kvd630, {"restore", File("kvd.json"), "--other-model"}));
     EXPECT_EQ(lacking.status, 1);
     EXPECT_NE(lacking.err.find("the KVD-630 has no setting wifi."), std::string::npos) << lacking.err;
     for (const char* write : {"ESC ^", "GS )", "ESC yWAN:", "ESC pair=", "ESC T"})
