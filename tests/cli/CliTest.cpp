@@ -70,6 +70,10 @@ TEST(Cli, BadUsageExplainsItself) {
     EXPECT_NE(run.output.find("--speed takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"),
               std::string::npos)
         << run.output;
+    // 010 is ten to some and eight to others: a leading zero is no way to write a number.
+    run = RunCli("--simulate kvd730 feed 010");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("feed takes the dot lines"), std::string::npos) << run.output;
     run = RunCli("identify");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("--simulate"), std::string::npos) << run.output;
