@@ -413,7 +413,7 @@ int TDPrinter::RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* byt
     if (traffic_.On()) {
         traffic_.ReplyData(ChannelLabel(channel), TrafficKind::Frame, {bytes, count});
         traffic_.NameUnplacedReply(
-            [] { return std::string("damaged: a link header inside the reply's data"); });
+            [] { return std::string("damaged: a repeated link header spliced into the reply's data"); });
     }
     // The rest of the data, and its copy, are still on their way.
     DrainInput();
