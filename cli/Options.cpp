@@ -149,9 +149,9 @@ std::string Usage(bool simulatorOffered) {
         "  1  the printer could not be reached, refused, went away or did not answer (the reason on stderr)\n"
         "  2  a mistake on the command line; nothing was sent\n"
         "  3  nothing there: no card in the field, no barcode under the scanner, detect found no\n"
-        "     printer; or the printer lacks what the command is for: settings, backup or restore on\n"
-        "     a printer without settings, set-clock without a clock, wifi, lan or bluetooth without\n"
-        "     that module\n";
+        "     printer; or the printer lacks what the command is for (nothing was sent): a setting\n"
+        "     asked of settings, backup or restore, a clock for set-clock, the module of wifi, lan\n"
+        "     or bluetooth\n";
     return text;
 }
 

@@ -245,11 +245,12 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
 }
 
 // The line that says why nothing was written, when the outcome's own message does not.
+// A write refused because the printer lacks a setting asked for ends as what the printer lacks.
 int Finished(const Outcome& outcome, const SettingsWriteResult& result, std::ostream& err) {
     const int status = Finish(outcome, err);
     if (result.refusal && outcome.Message().find(*result.refusal) == std::string::npos)
         err << "quillset-cli: " << *result.refusal << "\n";
-    return status;
+    return result.lacking ? ExitLacksIt : status;
 }
 
 // What restore checks before it writes a profile, besides the family: the model it was read from.
@@ -420,7 +421,7 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
             << (printerFamily.empty() ? "of a family without them"
                                       : "of the " + std::string(printerFamily) + " family")
             << "; nothing was sent\n";
-        return ExitFailed;
+        return printerFamily.empty() ? ExitLacksIt : ExitFailed;
     }
     if (session.ports.size() > 1)
         return CloneSettings(session, *profile, parsed.dryRun, parsed.otherModel, out);

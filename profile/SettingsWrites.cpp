@@ -246,6 +246,8 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
     const std::optional<SettingsPlan> plan = PlanSettings(printer, current, wanted, refusal);
     if (!plan) {
         result.refusal = refusal;
+        result.lacking = std::any_of(wanted.begin(), wanted.end(),
+                                     [&](const auto& setting) { return !current.Offers(setting.first); });
         outcome.Fail(refusal);
         return result;
     }

@@ -48,6 +48,7 @@ SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool i
 
 struct SettingsWriteResult {
     std::optional<std::string> refusal; // nothing was sent
+    bool lacking = false;               // refused: the printer has no such setting
     std::string serial;                 // the printer's serial number, as sent
     std::vector<std::string> changed;   // to be written (or, dry, that would be)
     bool written = false;               // the printer took every command of the write

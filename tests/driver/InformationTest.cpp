@@ -247,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Replies, BadClockReply,
                                          ClockReplyCase{"SixBytes", BytesOf("24 02 ")},
                                          ClockReplyCase{"NotDigits", WithNul("24 02 29 04 1x 05 09")},
                                          ClockReplyCase{"ColonsForBlanks", WithNul("24:02:29 04 13:05:09")},
-                                         ClockReplyCase{"MoreBehindTheFields", BytesOf("24 02 29 04 13 05 09X")}));
+                                         ClockReplyCase{"MoreBehindTheFields",
+                                                        BytesOf("24 02 29 04 13 05 09X")}));
 
 struct DamagedCase {
     std::string name;
@@ -275,32 +276,63 @@ TEST_P(DamagedReply, IsNotReadAndSaysDamaged) {
     EXPECT_EQ(printer.LastFailure(), StepFailure::Damaged);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, DamagedReply,
-    testing::Values(DamagedCase{"WifiAddressNotHex", WifiBlock, "\x01" "C0A8001G\x07SHOP"},
-                    DamagedCase{"WifiAddressTooShort", WifiBlock, "\x01" "C0A800\x07SHOP"},
-                    DamagedCase{"WifiKeyIndexOfTwoDigits", WifiBlock, "\x07SHOP\x0A" "12"},
-                    DamagedCase{"WifiChannelNotHex", WifiBlock, "\x06Z"},
-                    DamagedCase{"WifiSomethingBeforeTheFirstField", WifiBlock, "\x81\x01" "C0A80014"},
-                    DamagedCase{"WifiUnknownIdentifier", WifiBlock, "\x07SHOP\x0CX"},
-                    DamagedCase{"WifiDelInTheSsid", WifiBlock, "\x07SH\x7FOP"},
-                    DamagedCase{"LanMacWithAByteAbovePlainText", LanBlock, "\x05" "00:1B:2C:3\x81"},
-                    DamagedCase{"LanPortOfThreeDigits", LanBlock, "\x04" "271"},
-                    DamagedCase{"BluetoothFourthField", BluetoothBlock, "\x01" "1\x02" "1234\x03KVD\x0BX"},
-                    DamagedCase{"GeneralFieldNotANumber", GeneralBlock, "0,0,0,3,x,3,0,10"},
-                    DamagedCase{"SerialWithAControlByte", 0, "TRV730\x1B" "042KV05"},
-                    DamagedCase{"SerialWithAByteAbovePlainText", 0, "TRV730\x81" "42KV05"}),
-    [](const testing::TestParamInfo<DamagedCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Fields, DamagedReply,
+                         testing::Values(DamagedCase{"WifiAddressNotHex", WifiBlock,
+                                                     "\x01"
+                                                     "C0A8001G\x07SHOP"},
+                                         DamagedCase{"WifiAddressTooShort", WifiBlock,
+                                                     "\x01"
+                                                     "C0A800\x07SHOP"},
+                                         DamagedCase{"WifiKeyIndexOfTwoDigits", WifiBlock,
+                                                     "\x07SHOP\x0A"
+                                                     "12"},
+                                         DamagedCase{"WifiChannelNotHex", WifiBlock, "\x06Z"},
+                                         DamagedCase{"WifiSomethingBeforeTheFirstField", WifiBlock,
+                                                     "\x81\x01"
+                                                     "C0A80014"},
+                                         DamagedCase{"WifiUnknownIdentifier", WifiBlock, "\x07SHOP\x0CX"},
+                                         DamagedCase{"WifiDelInTheSsid", WifiBlock, "\x07SH\x7FOP"},
+                                         DamagedCase{"LanMacWithAByteAbovePlainText", LanBlock,
+                                                     "\x05"
+                                                     "00:1B:2C:3\x81"},
+                                         DamagedCase{"LanPortOfThreeDigits", LanBlock,
+                                                     "\x04"
+                                                     "271"},
+                                         DamagedCase{"BluetoothFourthField", BluetoothBlock,
+                                                     "\x01"
+                                                     "1\x02"
+                                                     "1234\x03KVD\x0BX"},
+                                         DamagedCase{"GeneralFieldNotANumber", GeneralBlock,
+                                                     "0,0,0,3,x,3,0,10"},
+                                         DamagedCase{"SerialWithAControlByte", 0,
+                                                     "TRV730\x1B"
+                                                     "042KV05"},
+                                         DamagedCase{"SerialWithAByteAbovePlainText", 0,
+                                                     "TRV730\x81"
+                                                     "42KV05"}),
+                         [](const testing::TestParamInfo<DamagedCase>& row) { return row.param.name; });
 
 // What the fields allow leaves out no block a printer sends: fields left out, empty values, a
 // later field of the same identifier, the printer's code page in the texts.
 TEST_F(InformationPrinter, BlocksOfOnlySomeFieldsOrEmptyValuesAreWellFormed) {
-    for (const std::string& block : {std::string("\x01" "C0A80014\x07SHOP"), std::string("\x01\x02\x05\x06\x09\x0A"),
-                                    std::string("\x07" "CAF\xC9\x07" "BAR\x08" "1\x09" "4\x0A" "1\x0B" "pw"),
-                                    std::string()})
+    for (const std::string& block : {std::string("\x01"
+                                                 "C0A80014\x07SHOP"),
+                                     std::string("\x01\x02\x05\x06\x09\x0A"),
+                                     std::string("\x07"
+                                                 "CAF\xC9\x07"
+                                                 "BAR\x08"
+                                                 "1\x09"
+                                                 "4\x0A"
+                                                 "1\x0B"
+                                                 "pw"),
+                                     std::string()})
         EXPECT_TRUE(SettingsBlockWellFormed(WifiBlock, block, "KVD-730")) << block;
     EXPECT_TRUE(SettingsBlockWellFormed(GeneralBlock, "0,0,3,0,3,0,10", "ZR-4400"));
-    EXPECT_TRUE(SettingsBlockWellFormed(LanBlock, "\x05" "00:1B:2C:3D:4E:5F\x04" "2710", "SQT-90"));
+    EXPECT_TRUE(SettingsBlockWellFormed(LanBlock,
+                                        "\x05"
+                                        "00:1B:2C:3D:4E:5F\x04"
+                                        "2710",
+                                        "SQT-90"));
 }
 
 TEST_F(InformationPrinter, AClockReplyWithoutItsNulIsStillRead) {

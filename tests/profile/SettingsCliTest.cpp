@@ -297,7 +297,7 @@ TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
               std::string::npos)
         << otherModel.err;
     const CliRun lacking = Cli(On(*kvd630, {"restore", File("kvd.json"), "--other-model"}));
-    EXPECT_EQ(lacking.status, 1);
+    EXPECT_EQ(lacking.status, 3) << "the printer lacks it";
     EXPECT_NE(lacking.err.find("the KVD-630 has no setting wifi."), std::string::npos) << lacking.err;
     for (const char* write : {"ESC ^", "GS )", "ESC yWAN:", "ESC pair=", "ESC T"})
         EXPECT_TRUE(quillset::test::CommandsNamed(*kvd630, write).empty()) << write;
@@ -336,7 +336,7 @@ TEST_F(SettingsCli, SettingsListsEveryValueWithWhatItTakesAndSetRefusesNonsenseB
     }
     EXPECT_EQ(printer->Connections(), before);
     const CliRun otherFamily = Cli(On(*printer, {"settings", "set", "sound=off"}));
-    EXPECT_EQ(otherFamily.status, 1);
+    EXPECT_EQ(otherFamily.status, 3) << "the printer lacks it";
     EXPECT_NE(otherFamily.err.find("the KVD-730 has no setting sound"), std::string::npos) << otherFamily.err;
 }
 
