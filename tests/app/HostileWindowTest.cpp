@@ -191,6 +191,14 @@ class HostileWindowTest : public QObject {
         QVERIFY2(result.colour == Red || result.colour == Yellow, qPrintable(result.status));
         QVERIFY2(result.status != QStringLiteral("Status: Operation complete!"),
                  "no success after a failure");
+        // Set Settings reads its backup first, and every reply of a header repeated apart is
+        // damaged: without a whole backup nothing is written.
+        if (hostility == Hostility::TwiceApart &&
+            (button == "KVD730SetSettings" || button == "RT37SetSettings"))
+            for (const std::string& command : result.commands)
+                QVERIFY2(!command.starts_with("ESC ^") && !command.starts_with("ESC >") &&
+                             !command.starts_with("ESC x"),
+                         command.c_str());
         for (int i = 0; i < FieldsShown.size(); ++i) {
             const QString& shown = result.fields[i];
             const bool truthful =
