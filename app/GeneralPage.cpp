@@ -78,7 +78,7 @@ void TMainF::GetSettingsClick() {
     ResetPagesBeforeReading();
     const bool connected = WithPrinter(tr("Get Information"), [this](TDPrinter& printer, Outcome& outcome) {
         const PrinterInformation info = ReadPrinterInformation(printer, outcome);
-        lastSerial_ = info.serial.value.value_or(std::string());
+        lastSerial_ = info.serialAsSent;
         SetTabShown(m_ui->TabMisc, true);
         m_ui->PInfo->show();
         ShowFeatures();

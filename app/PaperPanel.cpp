@@ -1,6 +1,7 @@
 #include "app/PaperPanel.h"
 
 #include "app/MessageBox.h"
+#include "logo/ImageFile.h"
 #include "sim/PrinterSimulator.h"
 
 #include <QComboBox>
@@ -106,7 +107,8 @@ void TPaperPanel::AskWhereToSave() {
 }
 
 void TPaperPanel::Save(const QString& path) {
-    if (!roll_.save(path, "PNG"))
+    std::string error;
+    if (!WriteImageWhole(roll_, path.toStdString(), "PNG", error))
         ShowMessage(this, tr("Could not save the paper as %1.").arg(path), MessageKind::Error);
 }
 

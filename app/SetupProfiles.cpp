@@ -334,9 +334,11 @@ void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
 // Without the backup nothing is written: the operator is promised the settings as they were.
 bool TMainF::KeepBackup(TDPrinter& printer, Outcome& outcome) {
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
-    if (outcome.Stopped())
+    // A backup without what was not read (a busy printer, a reply damaged on the line) is no
+    // backup of the settings as they were.
+    if (outcome.Failed())
         return false;
-    const std::string serial = info.serial.value.value_or(std::string());
+    const std::string& serial = info.serialAsSent;
     const WallTime now = WallTimeNow();
     const SettingsProfile backup = ProfileOf(printer, ReadSettingValues(printer, info), serial, false, now);
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +

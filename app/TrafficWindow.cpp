@@ -2,11 +2,11 @@
 #include "TrafficWindow.h"
 
 #include "MessageBox.h"
+#include "link/FileAccess.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -249,11 +249,13 @@ void TTrafficWindow::SaveClick() {
     model_->AddPending();
     if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty())
         return;
-    QFile file(saveDialog_->selectedFiles().constFirst());
     const QByteArray text = ShownText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        file.write(text) != text.size() || !file.flush())
-        ShowMessage(this, tr("Failed saving the traffic: %1").arg(file.errorString()), MessageKind::Error);
+    std::string error;
+    if (!WriteFileWhole(saveDialog_->selectedFiles().constFirst().toStdString(),
+                        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), false,
+                        error))
+        ShowMessage(this, tr("Failed saving the traffic: %1").arg(QString::fromStdString(error)),
+                    MessageKind::Error);
 }
 
 void TTrafficWindow::ClearClick() {

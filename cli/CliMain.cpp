@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/StandIn.h"
+#include "cli/TerminalText.h"
 
 #include <iostream>
 #include <optional>
@@ -13,6 +14,8 @@ using namespace quillset;
 using namespace quillset::cli;
 
 int main(int argc, char** argv) {
+    // Every reason names what the operator gave (a path, a command, an argument) as it came.
+    const TerminalFilter reasons(std::cerr);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const StandIn standIn = PrinterStandIn();
     std::string error;

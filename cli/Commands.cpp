@@ -120,10 +120,11 @@ const std::vector<CommandInfo>& CommandList() {
          .check = NoArguments,
          .jsonOffline = PortsJsonCommand},
         {.name = "backup",
-         .usage = "backup --out FILE [--with-secrets]",
+         .usage = "backup --out FILE [--with-secrets] [--keep-partial]",
          .summary =
              "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
-             "      with --with-secrets, in a file only its owner can read)",
+             "      with --with-secrets, in a file only its owner can read); FILE is left as it was unless\n"
+             "      every setting was read (--keep-partial keeps what was read in FILE.partial)",
          .handler = BackupCommand,
          .check = CheckBackup},
         {.name = "print-text",
@@ -149,11 +150,13 @@ const std::vector<CommandInfo>& CommandList() {
          .handler = PowerOffCommand,
          .check = NoArguments},
         {.name = "wifi",
-         .usage = "wifi [NAME=VALUE ...] [password] [--password-file FILE]",
+         .usage = "wifi [NAME=VALUE ...] [password] [--password-file FILE] [--empty-password]",
          .summary =
              "show the WiFi settings; with NAME=VALUE (dhcp, address, ...), write them as the Setup page "
              "does\n"
-             "      and read them back; the password only from FILE's first line or, with password, a prompt",
+             "      and read them back; the password only from FILE's first line or, with password, a "
+             "prompt,\n"
+             "      and never empty unless --empty-password is given (alone, it clears the password)",
          .check = CheckNetwork,
          .session = WifiCommand},
         {.name = "lan",
@@ -169,10 +172,11 @@ const std::vector<CommandInfo>& CommandList() {
          .check = CheckNetwork,
          .session = BluetoothCommand},
         {.name = "restore",
-         .usage = "restore FILE [--dry-run]",
+         .usage = "restore FILE [--dry-run] [--other-model]",
          .summary =
-             "write the settings of a profile that differ from the printer's, then read every one back;\n"
-             "      --dry-run shows what would be written; several --port clone it to each printer at once",
+             "write the settings of a profile that differ from the printer's, then read them back;\n"
+             "      --dry-run shows what would be written; several --port clone it to each printer at once;\n"
+             "      a profile of another model of the family only with --other-model",
          .check = CheckRestore,
          .session = RestoreCommand},
         {.name = "modem",

@@ -13,6 +13,10 @@ constexpr int ExitUsage = 2;
 // The reader worked and found nothing: no card in the field, no barcode under the scanner, no card
 // swiped in time.
 constexpr int ExitNothingThere = 3;
+// The printer has nothing of what the command is for (no settings this program sets, no clock, no
+// WiFi, LAN or Bluetooth module); nothing was sent. The same status as nothing there: what the
+// command looks for is not to be had from this printer.
+constexpr int ExitLacksIt = ExitNothingThere;
 
 struct Options {
     std::string command;

@@ -3,6 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "cli/TerminalText.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/ReaderOperations.h"
@@ -58,8 +59,9 @@ int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& o
         return Finish(outcome, err);
     }
     out << "Card successfully read!\n"
-        << "Track 1: " << track1.data() << "\nTrack 2: " << track2.data() << "\nTrack 3: " << track3.data()
-        << "\n";
+        << "Track 1: " << PrinterTerminalText(track1.data())
+        << "\nTrack 2: " << PrinterTerminalText(track2.data())
+        << "\nTrack 3: " << PrinterTerminalText(track3.data()) << "\n";
     return Finish(outcome, err);
 }
 

@@ -24,6 +24,8 @@ std::string_view StepFailureText(StepFailure failure) {
         return "the answer stopped part-way";
     case StepFailure::Unusable:
         return "the answer could not be used";
+    case StepFailure::Damaged:
+        return "the answer came damaged on the line (repeated or garbled?)";
     case StepFailure::NotSet:
         return "the clock is not set";
     case StepFailure::NothingThere:

@@ -143,7 +143,8 @@ public:
     int ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                          std::uint32_t timeoutMs, std::uint8_t terminator);
     // The bytes of the printer's reply up to and with its NUL, or the whole buffer when the
-    // printer filled it without one; nothing (noted) when no reply or only part of one came.
+    // printer filled it without one; nothing (noted) when no reply, only part of one, or one
+    // damaged on the line came.
     std::optional<std::size_t> ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
     void DropLateReplies();
     bool OpenChannel(std::uint8_t channel);
@@ -247,6 +248,7 @@ public:
         int hour = 0;
         int minute = 0;
         int second = 0;
+        bool operator==(const ClockTime&) const = default;
 
         // This computer's moment, with the weekday its date falls on.
         static ClockTime Of(const WallTime& now) {
@@ -452,18 +454,22 @@ private:
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
-    bool PollChannel(std::uint8_t channel, std::size_t& packetLength);
+    bool PollChannel(std::uint8_t channel, ChannelHeader& reply);
     int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
+    bool ReceiveSettingsBlock(char digit, std::string& block);
     // The caller's deadline, or later where an announced packet needs longer on the wire.
     Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
-    std::optional<std::size_t> NextPacket(std::uint8_t channel, Millis deadline);
+    std::optional<ChannelHeader> NextPacket(std::uint8_t channel, Millis deadline);
     struct PacketRead {
         std::size_t kept = 0;
         bool whole = false;
         bool terminatorSeen = false;
+        bool damaged = false; // the packet's bytes hold the header that announced it
     };
-    PacketRead ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room,
+    PacketRead ReadPacket(const ChannelHeader& announced, std::uint8_t* destination, std::size_t room,
                           Millis deadline, std::uint8_t terminator);
+    bool QuietBehind(const ChannelHeader& announced, const std::uint8_t* data, std::size_t count);
+    int RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count);
     std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
     bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
 

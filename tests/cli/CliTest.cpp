@@ -73,6 +73,10 @@ TEST(Cli, BadUsageExplainsItself) {
     EXPECT_NE(run.output.find("--speed takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"),
               std::string::npos)
         << run.output;
+    // 010 is ten to some and eight to others: a leading zero is no way to write a number.
+    run = RunCli("--simulate kvd730 feed 010");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("feed takes the dot lines"), std::string::npos) << run.output;
     run = RunCli("identify");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("--simulate"), std::string::npos) << run.output;
@@ -104,7 +108,7 @@ TEST(Cli, SetClockSendsThisComputersTimeToThePrinter) {
     EXPECT_EQ(run.output.find("2024/06/14"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Real-time clock: 20"), std::string::npos) << run.output;
     run = RunCli("--simulate rt48 set-clock");
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 3) << "the printer lacks it\n" << run.output;
     EXPECT_NE(run.output.find("no real-time clock"), std::string::npos) << run.output;
 }
 

@@ -271,6 +271,23 @@ TEST_F(ModemCli, AnUnreadablePasswordFileFailsBeforeThePortOpens) {
     EXPECT_TRUE(Commands().empty());
 }
 
+// An empty password file is one a script failed to write: refused before the port opens, unless
+// the server is said to take none.
+TEST_F(ModemCli, AnEmptyPasswordFileIsAMistakeUnlessAnEmptyPasswordIsAskedFor) {
+    ASSERT_NO_FATAL_FAILURE(Start([](ModemConfig& config) { config.password = ""; }));
+    const std::string empty = home.Write("empty", "\n");
+    const CliRun refused = Run(ModemArguments("modem connect --wait 0 --password-file " + empty));
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(
+        refused.err.find("--password-file: the password in " + empty + " is empty; give --empty-password"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Commands().empty());
+    const CliRun asked =
+        Run(ModemArguments("modem connect --wait 0 --empty-password --password-file " + empty));
+    EXPECT_EQ(asked.status, 0) << asked.out << asked.err;
+}
+
 TEST_F(ModemCli, TheBuiltInSimulatorServesEveryTest) {
     for (const char* test : {"send hi --wait 1", "ftp --download-seconds 1"}) {
         const CliRun run = Run(std::string("--simulate modem modem ") + test);
