@@ -41,6 +41,7 @@ class TInputBlocker;
 class TPortList;
 class TMyHint;
 class TModemPreferences;
+class TOperationProgress;
 class TTrafficWindow;
 
 // The kinds of status messages; each but an unknown kind gives the status line its colour.
@@ -93,6 +94,12 @@ public:
 
     // True while a handler runs; the window then repaints but takes no other action.
     bool Busy() const { return busyDepth_ > 0; }
+
+    // SIGTERM, SIGHUP (a session that logs out) or SIGINT came (link/StopSignals.h). The first is
+    // the close button's request, which waits for an operation to finish, and the operation's end
+    // is then told on standard error as well; each one more presses the operation's Cancel, so a
+    // third stops a logo store that finishes its picture at once.
+    void StopSignalsCame();
 
     // --- General page -----------------------------------------------------------------------
     void GetSettingsClick();
@@ -330,6 +337,9 @@ private:
     bool keepPreferences_ = false;
     int busyDepth_ = 0;
     bool closeRequested_ = false;
+    // The progress of the operation that runs, for the stop signals to cancel it.
+    TOperationProgress* progress_ = nullptr;
+    int stopSignalsTaken_ = 0;
     TInputBlocker* inputBlocker_ = nullptr;
     TPortList* portList_ = nullptr;
     SleepHook previousSleepHook_;

@@ -3,9 +3,11 @@
 #include "app/Application.h"
 #include "app/DemoPrinter.h"
 #include "app/Mainform.h"
+#include "link/StopSignals.h"
 #include "modem/ModemTrace.h"
 
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,13 +57,22 @@ int main(int argc, char** argv) {
             if (!demo)
                 return exitCode;
         }
+        // A signal to stop is the close button's request, taken in the event loop.
+        const StopSignals stops(0, StopSignals::BrokenPipe::Ignored);
         TMainF window(options);
         if (demo)
             demo->Attach(window);
+        std::unique_ptr<QSocketNotifier> notices;
+        if (StopSignalNotices() >= 0) {
+            notices = std::make_unique<QSocketNotifier>(StopSignalNotices(), QSocketNotifier::Read);
+            QObject::connect(notices.get(), &QSocketNotifier::activated, &window, &TMainF::StopSignalsCame);
+        }
         if (parser.isSet(showModem))
             window.ShowModemPage();
         window.show();
-        return application.exec();
+        const int status = application.exec();
+        // As a shell reports a program a signal ended.
+        return FirstStopSignal() != 0 ? 128 + FirstStopSignal() : status;
     } catch (const std::exception& error) {
         ShowUnhandledException(QString::fromLocal8Bit(error.what()));
     } catch (...) {

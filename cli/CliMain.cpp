@@ -2,7 +2,9 @@
 // build has it, the built-in printer simulator.
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/Progress.h"
 #include "cli/StandIn.h"
+#include "link/StopSignals.h"
 
 #include <iostream>
 #include <optional>
@@ -13,6 +15,9 @@ using namespace quillset;
 using namespace quillset::cli;
 
 int main(int argc, char** argv) {
+    // From here on a signal to stop ends the operation at its next safe point with its report; a
+    // second one stops every port at once.
+    const StopSignals stops(2);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const StandIn standIn = PrinterStandIn();
     std::string error;
@@ -31,5 +36,6 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     const int status = RunCommand(*options, std::cout, std::cerr, standIn.start, standIn.startModem);
-    return standIn.finish ? standIn.finish(*options, status) : status;
+    std::cout.flush();
+    return StatusAfterSignals(standIn.finish ? standIn.finish(*options, status) : status, std::cerr);
 }

@@ -13,6 +13,9 @@ constexpr int ExitUsage = 2;
 // The reader worked and found nothing: no card in the field, no barcode under the scanner, no card
 // swiped in time.
 constexpr int ExitNothingThere = 3;
+// A run that a stop signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ended: this plus the signal's number,
+// as a shell reports a program the signal killed.
+constexpr int ExitSignalBase = 128;
 
 struct Options {
     std::string command;

@@ -3,6 +3,7 @@
 #include "cli/Clone.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Progress.h"
 #include "cli/SettingsWriting.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
@@ -269,6 +270,7 @@ int SettingsJsonCommand(const PrinterSession& session, const Arguments& argument
         return ExitUsage;
     }
     TDPrinter printer;
+    StopOnSignals(printer);
     const std::string& port = session.ports.front();
     if (!printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
         return JsonFailure("settings", "Printer connection failed! " + ConnectFailureReason(printer, port),

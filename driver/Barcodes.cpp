@@ -101,6 +101,26 @@ bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& val
     return false;
 }
 
+// The scanner answers once the operator has scanned, or after its own time: the wait goes in
+// short slices, so that a cancel ends it within one. Nothing once cancelled.
+std::optional<std::size_t> TDPrinter::ReceiveScan() {
+    const Millis deadline = NowMs() + ScanTimeoutMs;
+    std::size_t received = 0;
+    while (received < ScanReplyMax && NowMs() < deadline && !port_.IsGone()) {
+        if (CancelAsked())
+            return Note(StepFailure::Cancelled), std::nullopt;
+        std::uint8_t* space = WorkBuffer.data() + received;
+        const auto slice = static_cast<std::uint32_t>(std::min<Millis>(ScanCancelSliceMs, MsLeft(deadline)));
+        const int got = ReceiveUntilByte(ChannelPrinter, space, ScanReplyMax - received, slice, 0x00);
+        if (got <= 0)
+            continue;
+        received += static_cast<std::size_t>(got);
+        if (std::memchr(space, 0x00, static_cast<std::size_t>(got)) != nullptr)
+            break;
+    }
+    return received;
+}
+
 BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     std::uint8_t unused = 0;
     LastResult = BarcodeGetParam(ScannerPresenceParameter, &unused);
@@ -109,16 +129,18 @@ BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
     if (!Ask(ScanCommand))
         return BarcodeResult::NoAnswer;
-    const int got = ReceiveUntilByte(ChannelPrinter, WorkBuffer.data(), ScanReplyMax, ScanTimeoutMs, 0x00);
-    if (got <= 0 || WorkBuffer[0] == 0x00)
+    const std::optional<std::size_t> received = ReceiveScan();
+    if (!received)
+        return BarcodeResult::NoAnswer;
+    const std::size_t got = *received;
+    if (got == 0 || WorkBuffer[0] == 0x00)
         return Note(StepFailure::Unanswered), BarcodeResult::NoAnswer;
-    const auto count = static_cast<std::size_t>(got);
-    if (count < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, count) == nullptr)
+    if (got < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, got) == nullptr)
         return Note(StepFailure::CutShort), BarcodeResult::NoAnswer;
     if (got < 3 && WorkBuffer[0] == '0')
         return Note(StepFailure::NothingThere), BarcodeResult::NoBarcode;
     // "type data": a reply that filled the buffer without its NUL ends where the buffer does.
-    const std::string_view reply = ReplyText(WorkBuffer.data(), static_cast<std::size_t>(got));
+    const std::string_view reply = ReplyText(WorkBuffer.data(), got);
     const std::size_t separator = std::min(reply.find(' '), reply.size());
     type = 0;
     ParseDecimal(reply.substr(0, std::min(separator, ScanTypeDigits)), type);

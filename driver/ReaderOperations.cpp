@@ -83,7 +83,10 @@ std::optional<ScannedBarcode> ScanBarcode(TDPrinter& printer, Outcome& outcome) 
     case BarcodeResult::Refused:
         break;
     }
-    outcome.Fail(text, printer.LastFailure());
+    if (printer.LastFailure() == StepFailure::Cancelled)
+        outcome.Fail("Barcode reading cancelled", StepFailure::Cancelled);
+    else
+        outcome.Fail(text, printer.LastFailure());
     return std::nullopt;
 }
 

@@ -18,7 +18,10 @@ namespace quillset {
 // back as it found them and forgets what came.
 class StopSignals {
 public:
-    explicit StopSignals(int stopNowAfter);
+    // A program that writes nothing anyone has to read (the window) ignores SIGPIPE instead: its
+    // writes to a closed pipe just fail.
+    enum class BrokenPipe { Stops, Ignored };
+    explicit StopSignals(int stopNowAfter, BrokenPipe brokenPipe = BrokenPipe::Stops);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;

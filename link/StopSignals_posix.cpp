@@ -64,7 +64,7 @@ void ClosePipe(std::array<int, 2>& ends) {
 
 } // namespace
 
-StopSignals::StopSignals(int stopNowAfterSignals) {
+StopSignals::StopSignals(int stopNowAfterSignals, BrokenPipe brokenPipe) {
     if (active || !OpenPipe(notices) || !OpenPipe(stopNowPipe)) {
         if (!active) {
             ClosePipe(notices);
@@ -85,8 +85,13 @@ StopSignals::StopSignals(int stopNowAfterSignals) {
     // Blocking calls outside the port waits (a read of standard input, a write to a slow pipe) go
     // on after the handler; the port waits watch the pipes and see the signal at once anyway.
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < CaughtSignals.size(); ++i)
-        sigaction(CaughtSignals[i], &action, &previous[i]);
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    for (std::size_t i = 0; i < CaughtSignals.size(); ++i) {
+        const bool ignore = CaughtSignals[i] == SIGPIPE && brokenPipe == BrokenPipe::Ignored;
+        sigaction(CaughtSignals[i], ignore ? &ignored : &action, &previous[i]);
+    }
 }
 
 StopSignals::~StopSignals() {

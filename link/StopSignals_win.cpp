@@ -32,7 +32,7 @@ BOOL WINAPI NoteConsoleStop(DWORD event) {
 
 } // namespace
 
-StopSignals::StopSignals(int stopNowAfterSignals) {
+StopSignals::StopSignals(int stopNowAfterSignals, BrokenPipe) {
     if (active || !SetConsoleCtrlHandler(NoteConsoleStop, TRUE))
         return;
     active = installed_ = true;

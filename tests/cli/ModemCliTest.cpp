@@ -310,8 +310,9 @@ TEST_F(ModemCli, CtrlCStopsTheTestWithinASecondAfterTheCleanUp) {
     ASSERT_TRUE(waiting) << "the program never reached the registration";
     EXPECT_LT(took, 1300u);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(home.Read("stderr"), "quillset-cli: registering with the network: stopped by the operator\n");
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_EQ(home.Read("stderr"), "quillset-cli: registering with the network: stopped by the operator\n"
+                                   "quillset-cli: stopped by SIGINT\n");
     EXPECT_TRUE(Received("AT+WIPBR=0,5")) << "the bearer's clean-up";
     EXPECT_FALSE(Received("AT+WIPCLOSE=2,1")) << "no socket was opened to close";
 }
