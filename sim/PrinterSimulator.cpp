@@ -5,6 +5,7 @@
 #include "sim/PtyThread.h"
 #include "sim/WireClock.h"
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -116,6 +117,7 @@ struct PrinterSimulator::Impl {
     ByteGap byteGap;
     Millis masterQuietUntil = 0;
     std::optional<Millis> idleDeadline; // the link's, as of the last delivery
+    std::optional<Time> heldUntil;      // the slow command's: nothing leaves before it
     // The line's speeds as of the last look, for what the printer sends.
     std::uint32_t printerSpeed = 0;
     std::uint32_t hostSpeed = 0;
@@ -130,6 +132,7 @@ struct PrinterSimulator::Impl {
     void TakeOpens();
     std::size_t ReadLine();
     void Deliver();
+    void HoldForSlowCommand(std::size_t commandsBefore);
     void WriteLine();
     // How many of the waiting bytes may go now; when none may, the time to look again.
     std::size_t OutputDue(Time now) const;
@@ -164,6 +167,7 @@ void PrinterSimulator::Impl::Prepare() {
     outbox.clear();
     masterQuietUntil = 0;
     idleDeadline.reset();
+    heldUntil.reset();
 }
 
 bool PrinterSimulator::Impl::TakeRequests() {
@@ -277,6 +281,7 @@ std::size_t PrinterSimulator::Impl::ReadLine() {
 void PrinterSimulator::Impl::Deliver() {
     const std::lock_guard lock(mutex);
     const std::size_t before = record.transcript.size();
+    const std::size_t commandsBefore = record.commands.size();
     const std::size_t connectionsBefore = connections;
     // A change of pace made just before the bytes that ask for a reply applies to that reply.
     TakePacing();
@@ -292,11 +297,19 @@ void PrinterSimulator::Impl::Deliver() {
     }
     link->CheckIdle(NowMs());
     idleDeadline = link->IdleDeadline();
+    HoldForSlowCommand(commandsBefore);
     AppendOutput(link->TakeOutput());
     if (link->HungUp() && line.IsOpen())
         CloseLine();
     if (record.transcript.size() != before || connections != connectionsBefore)
         changed.notify_all();
+}
+
+// Called with the mutex held.
+void PrinterSimulator::Impl::HoldForSlowCommand(std::size_t commandsBefore) {
+    const Faults& faults = record.config.faults;
+    if (faults.slowCommand > commandsBefore && faults.slowCommand <= record.commands.size())
+        heldUntil = Clock::now() + std::chrono::milliseconds(faults.slowCommandMs);
 }
 
 void PrinterSimulator::Impl::WriteLine() {
@@ -321,11 +334,14 @@ void PrinterSimulator::Impl::WriteLine() {
 
 // A byte gap, when set, rules the output instead of the wire speed.
 std::size_t PrinterSimulator::Impl::OutputDue(Time now) const {
+    if (heldUntil && now < *heldUntil)
+        return 0;
     return byteGap.On() ? byteGap.Due(outbox.size(), now) : txWire.Due(outbox.size(), now);
 }
 
 Time PrinterSimulator::Impl::NextOutputDue() const {
-    return byteGap.On() ? byteGap.NextDue() : txWire.NextDue(outbox.size());
+    const Time due = byteGap.On() ? byteGap.NextDue() : txWire.NextDue(outbox.size());
+    return heldUntil ? std::max(due, *heldUntil) : due;
 }
 
 void PrinterSimulator::Impl::OutputSent(std::size_t n) {

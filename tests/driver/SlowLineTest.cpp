@@ -9,6 +9,7 @@
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -149,6 +150,60 @@ TEST_P(CancelledLogoStore, LeavesThePrinterReadyForTheNextConnection) {
         held.resize(bitmap.size(), 0x00);
         EXPECT_TRUE(logo.bitmap == held);
     }
+}
+
+// At 9600 bit/s a frame of the bitmap is more than a second on the wire. A cancel that comes
+// while one crosses is told at once, with the time the blank rest takes, not once the frame is
+// through; a stop of the port then ends the store at once, and says the printer is left waiting.
+TEST_F(SimulatedPrinter, ACancelledStoreSaysAtOnceWhatFinishingTakesAndAStopEndsItAtOnce) {
+    Start(Model::KVD730, [](PrinterConfig& config) { config.speed = 9600; });
+    ASSERT_TRUE(Connect(9600));
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> stopped = false;
+    std::atomic<Millis> stoppedAt = 0;
+    std::atomic<Millis> toldAtSeen = 0;
+    Millis cancelledAt = 0;
+    Millis toldAt = 0;
+    Millis told = 0;
+    std::size_t done = 0;
+    TDPrinter::TransferWatch watch;
+    watch.progress = [&](std::size_t bytes, std::size_t) { done = bytes; };
+    watch.cancelled = [&] {
+        // Half-way through the second frame.
+        if (!cancelled && done == MaxFrameData && NowMs() >= cancelledAt) {
+            cancelled = true;
+            cancelledAt = NowMs();
+        }
+        return cancelled.load();
+    };
+    watch.finishing = [&](Millis msLeft) {
+        toldAt = NowMs();
+        told = msLeft;
+        toldAtSeen = toldAt;
+    };
+    printer.SetStopCheck([&] { return stopped.load(); });
+    cancelledAt = NowMs() + WireMs(MaxFrameData + MaxFrameData / 2, 9600);
+    std::thread stop([&] {
+        while (toldAtSeen == 0)
+            PlainSleepMs(10);
+        PlainSleepMs(1000);
+        stoppedAt = NowMs();
+        stopped = true;
+    });
+    const Bytes bitmap = FullLogo();
+    EXPECT_FALSE(printer.StoreLogo(128, 128, bitmap, watch));
+    const Millis ended = NowMs();
+    stop.join();
+    ASSERT_TRUE(cancelled);
+    ASSERT_NE(toldAt, 0u) << "the cancel was never told";
+    EXPECT_LT(toldAt - cancelledAt, 150u) << "told as the frame crossed, not after it";
+    // The rest from the frame in flight on, framed both ways.
+    const std::size_t rest = bitmap.size() - MaxFrameData;
+    const std::size_t frames = (rest + MaxFrameData - 1) / MaxFrameData;
+    EXPECT_EQ(told, WireMs(rest + frames * 2 * HeaderSize, 9600));
+    EXPECT_LT(ended - stoppedAt, 500u) << "the stop ends the blank rows at once";
+    EXPECT_LT(done, bitmap.size());
+    EXPECT_EQ(printer.LastFailure(), StepFailure::LeftWaiting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CancelledLogoStore,
