@@ -127,6 +127,9 @@ BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     if (LastResult != BarcodeResult::Done)
         return LastResult;
     std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
+    // A scanner asked to scan waits for the operator: not once the operator has had enough.
+    if (CancelAsked())
+        return Note(StepFailure::Cancelled), BarcodeResult::NoAnswer;
     if (!Ask(ScanCommand))
         return BarcodeResult::NoAnswer;
     const std::optional<std::size_t> received = ReceiveScan();
@@ -210,9 +213,13 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     header[headerLength++] = low(payload.size());
     if (longLength)
         header[headerLength++] = low(payload.size() >> 8);
-    // The data goes only behind a header the printer took; alone it would print as text.
-    const bool taken = Send(header.data(), headerLength) &&
-                       Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    // The data goes only behind a header the printer took; alone it would print as text. A header
+    // without its data, when a stop of the port came between them, leaves the printer waiting.
+    const bool headerTaken = Send(header.data(), headerLength);
+    const bool taken =
+        headerTaken && Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    if (headerTaken && !taken && port_.Stopped())
+        lastFailure_ = StepFailure::LeftWaiting;
     LastResult = taken ? BarcodeResult::Done : BarcodeResult::NoAnswer;
     return LastResult == BarcodeResult::Done;
 }

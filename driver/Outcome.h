@@ -59,6 +59,23 @@ public:
     template <class Step> bool Command(std::string_view what, Step&& step) {
         return Record(Kind::Command, what, Run(Kind::Command, step));
     }
+    // A command that runs whatever was asked before it, a cancel included: what leaves the printer
+    // as it should be, such as a reader's channel closed. Not once the line has gone.
+    template <class Step> bool CleanUp(std::string_view what, Step&& step) {
+        if (lineLost_)
+            return false;
+        printer_.ClearFailure();
+        stepBegun_ = true;
+        return Record(Kind::Command, what, step() ? StepFailure::None : WhyFailed(Kind::Command));
+    }
+    // For a step that runs outside Command and Read (a sequence of its own): false, the cancel
+    // told as the step's, once the operator has had enough.
+    bool Proceed(std::string_view what) {
+        if (!CancelAsked())
+            return true;
+        stepBegun_ = false;
+        return Record(Kind::Command, what, StepFailure::Cancelled);
+    }
     // A reading that must come; false when it did not.
     template <class Step> bool Read(std::string_view what, Step&& step) {
         return Record(Kind::Reading, what, Run(Kind::Reading, step));
@@ -123,16 +140,18 @@ private:
         StepFailure why;
     };
 
-    // Why a step that gave false failed. One the driver said nothing of is a command the caller
-    // would not send (a value outside what the printer takes), or an answer it could not use.
+    // The step, unless the operator has had enough before it began.
     template <class Step> StepFailure Run(Kind kind, Step& step) {
         stepBegun_ = false;
         if (CancelAsked())
             return StepFailure::Cancelled;
         stepBegun_ = true;
         printer_.ClearFailure();
-        if (step())
-            return StepFailure::None;
+        return step() ? StepFailure::None : WhyFailed(kind);
+    }
+    // Why a step that gave false failed. One the driver said nothing of is a command the caller
+    // would not send (a value outside what the printer takes), or an answer it could not use.
+    StepFailure WhyFailed(Kind kind) const {
         const StepFailure failure = printer_.LastFailure();
         if (failure != StepFailure::None)
             return failure;

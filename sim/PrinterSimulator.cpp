@@ -117,7 +117,8 @@ struct PrinterSimulator::Impl {
     ByteGap byteGap;
     Millis masterQuietUntil = 0;
     std::optional<Millis> idleDeadline; // the link's, as of the last delivery
-    std::optional<Time> heldUntil;      // the slow command's: nothing leaves before it
+    std::optional<Time> heldUntil;      // the slow frame's: nothing leaves before it
+    std::size_t dataFrames = 0;         // received since the start
     // The line's speeds as of the last look, for what the printer sends.
     std::uint32_t printerSpeed = 0;
     std::uint32_t hostSpeed = 0;
@@ -132,7 +133,7 @@ struct PrinterSimulator::Impl {
     void TakeOpens();
     std::size_t ReadLine();
     void Deliver();
-    void HoldForSlowCommand(std::size_t commandsBefore);
+    void HoldForSlowFrame(std::size_t transcriptBefore);
     void WriteLine();
     // How many of the waiting bytes may go now; when none may, the time to look again.
     std::size_t OutputDue(Time now) const;
@@ -168,6 +169,7 @@ void PrinterSimulator::Impl::Prepare() {
     masterQuietUntil = 0;
     idleDeadline.reset();
     heldUntil.reset();
+    dataFrames = 0;
 }
 
 bool PrinterSimulator::Impl::TakeRequests() {
@@ -281,7 +283,6 @@ std::size_t PrinterSimulator::Impl::ReadLine() {
 void PrinterSimulator::Impl::Deliver() {
     const std::lock_guard lock(mutex);
     const std::size_t before = record.transcript.size();
-    const std::size_t commandsBefore = record.commands.size();
     const std::size_t connectionsBefore = connections;
     // A change of pace made just before the bytes that ask for a reply applies to that reply.
     TakePacing();
@@ -297,7 +298,7 @@ void PrinterSimulator::Impl::Deliver() {
     }
     link->CheckIdle(NowMs());
     idleDeadline = link->IdleDeadline();
-    HoldForSlowCommand(commandsBefore);
+    HoldForSlowFrame(before);
     AppendOutput(link->TakeOutput());
     if (link->HungUp() && line.IsOpen())
         CloseLine();
@@ -306,10 +307,11 @@ void PrinterSimulator::Impl::Deliver() {
 }
 
 // Called with the mutex held.
-void PrinterSimulator::Impl::HoldForSlowCommand(std::size_t commandsBefore) {
+void PrinterSimulator::Impl::HoldForSlowFrame(std::size_t transcriptBefore) {
     const Faults& faults = record.config.faults;
-    if (faults.slowCommand > commandsBefore && faults.slowCommand <= record.commands.size())
-        heldUntil = Clock::now() + std::chrono::milliseconds(faults.slowCommandMs);
+    for (std::size_t i = transcriptBefore; i < record.transcript.size(); ++i)
+        if (record.transcript[i].kind == FrameKind::Data && ++dataFrames == faults.slowFrame)
+            heldUntil = Clock::now() + std::chrono::milliseconds(faults.slowFrameMs);
 }
 
 void PrinterSimulator::Impl::WriteLine() {

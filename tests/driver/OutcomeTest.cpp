@@ -151,13 +151,8 @@ TEST_F(DevicePrinter, ACancelledReadingSaysHowFarItGot) {
 // The scanner waits for the operator up to ten seconds; a cancel ends the wait within a slice.
 TEST_F(DevicePrinter, ACancelEndsTheWaitForAScan) {
     StartConnected(Model::KVD730, [](PrinterConfig& config) {
-        config.answersProbe = false;
         config.peripherals.scanner.scans.items.push_back({2, "4006381333931"});
-    });
-    // The scan is the second command: the scanner's presence query goes first.
-    simulator->Update([](PrinterConfig& config) {
-        config.faults.slowCommand = 2;
-        config.faults.slowCommandMs = 5000;
+        config.peripherals.scanner.scanDelayMs = 5000;
     });
     const Millis start = NowMs();
     printer.SetCancelCheck([start] { return NowMs() - start >= 300; });

@@ -2,9 +2,9 @@
 // on (a broken pipe never counts for it) every wait of the ports ends at once. However a run ends,
 // signal, crash or SIGKILL, the port is given back as it was found and the next run opens it.
 #include "link/StopSignals.h"
-#include "link/Tserial.h"
 
 #include "PtyPeer.h"
+#include "link/Tserial.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -42,14 +42,14 @@ TEST_P(SignalsInARow, AreCountedAndOnlyASecondOtherThanSigpipeStopsThePortsAtOnc
     EXPECT_EQ(StopNowRequested(), run.stopNow);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, SignalsInARow,
-    testing::Values(SignalRun{"OneCtrlC", {SIGINT}, false}, SignalRun{"CtrlCTwice", {SIGINT, SIGINT}, true},
-                    SignalRun{"HangUpThenTerminate", {SIGHUP, SIGTERM}, true},
-                    SignalRun{"BrokenPipesOnly", {SIGPIPE, SIGPIPE, SIGPIPE}, false},
-                    SignalRun{"CtrlCAfterABrokenPipe", {SIGPIPE, SIGINT}, true},
-                    SignalRun{"ABrokenPipeAfterCtrlC", {SIGINT, SIGPIPE}, false}),
-    [](const testing::TestParamInfo<SignalRun>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Runs, SignalsInARow,
+                         testing::Values(SignalRun{"OneCtrlC", {SIGINT}, false},
+                                         SignalRun{"CtrlCTwice", {SIGINT, SIGINT}, true},
+                                         SignalRun{"HangUpThenTerminate", {SIGHUP, SIGTERM}, true},
+                                         SignalRun{"BrokenPipesOnly", {SIGPIPE, SIGPIPE, SIGPIPE}, false},
+                                         SignalRun{"CtrlCAfterABrokenPipe", {SIGPIPE, SIGINT}, true},
+                                         SignalRun{"ABrokenPipeAfterCtrlC", {SIGINT, SIGPIPE}, false}),
+                         [](const testing::TestParamInfo<SignalRun>& row) { return row.param.name; });
 
 TEST(StopSignals, EveryOneIsNoticedOnTheirDescriptorAndEndingThemForgetsThemAndPutsTheSignalsBack) {
     {
@@ -192,7 +192,8 @@ TEST_P(AfterAnUncleanEnd, TheNextRunOpensThePortAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, AfterAnUncleanEnd,
-                         testing::Values(UncleanEnd{"Sigkill", End::Killed}, UncleanEnd{"Abort", End::Aborted},
+                         testing::Values(UncleanEnd{"Sigkill", End::Killed},
+                                         UncleanEnd{"Abort", End::Aborted},
                                          UncleanEnd{"Fault", End::Faulted}),
                          [](const testing::TestParamInfo<UncleanEnd>& row) { return row.param.name; });
 
