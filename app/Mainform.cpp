@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,6 +105,7 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
     SetUpNonVisualParts();
     ConnectHandlers();
     InstallWaitHooks();
+    WatchStopSignals();
     FormCreate(options);
 }
 
@@ -330,6 +332,13 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
         std::fprintf(stderr, "quillset: %s: %s\n", operation.toLocal8Bit().constData(),
                      outcome.Message().c_str());
     return true;
+}
+
+void TMainF::WatchStopSignals() {
+    if (StopSignalNotices() < 0)
+        return;
+    auto* notices = new QSocketNotifier(StopSignalNotices(), QSocketNotifier::Read, this);
+    connect(notices, &QSocketNotifier::activated, this, &TMainF::StopSignalsCame);
 }
 
 void TMainF::StopSignalsCame() {

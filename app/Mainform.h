@@ -95,12 +95,6 @@ public:
     // True while a handler runs; the window then repaints but takes no other action.
     bool Busy() const { return busyDepth_ > 0; }
 
-    // SIGTERM, SIGHUP (a session that logs out) or SIGINT came (link/StopSignals.h). The first is
-    // the close button's request, which waits for an operation to finish, and the operation's end
-    // is then told on standard error as well; each one more presses the operation's Cancel, so a
-    // third stops a logo store that finishes its picture at once.
-    void StopSignalsCame();
-
     // --- General page -----------------------------------------------------------------------
     void GetSettingsClick();
     // Finds the family and the speed of the printer on the chosen port and selects them.
@@ -201,6 +195,14 @@ private:
         bool closeWasEnabled_;
     };
     void CloseOrStopModemClick();
+
+    // SIGTERM, SIGHUP (a session that logs out) or SIGINT, caught for the program
+    // (link/StopSignals.h), come in through the event loop. The first is the close button's
+    // request, which waits for an operation to finish, and the operation's end is then told on
+    // standard error as well; each one more presses the operation's Cancel, so a third stops a logo
+    // store that finishes its picture at once.
+    void WatchStopSignals();
+    void StopSignalsCame();
 
     // Runs the handler for the operator's own action, unless another one is still running.
     // Every handler, a timer's included, is connected through OnUserAction, and only to signals

@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <algorithm>
 #include <limits>
 
@@ -14,6 +15,8 @@ int Clamped(std::size_t value) {
     return static_cast<int>(std::min<std::size_t>(value, std::numeric_limits<int>::max()));
 }
 
+constexpr int LabelWidth = 360;
+
 int SecondsUp(Millis ms) {
     return static_cast<int>((ms + 999) / 1000);
 }
@@ -23,6 +26,12 @@ int SecondsUp(Millis ms) {
 TOperationProgress::TOperationProgress(QWidget* window, const QString& operation)
     : dialog_(operation + TMainF::tr("..."), TMainF::tr("Cancel"), 0, 0, window) {
     dialog_.setObjectName(QStringLiteral("OperationProgress"));
+    // A text that says what a cancel leaves takes more than a line.
+    auto* label = new QLabel(&dialog_);
+    label->setWordWrap(true);
+    label->setMinimumWidth(LabelWidth);
+    dialog_.setLabel(label);
+    dialog_.setLabelText(operation + TMainF::tr("..."));
     dialog_.setWindowTitle(operation);
     dialog_.setWindowModality(Qt::ApplicationModal);
     dialog_.setAutoClose(false);

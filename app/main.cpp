@@ -7,7 +7,6 @@
 #include "modem/ModemTrace.h"
 
 #include <QCommandLineParser>
-#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -57,16 +56,11 @@ int main(int argc, char** argv) {
             if (!demo)
                 return exitCode;
         }
-        // A signal to stop is the close button's request, taken in the event loop.
+        // A signal to stop is the close button's request, which the window takes in its event loop.
         const StopSignals stops(0, StopSignals::BrokenPipe::Ignored);
         TMainF window(options);
         if (demo)
             demo->Attach(window);
-        std::unique_ptr<QSocketNotifier> notices;
-        if (StopSignalNotices() >= 0) {
-            notices = std::make_unique<QSocketNotifier>(StopSignalNotices(), QSocketNotifier::Read);
-            QObject::connect(notices.get(), &QSocketNotifier::activated, &window, &TMainF::StopSignalsCame);
-        }
         if (parser.isSet(showModem))
             window.ShowModemPage();
         window.show();

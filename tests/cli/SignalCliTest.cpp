@@ -5,21 +5,20 @@
 // so the program is waiting there when the signal comes. Whatever the signal, the program ends
 // with its status (128 + the signal), a report on standard error that the printer's record bears
 // out, and a port that the next run opens and uses at once.
+#include "link/Clock.h"
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
 #include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
 
-#include "link/Clock.h"
-
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <map>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -67,8 +66,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         if (posix_spawn(&pid_, QUILLSET_CLI, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -190,11 +191,10 @@ public:
     const ScratchFolder& Folder() const { return folder_; }
     std::vector<std::string> With(std::vector<std::string> arguments, const std::string& out) const {
         for (std::string& argument : arguments)
-            for (const auto& [mark, path] : {std::pair{std::string("{logo}"), logo_},
-                                             std::pair{std::string("{image}"), image_},
-                                             std::pair{std::string("{text}"), text_},
-                                             std::pair{std::string("{profile}"), profile_},
-                                             std::pair{std::string("{out}"), out}})
+            for (const auto& [mark, path] :
+                 {std::pair{std::string("{logo}"), logo_}, std::pair{std::string("{image}"), image_},
+                  std::pair{std::string("{text}"), text_}, std::pair{std::string("{profile}"), profile_},
+                  std::pair{std::string("{out}"), out}})
                 if (argument == mark)
                     argument = path;
         return arguments;
@@ -224,8 +224,9 @@ std::unique_ptr<quillset::sim::PrinterSimulator> StartPrinter(Model model, std::
 
 std::vector<std::string> Line(const quillset::sim::PrinterSimulator& simulator, Model model,
                               const std::vector<std::string>& arguments) {
-    std::vector<std::string> line{"--family", std::to_string(quillset::sim::FamilyOf(model)), "--port",
-                                  simulator.PortName(), "--speed", "115200"};
+    std::vector<std::string> line{"--family", std::to_string(quillset::sim::FamilyOf(model)),
+                                  "--port",   simulator.PortName(),
+                                  "--speed",  "115200"};
     line.insert(line.end(), arguments.begin(), arguments.end());
     return line;
 }
@@ -337,22 +338,25 @@ bool SaysCancelled(const std::string& report) {
 void JudgeReport(const CommandCase& c, const CleanRun& clean, const Ended& ended,
                  const std::vector<std::string>& record, StoppedRun& run) {
     if (!Within(record, clean.record, c.logo))
-        run.faults.push_back("the printer got what a clean run does not send:\n  clean: " + Joined(clean.record, "\n         ") +
+        run.faults.push_back("the printer got what a clean run does not send:\n  clean: " +
+                             Joined(clean.record, "\n         ") +
                              "\n  got:   " + Joined(record, "\n         "));
     const bool done = Within(clean.record, record, false);
     if (SaysCancelled(ended.err) && done && !c.reads)
-        run.faults.push_back("reported as cancelled, yet the printer got all a clean run sends: " + ended.err);
+        run.faults.push_back("reported as cancelled, yet the printer got all a clean run sends: " +
+                             ended.err);
     if (!SaysCancelled(ended.err) && !done)
-        run.faults.push_back("reported as done, yet the printer did not get all a clean run sends: " + ended.err +
-                             "\n  clean: " + Joined(clean.record, "\n         ") + "\n  got:   " +
-                             Joined(record, "\n         "));
+        run.faults.push_back("reported as done, yet the printer did not get all a clean run sends: " +
+                             ended.err + "\n  clean: " + Joined(clean.record, "\n         ") +
+                             "\n  got:   " + Joined(record, "\n         "));
 }
 
 // The next run on the same port: it works at once, or where the printer cannot answer, it finds
 // the port free and says the printer is silent.
 void JudgeNextRun(const Ended& next, bool printerGone, StoppedRun& run) {
     if (!printerGone && (!next.exited || next.status != 0 || next.out.find("Printer: ") == std::string::npos))
-        run.faults.push_back("the next run did not work: exit " + std::to_string(next.status) + ", " + next.err);
+        run.faults.push_back("the next run did not work: exit " + std::to_string(next.status) + ", " +
+                             next.err);
     if (printerGone && next.err.find("no answer from the printer") == std::string::npos)
         run.faults.push_back("the next run did not find the port free: " + next.err);
 }
@@ -364,14 +368,16 @@ StoppedRun RunStopped(const CommandCase& c, const CleanRun& clean, const Files& 
     auto simulator = StartPrinter(c.model, clean.moments.at(moment));
     if (!simulator)
         return run.faults.push_back("no simulator"), run;
-    CliProcess process(Line(*simulator, c.model, files.With(c.arguments, (files.Folder().Path() / (tag + ".json")).string())),
+    CliProcess process(Line(*simulator, c.model,
+                            files.With(c.arguments, (files.Folder().Path() / (tag + ".json")).string())),
                        files.Folder(), tag);
     const std::size_t frame = clean.moments.at(moment);
     const bool reached = simulator->WaitFor(
         [frame](const std::vector<quillset::sim::Received>& transcript) {
-            return static_cast<std::size_t>(std::count_if(transcript.begin(), transcript.end(), [](const auto& f) {
-                       return f.kind == quillset::sim::FrameKind::Data;
-                   })) >= frame;
+            return static_cast<std::size_t>(
+                       std::count_if(transcript.begin(), transcript.end(), [](const auto& f) {
+                           return f.kind == quillset::sim::FrameKind::Data;
+                       })) >= frame;
         },
         RunLimitMs);
     if (!reached)
@@ -416,7 +422,8 @@ protected:
         auto simulator = StartPrinter(Model::KVD730, 0);
         ASSERT_TRUE(simulator);
         const std::string backup = (files_->Folder().Path() / "backup.json").string();
-        CliProcess run(Line(*simulator, Model::KVD730, {"backup", "--out", backup}), files_->Folder(), "backup");
+        CliProcess run(Line(*simulator, Model::KVD730, {"backup", "--out", backup}), files_->Folder(),
+                       "backup");
         ASSERT_EQ(run.Wait().status, 0);
         files_->MakeProfile(files_->Folder().Read("backup.json"));
     }
@@ -429,7 +436,8 @@ TEST_P(SignalCli, EndsWithItsStatusATrueReportAndAPortTheNextRunUses) {
     const CleanRun clean = RunClean(c, *files_);
     ASSERT_TRUE(clean.ended.exited) << clean.ended.err;
     ASSERT_TRUE(clean.moments.contains(Moment::Connecting)) << Joined(clean.record, " ");
-    ASSERT_EQ(clean.moments.contains(Moment::ReadBack), !c.readBackAfter.empty()) << Joined(clean.record, " ");
+    ASSERT_EQ(clean.moments.contains(Moment::ReadBack), !c.readBackAfter.empty())
+        << Joined(clean.record, " ");
     std::vector<std::pair<Moment, int>> cases;
     for (const auto& [moment, frame] : clean.moments)
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL})
@@ -438,7 +446,8 @@ TEST_P(SignalCli, EndsWithItsStatusATrueReportAndAPortTheNextRunUses) {
     {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < cases.size(); ++i)
-            threads.emplace_back([&, i] { runs[i] = RunStopped(c, clean, *files_, cases[i].first, cases[i].second); });
+            threads.emplace_back(
+                [&, i] { runs[i] = RunStopped(c, clean, *files_, cases[i].first, cases[i].second); });
     }
     for (const StoppedRun& run : runs)
         for (const std::string& fault : run.faults)
@@ -453,17 +462,30 @@ std::vector<CommandCase> Commands() {
         {.name = "Identify", .model = Model::KVD730, .arguments = {"identify"}},
         {.name = "Info", .model = Model::KVD730, .arguments = {"info"}},
         {.name = "Rt37Info", .model = Model::RT37, .arguments = {"info"}},
-        {.name = "SetClock", .model = Model::KVD730, .arguments = {"set-clock"}, .readBackAfter = {{0x1D, 0x63}}},
+        {.name = "SetClock",
+         .model = Model::KVD730,
+         .arguments = {"set-clock"},
+         .readBackAfter = {{0x1D, 0x63}}},
         {.name = "Swipe", .model = Model::KVD730, .arguments = {"swipe", "5"}},
         {.name = "Scan", .model = Model::KVD730, .arguments = {"scan"}},
-        {.name = "PrintBarcode", .model = Model::KVD730, .arguments = {"print-barcode", "EAN-13", "4006381333931"},
+        {.name = "PrintBarcode",
+         .model = Model::KVD730,
+         .arguments = {"print-barcode", "EAN-13", "4006381333931"},
          .leftWaitingWhenKilled = true},
         {.name = "SmartCardReset", .model = Model::KVD730, .arguments = {"smartcard-reset"}},
         {.name = "Mifare", .model = Model::KVD730, .arguments = {"mifare"}},
-        {.name = "LogoFile", .model = Model::KVD730, .arguments = {"logo-file", "{logo}"}, .logo = true, .leftWaitingWhenKilled = true},
+        {.name = "LogoFile",
+         .model = Model::KVD730,
+         .arguments = {"logo-file", "{logo}"},
+         .logo = true,
+         .leftWaitingWhenKilled = true},
         {.name = "LogoPrint", .model = Model::KVD730, .arguments = {"logo-print", "1"}},
         {.name = "LogoErase", .model = Model::KVD730, .arguments = {"logo-erase"}},
-        {.name = "LogoLoad", .model = Model::KVD730, .arguments = {"logo-load", "{image}"}, .logo = true, .leftWaitingWhenKilled = true},
+        {.name = "LogoLoad",
+         .model = Model::KVD730,
+         .arguments = {"logo-load", "{image}"},
+         .logo = true,
+         .leftWaitingWhenKilled = true},
         {.name = "Feed", .model = Model::KVD730, .arguments = {"feed", "40"}},
         {.name = "Beep", .model = Model::KVD730, .arguments = {"beep"}},
         {.name = "Detect", .model = Model::KVD730, .arguments = {"detect"}, .reads = true},
@@ -477,17 +499,24 @@ std::vector<CommandCase> Commands() {
          .arguments = {"settings", "set", "sound=off"},
          .readBackAfter = {selfTest}},
         {.name = "Backup", .model = Model::KVD730, .arguments = {"backup", "--out", "{out}"}},
-        {.name = "Restore", .model = Model::KVD730, .arguments = {"restore", "{profile}"},
+        {.name = "Restore",
+         .model = Model::KVD730,
+         .arguments = {"restore", "{profile}"},
          .readBackAfter = {selfTest, wifiWrite, bluetoothWrite}},
         {.name = "PrintText", .model = Model::KVD730, .arguments = {"print-text", "{text}"}},
         {.name = "SelfTest", .model = Model::KVD730, .arguments = {"self-test"}},
         {.name = "Reset", .model = Model::KVD730, .arguments = {"reset"}},
         {.name = "PowerOff", .model = Model::KVD730, .arguments = {"power-off"}},
         {.name = "Wifi", .model = Model::KVD730, .arguments = {"wifi"}},
-        {.name = "WifiSet", .model = Model::KVD730, .arguments = {"wifi", "ssid=SIGNALS"}, .readBackAfter = {wifiWrite}},
+        {.name = "WifiSet",
+         .model = Model::KVD730,
+         .arguments = {"wifi", "ssid=SIGNALS"},
+         .readBackAfter = {wifiWrite}},
         {.name = "Lan", .model = Model::SQT90, .arguments = {"lan"}},
         {.name = "Bluetooth", .model = Model::KVD730, .arguments = {"bluetooth"}},
-        {.name = "BluetoothSet", .model = Model::KVD730, .arguments = {"bluetooth", "name=SIGNALS"},
+        {.name = "BluetoothSet",
+         .model = Model::KVD730,
+         .arguments = {"bluetooth", "name=SIGNALS"},
          .readBackAfter = {bluetoothWrite}},
     };
 }
