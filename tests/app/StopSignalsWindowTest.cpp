@@ -128,11 +128,13 @@ private slots:
         QVERIFY(during.acted);
         QCOMPARE(asked, QStringLiteral("Status: Closing when the printer has finished..."));
         QVERIFY(!alive.isNull());
-        QVERIFY2(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text().startsWith(
-                     QStringLiteral("Status: ") + report),
+        QVERIFY2(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))
+                     ->text()
+                     .startsWith(QStringLiteral("Status: ") + report),
                  qPrintable(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text()));
         QTRY_VERIFY(alive.isNull());
-        QVERIFY2(err.Text().startsWith(QStringLiteral("quillset: Get Information: ") + report), qPrintable(err.Text()));
+        QVERIFY2(err.Text().startsWith(QStringLiteral("quillset: Get Information: ") + report),
+                 qPrintable(err.Text()));
     }
 
     // The picture is 16 KB, 17 s on the wire at 9600 bit/s. Cancelled, the store first finishes

@@ -50,10 +50,13 @@ struct Ended {
     std::string err;
 };
 
-// quillset-cli as a process of its own, its output in files of the folder.
+// quillset-cli as a process of its own, its output in files of the folder, or its standard output
+// into a pipe whose reader has gone.
 class CliProcess {
 public:
-    CliProcess(const std::vector<std::string>& arguments, const ScratchFolder& folder, const std::string& tag)
+    enum class Output { ToFile, ToClosedPipe };
+    CliProcess(const std::vector<std::string>& arguments, const ScratchFolder& folder, const std::string& tag,
+               Output output = Output::ToFile)
         : folder_(folder), tag_(tag) {
         std::vector<std::string> all{QUILLSET_CLI};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -66,13 +69,20 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        std::array<int, 2> pipe{-1, -1};
+        if (output == Output::ToClosedPipe && pipe2(pipe.data(), O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
         if (posix_spawn(&pid_, QUILLSET_CLI, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        for (const int end : pipe)
+            if (end >= 0)
+                close(end);
     }
     ~CliProcess() {
         if (pid_ > 0 && !ended_) {
@@ -286,6 +296,17 @@ bool Within(const std::vector<std::string>& part, const std::vector<std::string>
     return true;
 }
 
+bool WaitForDataFrames(const quillset::sim::PrinterSimulator& simulator, std::size_t count) {
+    return simulator.WaitFor(
+        [count](const std::vector<quillset::sim::Received>& transcript) {
+            return static_cast<std::size_t>(
+                       std::count_if(transcript.begin(), transcript.end(), [](const auto& f) {
+                           return f.kind == quillset::sim::FrameKind::Data;
+                       })) >= count;
+        },
+        RunLimitMs);
+}
+
 // A clean run: its record judges the stopped runs, its frames give the moments.
 struct CleanRun {
     Ended ended;
@@ -371,16 +392,7 @@ StoppedRun RunStopped(const CommandCase& c, const CleanRun& clean, const Files& 
     CliProcess process(Line(*simulator, c.model,
                             files.With(c.arguments, (files.Folder().Path() / (tag + ".json")).string())),
                        files.Folder(), tag);
-    const std::size_t frame = clean.moments.at(moment);
-    const bool reached = simulator->WaitFor(
-        [frame](const std::vector<quillset::sim::Received>& transcript) {
-            return static_cast<std::size_t>(
-                       std::count_if(transcript.begin(), transcript.end(), [](const auto& f) {
-                           return f.kind == quillset::sim::FrameKind::Data;
-                       })) >= frame;
-        },
-        RunLimitMs);
-    if (!reached)
+    if (!WaitForDataFrames(*simulator, clean.moments.at(moment)))
         return run.faults.push_back("the moment never came"), run;
     process.Signal(signal);
     const Millis signalled = NowMs();
@@ -523,5 +535,82 @@ std::vector<CommandCase> Commands() {
 
 INSTANTIATE_TEST_SUITE_P(Commands, SignalCli, testing::ValuesIn(Commands()),
                          [](const testing::TestParamInfo<CommandCase>& row) { return row.param.name; });
+
+// A reader of the output that goes away, as `quillset-cli swipe | head -c 0` has it: the program
+// learns of it when it tells the operator to swipe, and stops waiting for the card; its report
+// goes to standard error, and the reader is released.
+TEST_F(SignalCli, AReaderOfTheOutputThatGoesAwayStopsTheWorkCleanly) {
+    auto simulator = StartPrinter(Model::KVD730, 0);
+    ASSERT_TRUE(simulator);
+    CliProcess run(Line(*simulator, Model::KVD730, {"swipe", "5"}), files_->Folder(), "broken-pipe",
+                   CliProcess::Output::ToClosedPipe);
+    const Millis start = NowMs();
+    const Ended ended = run.Wait();
+    EXPECT_LT(NowMs() - start, 1500u) << "the swipe was waited out";
+    ASSERT_TRUE(ended.exited);
+    EXPECT_EQ(ended.status, 128 + SIGPIPE);
+    EXPECT_EQ(ended.err, "quillset-cli: stopped by SIGPIPE: Card reading cancelled\n");
+    quillset::test::WaitUntilTheRecordStandsStill(*simulator);
+    const std::vector<std::string> record = RecordOf(*simulator);
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), "ch1 0") << "the magnetic reader released";
+}
+
+// The report of a write cut short names what the printer took and what it never got, as its
+// record shows: a restore stopped while its second setting crosses the line.
+TEST_F(SignalCli, AStoppedRestoreNamesWhatWasTakenAndWhatWasNotSentAsThePrinterGotThem) {
+    const std::vector<std::string> restore = files_->With({"restore", "{profile}"}, {});
+    // The writes of its steps, as the printer gets them.
+    // clang-format off
+    const std::vector<std::pair<std::string, Bytes>> steps{
+        {"the auto-off time", {0x1B, 'x'}},
+        {"the code page", {0x1B, 'u'}},
+        {"the country", {0x1B, 'R'}},
+        {"the print density", {0x1B, 'Y'}},
+        {"the store command", {0x1B, '^'}},
+        {"the switches", {0x1D, ')'}},
+        {"the self-test", {0x1B, 'T'}},
+        {"the save-pairing flag", {0x1B, 'p', 'a', 'i', 'r', '='}},
+        {"the pairing key", {0x1B, 'p', 'w', 'd', '='}},
+        {"the device name", {0x1B, 'y', 'B', 'T', 'H', ':'}},
+        {"the WiFi settings", {0x1B, 'y', 'W', 'A', 'N', ':'}},
+    };
+    // clang-format on
+    // Past the connection, whose state block holds an ESC Y of its own.
+    const auto frameOf = [](const std::vector<Bytes>& frames,
+                            const Bytes& prefix) -> std::optional<std::size_t> {
+        for (std::size_t i = 4; i < frames.size(); ++i)
+            if (StartsWith(frames[i], prefix))
+                return i + 1;
+        return std::nullopt;
+    };
+    std::optional<std::size_t> codePage;
+    {
+        auto clean = StartPrinter(Model::KVD730, 0);
+        ASSERT_TRUE(clean);
+        CliProcess run(Line(*clean, Model::KVD730, restore), files_->Folder(), "restore-clean");
+        ASSERT_EQ(run.Wait().status, 0);
+        quillset::test::WaitUntilTheRecordStandsStill(*clean);
+        codePage = frameOf(DataFrames(*clean), steps[1].second);
+    }
+    ASSERT_TRUE(codePage);
+
+    auto simulator = StartPrinter(Model::KVD730, *codePage);
+    ASSERT_TRUE(simulator);
+    CliProcess run(Line(*simulator, Model::KVD730, restore), files_->Folder(), "restore-stopped");
+    ASSERT_TRUE(WaitForDataFrames(*simulator, *codePage));
+    run.Signal(SIGTERM);
+    const Ended ended = run.Wait();
+    quillset::test::WaitUntilTheRecordStandsStill(*simulator);
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+    EXPECT_EQ(ended.err,
+              "quillset-cli: stopped by SIGTERM: Cancelled: 2 of 11 commands taken (the auto-off time, "
+              "the code page); not sent: the country, the print density, the store command, the "
+              "switches, the self-test, the save-pairing flag, the pairing key, the device name, the WiFi "
+              "settings\n");
+    const std::vector<Bytes> frames = DataFrames(*simulator);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(frameOf(frames, steps[i].second).has_value(), i < 2) << steps[i].first;
+}
 
 } // namespace
