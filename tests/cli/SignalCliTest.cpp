@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -166,6 +167,9 @@ struct CommandCase {
     bool leftWaitingWhenKilled = false;
     // Its work is to read: a cancel may end it once all it sends has gone.
     bool reads = false;
+    // Its clean run ends with what leaves the printer as it should be (a reader released, a
+    // reader's channel closed, the RT-37's link protocol switched off): a stopped one must too.
+    bool cleansUp = false;
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) {
@@ -312,6 +316,9 @@ struct CleanRun {
     Ended ended;
     std::vector<std::string> record;
     std::map<Moment, std::size_t> moments; // the data frame held at each moment, counting from 1
+    // The moments after which the operation still has frames of its own to send: a run stopped
+    // there must not send them all.
+    std::set<Moment> workLeft;
 };
 
 CleanRun RunClean(const CommandCase& c, const Files& files) {
@@ -343,6 +350,12 @@ CleanRun RunClean(const CommandCase& c, const Files& files) {
                 lastWrite = i;
     if (lastWrite && *lastWrite + 1 < frames.size())
         clean.moments[Moment::ReadBack] = *lastWrite + 2;
+    // The RT-37's protocol-off packet goes whatever happened.
+    const Bytes protocolOff{0x16, 0x4E, 0xAA, 0x81, 0xBC, 0x44};
+    for (const auto& [moment, frame] : clean.moments)
+        for (std::size_t i = std::max(frame, connection); i < frames.size(); ++i)
+            if (frames[i] != protocolOff)
+                clean.workLeft.insert(moment);
     return clean;
 }
 
@@ -356,13 +369,18 @@ bool SaysCancelled(const std::string& report) {
     return report.find("ancel") != std::string::npos || report.find("Stopped") != std::string::npos;
 }
 
-void JudgeReport(const CommandCase& c, const CleanRun& clean, const Ended& ended,
+void JudgeReport(const CommandCase& c, const CleanRun& clean, Moment moment, const Ended& ended,
                  const std::vector<std::string>& record, StoppedRun& run) {
     if (!Within(record, clean.record, c.logo))
         run.faults.push_back("the printer got what a clean run does not send:\n  clean: " +
                              Joined(clean.record, "\n         ") +
                              "\n  got:   " + Joined(record, "\n         "));
+    if (c.cleansUp && (record.empty() || clean.record.empty() || record.back() != clean.record.back()))
+        run.faults.push_back("ended without the clean-up: " + (record.empty() ? "nothing" : record.back()) +
+                             " in place of " + (clean.record.empty() ? "nothing" : clean.record.back()));
     const bool done = Within(clean.record, record, false);
+    if (done && clean.workLeft.contains(moment))
+        run.faults.push_back("went on to the end after the signal: " + ended.err);
     if (SaysCancelled(ended.err) && done && !c.reads)
         run.faults.push_back("reported as cancelled, yet the printer got all a clean run sends: " +
                              ended.err);
@@ -416,7 +434,7 @@ StoppedRun RunStopped(const CommandCase& c, const CleanRun& clean, const Files& 
             run.faults.push_back("no report of the signal: " + ended.err);
         if (took > 5000)
             run.faults.push_back("took " + std::to_string(took) + " ms to end");
-        JudgeReport(c, clean, ended, record, run);
+        JudgeReport(c, clean, moment, ended, record, run);
     }
     const bool printerGone = moment == Moment::MidOperation && signal == SIGKILL && c.leftWaitingWhenKilled;
     // The printer's slowness at the moment is this test's, not the next run's to wait out.
@@ -473,19 +491,22 @@ std::vector<CommandCase> Commands() {
     return {
         {.name = "Identify", .model = Model::KVD730, .arguments = {"identify"}},
         {.name = "Info", .model = Model::KVD730, .arguments = {"info"}},
-        {.name = "Rt37Info", .model = Model::RT37, .arguments = {"info"}},
+        {.name = "Rt37Info", .model = Model::RT37, .arguments = {"info"}, .cleansUp = true},
         {.name = "SetClock",
          .model = Model::KVD730,
          .arguments = {"set-clock"},
          .readBackAfter = {{0x1D, 0x63}}},
-        {.name = "Swipe", .model = Model::KVD730, .arguments = {"swipe", "5"}},
+        {.name = "Swipe", .model = Model::KVD730, .arguments = {"swipe", "5"}, .cleansUp = true},
         {.name = "Scan", .model = Model::KVD730, .arguments = {"scan"}},
         {.name = "PrintBarcode",
          .model = Model::KVD730,
          .arguments = {"print-barcode", "EAN-13", "4006381333931"},
          .leftWaitingWhenKilled = true},
-        {.name = "SmartCardReset", .model = Model::KVD730, .arguments = {"smartcard-reset"}},
-        {.name = "Mifare", .model = Model::KVD730, .arguments = {"mifare"}},
+        {.name = "SmartCardReset",
+         .model = Model::KVD730,
+         .arguments = {"smartcard-reset"},
+         .cleansUp = true},
+        {.name = "Mifare", .model = Model::KVD730, .arguments = {"mifare"}, .cleansUp = true},
         {.name = "LogoFile",
          .model = Model::KVD730,
          .arguments = {"logo-file", "{logo}"},
@@ -509,7 +530,8 @@ std::vector<CommandCase> Commands() {
         {.name = "Rt37SettingsSet",
          .model = Model::RT37,
          .arguments = {"settings", "set", "sound=off"},
-         .readBackAfter = {selfTest}},
+         .readBackAfter = {selfTest},
+         .cleansUp = true},
         {.name = "Backup", .model = Model::KVD730, .arguments = {"backup", "--out", "{out}"}},
         {.name = "Restore",
          .model = Model::KVD730,
