@@ -101,23 +101,13 @@ bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& val
     return false;
 }
 
-// The scanner answers once the operator has scanned, or after its own time: the wait goes in
-// short slices, so that a cancel ends it within one. Nothing once cancelled.
+// The scanner answers once the operator has scanned, or after its own time. Nothing once
+// cancelled.
 std::optional<std::size_t> TDPrinter::ReceiveScan() {
-    const Millis deadline = NowMs() + ScanTimeoutMs;
-    std::size_t received = 0;
-    while (received < ScanReplyMax && NowMs() < deadline && !port_.IsGone()) {
-        if (CancelAsked())
-            return Note(StepFailure::Cancelled), std::nullopt;
-        std::uint8_t* space = WorkBuffer.data() + received;
-        const auto slice = static_cast<std::uint32_t>(std::min<Millis>(ScanCancelSliceMs, MsLeft(deadline)));
-        const int got = ReceiveUntilByte(ChannelPrinter, space, ScanReplyMax - received, slice, 0x00);
-        if (got <= 0)
-            continue;
-        received += static_cast<std::size_t>(got);
-        if (std::memchr(space, 0x00, static_cast<std::size_t>(got)) != nullptr)
-            break;
-    }
+    const std::size_t received = ReceiveOperatorReply(ScanReplyMax, NowMs() + ScanTimeoutMs,
+                                                      ScanCancelSliceMs, [this] { return CancelAsked(); });
+    if (CancelAsked())
+        return Note(StepFailure::Cancelled), std::nullopt;
     return received;
 }
 

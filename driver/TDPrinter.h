@@ -489,6 +489,8 @@ private:
     std::size_t AwaitSwipe(const std::array<std::uint8_t, 3>& command, std::uint32_t attemptMs,
                            Millis overall, const CancelCheck& cancelled);
     std::size_t ReceiveSwipeReply(Millis deadline, const CancelCheck& cancelled);
+    std::size_t ReceiveOperatorReply(std::size_t capacity, Millis deadline, std::uint32_t sliceMs,
+                                     const CancelCheck& cancelled);
     bool ReleaseMagReader();
     std::uint8_t SmartCardChannel() const;
     std::size_t ReceiveReaderData(std::uint8_t channel, std::size_t announced, std::uint8_t* buffer,

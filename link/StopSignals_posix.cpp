@@ -1,9 +1,9 @@
 // The stop signals on POSIX: sigaction handlers that only count and write a byte to a pipe, which
 // is all a handler may safely do; everything else happens where the program looks.
 #include "StopSignals.h"
+#include "StopSignalsState.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,14 +13,8 @@ namespace quillset {
 
 namespace {
 
-static_assert(std::atomic<int>::is_always_lock_free, "the handler needs lock-free counters");
-
 constexpr std::array<int, 4> CaughtSignals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-std::atomic<int> signalCount{0};
-std::atomic<int> firstSignal{0};
-std::atomic<int> stopNowAfter{0};
-std::atomic<bool> stopNow{false};
 // Read end, write end. The write ends are non-blocking: a full pipe already says what a byte more
 // would say.
 std::array<int, 2> notices{-1, -1};
@@ -37,11 +31,8 @@ void WakeThrough(int writeEnd) {
 
 extern "C" void NoteStopSignal(int signal) {
     const int savedErrno = errno;
-    const int count = signalCount.fetch_add(1) + 1;
-    int none = 0;
-    firstSignal.compare_exchange_strong(none, signal);
-    const int after = stopNowAfter.load();
-    if (after > 0 && count >= after && signal != SIGPIPE)
+    // An operation's own report may meet the same closed pipe again.
+    if (CountStopSignal(signal, signal != SIGPIPE))
         RequestStopNow();
     WakeThrough(notices[1]);
     errno = savedErrno;
@@ -73,10 +64,7 @@ StopSignals::StopSignals(int stopNowAfterSignals, BrokenPipe brokenPipe) {
         return;
     }
     active = installed_ = true;
-    signalCount = 0;
-    firstSignal = 0;
-    stopNow = false;
-    stopNowAfter = stopNowAfterSignals;
+    ForgetStopSignals(stopNowAfterSignals);
     struct sigaction action {};
     action.sa_handler = NoteStopSignal;
     sigemptyset(&action.sa_mask);
@@ -101,19 +89,8 @@ StopSignals::~StopSignals() {
         sigaction(CaughtSignals[i], &previous[i], nullptr);
     ClosePipe(notices);
     ClosePipe(stopNowPipe);
-    signalCount = 0;
-    firstSignal = 0;
-    stopNow = false;
-    stopNowAfter = 0;
+    ForgetStopSignals(0);
     active = false;
-}
-
-int StopSignalCount() {
-    return signalCount.load();
-}
-
-int FirstStopSignal() {
-    return firstSignal.load();
 }
 
 std::string StopSignalName(int signal) {
@@ -145,13 +122,8 @@ void TakeStopSignalNotices() {
 
 // The pipe is never emptied: once asked, the stop holds for every wait to come.
 void RequestStopNow() {
-    if (stopNowPipe[1] < 0 || stopNow.exchange(true))
-        return;
-    WakeThrough(stopNowPipe[1]);
-}
-
-bool StopNowRequested() {
-    return stopNow.load();
+    if (stopNowPipe[1] >= 0 && MarkStopNow())
+        WakeThrough(stopNowPipe[1]);
 }
 
 int StopNowHandle() {

@@ -7,7 +7,6 @@
 #include "link/Clock.h"
 #include "link/StopSignals.h"
 
-#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -101,38 +100,25 @@ private slots:
         QFETCH(int, signal);
         QFETCH(int, count);
         QFETCH(QString, report);
-        const PreferenceStore store;
+        // The window watches the signals the program catches from its start.
         const quillset::StopSignals stops(0, quillset::StopSignals::BrokenPipe::Ignored);
         StandardError err;
-        quillset::sim::PrinterSimulator simulator([] {
-            PrinterConfig config = PrinterConfig::ForModel(Model::MVT26);
-            config.speed = 9600;
-            return config;
-        }());
-        QVERIFY(simulator.Start());
-        auto* window = new quillset::TMainF({QString::fromStdString(simulator.PortName()), 2});
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->findChild<QComboBox*>(QStringLiteral("Speed"))->setCurrentText(QStringLiteral("9600 Bps"));
-        const QPointer<quillset::TMainF> alive(window);
-        window->show();
+        SimulatedWindow demo(Model::MVT26, [](PrinterConfig& config) { config.speed = 9600; });
+        Window& window = *demo.window;
         QString asked;
-        WhileConnected during(*window, [&] {
+        WhileConnected during(window.Main(), [&] {
             for (int sent = 0; sent < count; ++sent)
                 raise(signal);
             // The signals come in through the event loop, which the operation keeps turning.
-            QTRY_VERIFY(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text() !=
-                        QStringLiteral("Status: Printer connected, working..."));
-            asked = window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+            QTRY_VERIFY(window.StatusText() != QStringLiteral("Status: Printer connected, working..."));
+            asked = window.StatusText();
         });
-        window->findChild<QAbstractButton*>(QStringLiteral("GetSettings"))->click();
+        window.Click("GetSettings");
         QVERIFY(during.acted);
         QCOMPARE(asked, QStringLiteral("Status: Closing when the printer has finished..."));
-        QVERIFY(!alive.isNull());
-        QVERIFY2(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))
-                     ->text()
-                     .startsWith(QStringLiteral("Status: ") + report),
-                 qPrintable(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text()));
-        QTRY_VERIFY(alive.isNull());
+        QVERIFY2(window.StatusText().startsWith(QStringLiteral("Status: ") + report),
+                 qPrintable(window.StatusText()));
+        QTRY_VERIFY(!window.Main().isVisible());
         QVERIFY2(err.Text().startsWith(QStringLiteral("quillset: Get Information: ") + report),
                  qPrintable(err.Text()));
     }

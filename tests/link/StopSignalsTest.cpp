@@ -78,7 +78,9 @@ TEST(StopSignals, AWindowThatWritesForNoOneIgnoresABrokenPipe) {
     EXPECT_EQ(StopSignalCount(), 0);
 }
 
-// However long the wait, the second signal ends it at once, and the port does no more.
+// However long the wait, the second signal ends it at once, and the port does no more: a wait for
+// a reply here, and a write that waits for a line that takes nothing more below (no port read
+// timeout bounds that one).
 TEST(StopSignals, TheSecondEndsAPortWaitAtOnce) {
     PtyPeer peer;
     ASSERT_TRUE(peer.Ok());
@@ -100,6 +102,29 @@ TEST(StopSignals, TheSecondEndsAPortWaitAtOnce) {
     EXPECT_TRUE(port.Stopped());
     EXPECT_EQ(port.Write(buffer, 1, 100), 0);
     EXPECT_TRUE(peer.Collect(20).empty());
+}
+
+TEST(StopSignals, TheSecondEndsAWriteThatWaitsForTheLineAtOnce) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    Tserial port;
+    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    const StopSignals stops(2);
+    ASSERT_EQ(raise(SIGINT), 0);
+    std::thread later([] {
+        PlainSleepMs(200);
+        kill(getpid(), SIGTERM);
+    });
+    // More than the pseudo-terminal holds while nobody reads its other end.
+    const std::vector<std::uint8_t> data(1 << 20, 0x55);
+    const Millis start = NowMs();
+    const int written = port.Write(data.data(), data.size(), 5000);
+    const Millis waited = NowMs() - start;
+    later.join();
+    EXPECT_GT(written, 0);
+    EXPECT_LT(static_cast<std::size_t>(written), data.size());
+    EXPECT_GE(waited, 150u);
+    EXPECT_LT(waited, 400u) << "ended at the next slice, not at once";
 }
 
 termios SettingsOf(int fd) {
