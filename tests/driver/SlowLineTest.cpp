@@ -158,33 +158,29 @@ TEST_P(CancelledLogoStore, LeavesThePrinterReadyForTheNextConnection) {
 TEST_F(SimulatedPrinter, ACancelledStoreSaysAtOnceWhatFinishingTakesAndAStopEndsItAtOnce) {
     Start(Model::KVD730, [](PrinterConfig& config) { config.speed = 9600; });
     ASSERT_TRUE(Connect(9600));
-    std::atomic<bool> cancelled = false;
+    // The operator cancels half-way through the second frame, whenever the store asks.
+    std::atomic<Millis> cancelAt = 0;
     std::atomic<bool> stopped = false;
     std::atomic<Millis> stoppedAt = 0;
-    std::atomic<Millis> toldAtSeen = 0;
-    Millis cancelledAt = 0;
-    Millis toldAt = 0;
+    std::atomic<Millis> toldAt = 0;
+    std::atomic<bool> ended = false;
     Millis told = 0;
     std::size_t done = 0;
     TDPrinter::TransferWatch watch;
-    watch.progress = [&](std::size_t bytes, std::size_t) { done = bytes; };
-    watch.cancelled = [&] {
-        // Half-way through the second frame.
-        if (!cancelled && done == MaxFrameData && NowMs() >= cancelledAt) {
-            cancelled = true;
-            cancelledAt = NowMs();
-        }
-        return cancelled.load();
+    watch.progress = [&](std::size_t bytes, std::size_t) {
+        done = bytes;
+        if (bytes == MaxFrameData && cancelAt == 0)
+            cancelAt = NowMs() + WireMs(MaxFrameData / 2, 9600);
     };
+    watch.cancelled = [&] { return cancelAt != 0 && NowMs() >= cancelAt; };
     watch.finishing = [&](Millis msLeft) {
-        toldAt = NowMs();
         told = msLeft;
-        toldAtSeen = toldAt;
+        toldAt = NowMs();
     };
+    // A second later, the operator stops it at once.
     printer.SetStopCheck([&] { return stopped.load(); });
-    cancelledAt = NowMs() + WireMs(MaxFrameData + MaxFrameData / 2, 9600);
     std::thread stop([&] {
-        while (toldAtSeen == 0)
+        while (toldAt == 0 && !ended)
             PlainSleepMs(10);
         PlainSleepMs(1000);
         stoppedAt = NowMs();
@@ -192,16 +188,16 @@ TEST_F(SimulatedPrinter, ACancelledStoreSaysAtOnceWhatFinishingTakesAndAStopEnds
     });
     const Bytes bitmap = FullLogo();
     EXPECT_FALSE(printer.StoreLogo(128, 128, bitmap, watch));
-    const Millis ended = NowMs();
+    const Millis endedAt = NowMs();
+    ended = true;
     stop.join();
-    ASSERT_TRUE(cancelled);
     ASSERT_NE(toldAt, 0u) << "the cancel was never told";
-    EXPECT_LT(toldAt - cancelledAt, 150u) << "told as the frame crossed, not after it";
+    EXPECT_LT(toldAt - cancelAt, 150u) << "told as the frame crossed, not after it";
     // The rest from the frame in flight on, framed both ways.
     const std::size_t rest = bitmap.size() - MaxFrameData;
     const std::size_t frames = (rest + MaxFrameData - 1) / MaxFrameData;
     EXPECT_EQ(told, WireMs(rest + frames * 2 * HeaderSize, 9600));
-    EXPECT_LT(ended - stoppedAt, 500u) << "the stop ends the blank rows at once";
+    EXPECT_LT(endedAt - stoppedAt, 500u) << "the stop ends the blank rows at once";
     EXPECT_LT(done, bitmap.size());
     EXPECT_EQ(printer.LastFailure(), StepFailure::LeftWaiting);
 }
