@@ -306,14 +306,6 @@ void PrinterSimulator::Impl::Deliver() {
         changed.notify_all();
 }
 
-// Called with the mutex held.
-void PrinterSimulator::Impl::HoldForSlowFrame(std::size_t transcriptBefore) {
-    const Faults& faults = record.config.faults;
-    for (std::size_t i = transcriptBefore; i < record.transcript.size(); ++i)
-        if (record.transcript[i].kind == FrameKind::Data && ++dataFrames == faults.slowFrame)
-            heldUntil = Clock::now() + std::chrono::milliseconds(faults.slowFrameMs);
-}
-
 void PrinterSimulator::Impl::WriteLine() {
     if (line.IsOpen() && !outbox.empty()) {
         const std::size_t due = OutputDue(Clock::now());
@@ -351,6 +343,14 @@ void PrinterSimulator::Impl::OutputSent(std::size_t n) {
         byteGap.Sent(n);
     else
         txWire.Sent(n);
+}
+
+// Called with the mutex held.
+void PrinterSimulator::Impl::HoldForSlowFrame(std::size_t transcriptBefore) {
+    const Faults& faults = record.config.faults;
+    for (std::size_t i = transcriptBefore; i < record.transcript.size(); ++i)
+        if (record.transcript[i].kind == FrameKind::Data && ++dataFrames == faults.slowFrame)
+            heldUntil = Clock::now() + std::chrono::milliseconds(faults.slowFrameMs);
 }
 
 // What leaves the printer is what the host's port makes of it at the host's speed.
