@@ -24,6 +24,7 @@ struct SerialDevice::SavedState {
     termios settings{}; // as found, what Close puts back
     bool settingsKnown = false;
     bool setExclusive = false; // TIOCEXCL was set by this device, so it is ours to clear
+    bool pseudoTerminal = false;
 };
 
 namespace {
@@ -36,11 +37,26 @@ struct OpenPortRecord {
     std::atomic<int> fd{-1}; // -1 free, ClaimedSlot while being filled
     termios settings{};
     bool exclusive = false;
+    bool pseudoTerminal = false;
 };
 constexpr int ClaimedSlot = -2;
 std::array<OpenPortRecord, 32> openPorts;
 constexpr std::array<int, 6> CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 std::array<struct sigaction, CrashSignals.size()> crashPrevious{};
+
+// The settings the port goes back with: those it was found with, but on a pseudo-terminal the
+// speed it has now. A pseudo-terminal's speed is no wire's: the program at its other end reads it
+// as it pleases, a stand-in printer to tell what the bytes it reads were sent at, and those bytes
+// may still wait when this run lets go. Safe in a signal handler.
+termios GiveBackSettings(int fd, const termios& found, bool pseudoTerminal) {
+    termios back = found;
+    termios now{};
+    if (pseudoTerminal && tcgetattr(fd, &now) == 0) {
+        cfsetispeed(&back, cfgetispeed(&now));
+        cfsetospeed(&back, cfgetospeed(&now));
+    }
+    return back;
+}
 
 // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next open by an
 // ordinary user fails while another holder keeps the tty open; but only the flag this device set,
@@ -53,7 +69,8 @@ void ReleaseExclusive(int fd, bool setHere) {
 extern "C" void GiveBackPortsAndCrash(int signal, siginfo_t* info, void*) {
     for (OpenPortRecord& record : openPorts) {
         if (const int fd = record.fd.load(); fd >= 0) {
-            tcsetattr(fd, TCSANOW, &record.settings);
+            const termios back = GiveBackSettings(fd, record.settings, record.pseudoTerminal);
+            tcsetattr(fd, TCSANOW, &back);
             ReleaseExclusive(fd, record.exclusive);
         }
     }
@@ -78,7 +95,7 @@ void InstallCrashHandler() {
     });
 }
 
-void RememberOpenPort(int fd, const termios& settings, bool exclusive) {
+void RememberOpenPort(int fd, const termios& settings, bool exclusive, bool pseudoTerminal) {
     InstallCrashHandler();
     for (OpenPortRecord& record : openPorts) {
         int free = -1;
@@ -86,6 +103,7 @@ void RememberOpenPort(int fd, const termios& settings, bool exclusive) {
             continue;
         record.settings = settings;
         record.exclusive = exclusive;
+        record.pseudoTerminal = pseudoTerminal;
         record.fd.store(fd);
         return;
     }
@@ -177,17 +195,6 @@ bool IsPseudoTerminal(int fd) {
     return deviceMajor >= PtySlaveMajorFirst && deviceMajor <= PtySlaveMajorLast;
 }
 
-// A pseudo-terminal's speed is no wire's: the program at its other end reads it as it pleases,
-// a stand-in printer to tell what the bytes it reads were sent at, and those bytes may still wait
-// when this run lets go. The speed stays as this run set it; everything else goes back.
-void KeepSpeedOfPseudoTerminal(int fd, termios& giveBack) {
-    termios now{};
-    if (tcgetattr(fd, &now) != 0)
-        return;
-    cfsetispeed(&giveBack, cfgetispeed(&now));
-    cfsetospeed(&giveBack, cfgetospeed(&now));
-}
-
 } // namespace
 
 PortError PortErrorFromErrno(int error) {
@@ -264,6 +271,7 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
     handle_ = fd;
     savedState_ = std::make_unique<SavedState>();
     savedState_->setExclusive = exclusive;
+    savedState_->pseudoTerminal = pseudoTerminal;
     if (tcgetattr(fd, &savedState_->settings) != 0) {
         lastError_ = PortError::ConfigurationFailed;
         Close();
@@ -275,9 +283,7 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
         Close();
         return false;
     }
-    if (pseudoTerminal)
-        KeepSpeedOfPseudoTerminal(fd, savedState_->settings);
-    RememberOpenPort(fd, savedState_->settings, exclusive);
+    RememberOpenPort(fd, savedState_->settings, exclusive, pseudoTerminal);
     // Printers wake on DTR edges on some adapters; keep it low. Pseudo-terminals have no modem
     // lines, so a refusal here is no error.
     int dtr = TIOCM_DTR;
@@ -316,7 +322,8 @@ void SerialDevice::Close() {
             // run's speed before the line takes the settings it was found with.
             if (stopped_ || gone_)
                 tcflush(fd, TCOFLUSH);
-            tcsetattr(fd, TCSADRAIN, &savedState_->settings);
+            const termios back = GiveBackSettings(fd, savedState_->settings, savedState_->pseudoTerminal);
+            tcsetattr(fd, TCSADRAIN, &back);
         }
         if (savedState_)
             ReleaseExclusive(fd, savedState_->setExclusive);
