@@ -7,11 +7,13 @@
 #include "link/Clock.h"
 #include "link/StopSignals.h"
 
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <sys/types.h>
 #include <unistd.h>
 
 using quillset::sim::Model;
@@ -75,6 +77,17 @@ private:
     QTimer timer_;
 };
 
+// Whether the process catches the signal yet, as the system tells it.
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
 QProgressDialog* Progress(const quillset::TMainF& window) {
     return window.findChild<QProgressDialog*>(QStringLiteral("OperationProgress"));
 }
@@ -121,6 +134,25 @@ private slots:
         QTRY_VERIFY(!window.Main().isVisible());
         QVERIFY2(err.Text().startsWith(QStringLiteral("quillset: Get Information: ") + report),
                  qPrintable(err.Text()));
+    }
+
+    // The program as a session that logs out ends it: closed as by its close button, with the
+    // status a shell gives a program the signal ended.
+    void theProgramEndsWithTheSignalsStatus() {
+        const QTemporaryDir home;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUILLSET_WINDOW),
+                      {QStringLiteral("--simulate"), QStringLiteral("kvd730")});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(program.processId(), SIGHUP), 10000);
+        kill(static_cast<pid_t>(program.processId()), SIGHUP);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + SIGHUP);
     }
 
     // The picture is 16 KB, 17 s on the wire at 9600 bit/s. Cancelled, the store first finishes
