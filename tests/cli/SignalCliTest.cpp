@@ -237,10 +237,10 @@ std::unique_ptr<quillset::sim::PrinterSimulator> StartPrinter(Model model, std::
 }
 
 std::vector<std::string> Line(const quillset::sim::PrinterSimulator& simulator, Model model,
-                              const std::vector<std::string>& arguments) {
+                              const std::vector<std::string>& arguments, std::uint32_t speed = 115200) {
     std::vector<std::string> line{"--family", std::to_string(quillset::sim::FamilyOf(model)),
                                   "--port",   simulator.PortName(),
-                                  "--speed",  "115200"};
+                                  "--speed",  std::to_string(speed)};
     line.insert(line.end(), arguments.begin(), arguments.end());
     return line;
 }
@@ -633,6 +633,45 @@ TEST_F(SignalCli, AStoppedRestoreNamesWhatWasTakenAndWhatWasNotSentAsThePrinterG
     const std::vector<Bytes> frames = DataFrames(*simulator);
     for (std::size_t i = 0; i < steps.size(); ++i)
         EXPECT_EQ(frameOf(frames, steps[i].second).has_value(), i < 2) << steps[i].first;
+}
+
+// Ctrl+C during a logo store at 9600 bit/s: the program says at once that it finishes the
+// picture, and how long that takes; Ctrl+C again stops it within half a second, with what that
+// leaves the printer waiting for.
+TEST_F(SignalCli, ASecondCtrlCDuringACancelledLogoStoreStopsAtOnceWithTheWarning) {
+    auto simulator = quillset::test::StartSimulator(
+        Model::KVD730, [](quillset::sim::PrinterConfig& config) { config.speed = 9600; });
+    ASSERT_TRUE(simulator);
+    std::vector<std::string> line =
+        Line(*simulator, Model::KVD730, files_->With({"logo-file", "{logo}"}, {}));
+    line[5] = "9600";
+    CliProcess run(line, files_->Folder(), "logo-twice");
+    // The connection's four frames, the logo's header and its first frame of bitmap.
+    ASSERT_TRUE(WaitForDataFrames(*simulator, 6));
+    run.Signal(SIGINT);
+    const Millis first = NowMs();
+    const std::string said =
+        "Cancelling: finishing the picture with blank rows so the printer stays usable (";
+    while (files_->Folder().Read("logo-twice.err").find(said) == std::string::npos && NowMs() - first < 5000)
+        quillset::PlainSleepMs(5);
+    EXPECT_LT(NowMs() - first, 500u) << "not said at once";
+    run.Signal(SIGINT);
+    const Millis second = NowMs();
+    const Ended ended = run.Wait();
+    EXPECT_LT(NowMs() - second, 500u);
+    ASSERT_TRUE(ended.exited);
+    EXPECT_EQ(ended.status, 128 + SIGINT);
+    EXPECT_NE(ended.err.find(said), std::string::npos) << ended.err;
+    EXPECT_NE(
+        ended.err.find(" s left); Ctrl+C again to stop now and leave the printer waiting for its bitmap "
+                       "(switch it off and on)\n"),
+        std::string::npos)
+        << ended.err;
+    EXPECT_NE(
+        ended.err.find("quillset-cli: stopped by SIGINT: Stopped at once during the logo: the printer is "
+                       "left waiting for the rest of it (switch it off and on)\n"),
+        std::string::npos)
+        << ended.err;
 }
 
 } // namespace
