@@ -202,7 +202,8 @@ TEST_P(AfterAnUncleanEnd, TheNextRunOpensThePortAtOnce) {
         kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    // A sanitizer that takes a fault over ends the program with its own status instead.
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
 
     if (GetParam().end != End::Killed) {
         EXPECT_EQ(SettingsOf(peer.Slave()).c_lflag & (ICANON | ECHO), ICANON | ECHO) << "given back as found";
