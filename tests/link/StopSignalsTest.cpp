@@ -79,24 +79,41 @@ TEST(StopSignals, AWindowThatWritesForNoOneIgnoresABrokenPipe) {
 }
 
 // However long the wait, the second signal ends it at once, and the port does no more: a wait for
-// a reply here, and a write that waits for a line that takes nothing more below (no port read
-// timeout bounds that one).
-TEST(StopSignals, TheSecondEndsAPortWaitAtOnce) {
+// a reply, and a write that waits for a line that takes nothing more (no port read timeout bounds
+// that one). The first signal came before the wait; the second comes 200 ms into it.
+class SecondSignalDuringAWait : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.Ok());
+        ASSERT_TRUE(port.Open(peer.Name(), 115200));
+        ASSERT_EQ(raise(SIGINT), 0);
+        later = std::thread([] {
+            PlainSleepMs(200);
+            kill(getpid(), SIGTERM);
+        });
+    }
+    void TearDown() override {
+        if (later.joinable())
+            later.join();
+    }
+    // How long the wait took.
+    template <class Wait> Millis Waited(Wait&& wait) {
+        const Millis start = NowMs();
+        wait();
+        const Millis waited = NowMs() - start;
+        later.join();
+        return waited;
+    }
+
     PtyPeer peer;
-    ASSERT_TRUE(peer.Ok());
     Tserial port;
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
-    const StopSignals stops(2);
-    ASSERT_EQ(raise(SIGINT), 0);
-    std::thread later([] {
-        PlainSleepMs(200);
-        kill(getpid(), SIGTERM);
-    });
+    const StopSignals stops{2};
+    std::thread later;
+};
+
+TEST_F(SecondSignalDuringAWait, EndsAReadAtOnce) {
     std::uint8_t buffer[16] = {};
-    const Millis start = NowMs();
-    EXPECT_EQ(port.Read(buffer, sizeof buffer, 5000), 0);
-    const Millis waited = NowMs() - start;
-    later.join();
+    const Millis waited = Waited([&] { EXPECT_EQ(port.Read(buffer, sizeof buffer, 5000), 0); });
     EXPECT_GE(waited, 150u) << "the first signal alone stops no wait";
     EXPECT_LT(waited, 500u);
     EXPECT_TRUE(port.Stopped());
@@ -104,23 +121,11 @@ TEST(StopSignals, TheSecondEndsAPortWaitAtOnce) {
     EXPECT_TRUE(peer.Collect(20).empty());
 }
 
-TEST(StopSignals, TheSecondEndsAWriteThatWaitsForTheLineAtOnce) {
-    PtyPeer peer;
-    ASSERT_TRUE(peer.Ok());
-    Tserial port;
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
-    const StopSignals stops(2);
-    ASSERT_EQ(raise(SIGINT), 0);
-    std::thread later([] {
-        PlainSleepMs(200);
-        kill(getpid(), SIGTERM);
-    });
+TEST_F(SecondSignalDuringAWait, EndsAWriteThatWaitsForTheLineAtOnce) {
     // More than the pseudo-terminal holds while nobody reads its other end.
     const std::vector<std::uint8_t> data(1 << 20, 0x55);
-    const Millis start = NowMs();
-    const int written = port.Write(data.data(), data.size(), 5000);
-    const Millis waited = NowMs() - start;
-    later.join();
+    int written = 0;
+    const Millis waited = Waited([&] { written = port.Write(data.data(), data.size(), 5000); });
     EXPECT_GT(written, 0);
     EXPECT_LT(static_cast<std::size_t>(written), data.size());
     EXPECT_GE(waited, 150u);
