@@ -11,6 +11,7 @@
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
+#include "link/StopSignals.h"
 #include "ui_Mainform.h"
 
 #include <QCloseEvent>
@@ -21,10 +22,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace quillset {
@@ -102,6 +105,7 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
     SetUpNonVisualParts();
     ConnectHandlers();
     InstallWaitHooks();
+    WatchStopSignals();
     FormCreate(options);
 }
 
@@ -314,10 +318,37 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
     outcome.Succeed(tr("Operation complete!").toStdString());
     TOperationProgress progress(this, operation);
     outcome.SetWatch(progress.Watch());
+    printer_.SetCancelCheck([&progress] { return progress.Cancelled(); });
+    printer_.SetStopCheck([&progress] { return progress.StopNow(); });
+    progress_ = &progress;
     commands(printer_, outcome);
     DisconnectPrinter(false);
+    progress_ = nullptr;
+    printer_.SetStopCheck({});
+    printer_.SetCancelCheck({});
     ShowOutcome(outcome, failureKind);
+    // A session that ends the window reads how its last operation ended.
+    if (stopSignalsTaken_ > 0)
+        std::fprintf(stderr, "quillset: %s: %s\n", operation.toLocal8Bit().constData(),
+                     outcome.Message().c_str());
     return true;
+}
+
+void TMainF::WatchStopSignals() {
+    if (StopSignalNotices() < 0)
+        return;
+    auto* notices = new QSocketNotifier(StopSignalNotices(), QSocketNotifier::Read, this);
+    connect(notices, &QSocketNotifier::activated, this, &TMainF::StopSignalsCame);
+}
+
+void TMainF::StopSignalsCame() {
+    TakeStopSignalNotices();
+    for (const int count = StopSignalCount(); stopSignalsTaken_ < count;) {
+        if (++stopSignalsTaken_ == 1)
+            close();
+        else if (progress_)
+            progress_->Cancel();
+    }
 }
 
 void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {

@@ -41,6 +41,7 @@ class TInputBlocker;
 class TPortList;
 class TMyHint;
 class TModemPreferences;
+class TOperationProgress;
 class TTrafficWindow;
 
 // The kinds of status messages; each but an unknown kind gives the status line its colour.
@@ -195,6 +196,14 @@ private:
     };
     void CloseOrStopModemClick();
 
+    // SIGTERM, SIGHUP (a session that logs out) or SIGINT, caught for the program
+    // (link/StopSignals.h), come in through the event loop. The first is the close button's
+    // request, which waits for an operation to finish, and the operation's end is then told on
+    // standard error as well; each one more presses the operation's Cancel, so a third stops a logo
+    // store that finishes its picture at once.
+    void WatchStopSignals();
+    void StopSignalsCame();
+
     // Runs the handler for the operator's own action, unless another one is still running.
     // Every handler, a timer's included, is connected through OnUserAction, and only to signals
     // of the operator's actions (clicked, activated, a timer's timeout): currentIndexChanged
@@ -330,6 +339,9 @@ private:
     bool keepPreferences_ = false;
     int busyDepth_ = 0;
     bool closeRequested_ = false;
+    // The progress of the operation that runs, for the stop signals to cancel it.
+    TOperationProgress* progress_ = nullptr;
+    int stopSignalsTaken_ = 0;
     TInputBlocker* inputBlocker_ = nullptr;
     TPortList* portList_ = nullptr;
     SleepHook previousSleepHook_;

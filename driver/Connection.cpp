@@ -47,7 +47,9 @@ std::string ConnectErrorText(ConnectError error) {
     return "the connection failed";
 }
 
-TDPrinter::TDPrinter() = default;
+TDPrinter::TDPrinter() {
+    port_.SetStopCheck([this] { return PortStopAsked(); });
+}
 
 TDPrinter::~TDPrinter() {
     if (connected_)
@@ -132,12 +134,18 @@ void TDPrinter::SwitchProtocolBack() {
     std::copy(header.begin(), header.end(), frame.begin());
     std::copy(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), frame.begin() + HeaderSize);
     static_cast<void>(WritePort(frame.data(), frame.size(), 0));
-    port_.SetStopCheck(stopCheck_);
+    port_.SetStopCheck([this] { return PortStopAsked(); });
 }
 
 void TDPrinter::SetStopCheck(std::function<bool()> check) {
     stopCheck_ = std::move(check);
-    port_.SetStopCheck(stopCheck_);
+    port_.SetStopCheck([this] { return PortStopAsked(); });
+}
+
+bool TDPrinter::PortStopAsked() {
+    if (bitmapInFlight_.watch)
+        BitmapCancelled(bitmapInFlight_);
+    return stopCheck_ && stopCheck_();
 }
 
 const PrinterModel* TDPrinter::OtherFamilyModel() const {

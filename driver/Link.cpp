@@ -61,6 +61,9 @@ bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uin
 }
 
 StepFailure TDPrinter::LastFailure() const {
+    // A printer left in the middle of a command says more than the stop that left it there.
+    if (lastFailure_ == StepFailure::LeftWaiting)
+        return lastFailure_;
     if (port_.Stopped())
         return StepFailure::Cancelled;
     return port_.IsGone() ? StepFailure::LineLost : lastFailure_;

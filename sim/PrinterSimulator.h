@@ -51,6 +51,12 @@ struct Faults {
     // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,
     // this many ms after the one before, in place of the line speed for what it sends.
     std::uint32_t replyByteGapMs = 0;
+    // A printer that takes its time over one data frame of the link protocol, the slowFrame-th it
+    // receives on any channel (counting from 1 since it started; 0: none): once it has it, nothing
+    // it sends leaves for slowFrameMs, the frame's acknowledgement included. The host waits for it
+    // meanwhile, at a point a test can name.
+    std::size_t slowFrame = 0;
+    std::uint32_t slowFrameMs = 0;
     // The line as the host opens it, at every connection while set: the host's bytes that reach
     // the printer within settleMs of the open are lost in the noise of a line coming up, and
     // staleBytes (a late reply of an earlier session, noise at power-on) reach the host
@@ -127,6 +133,7 @@ struct PeripheralConfig {
     struct Scanner {
         bool installed = false;
         Presented<BarcodeScan> scans;                     // none: the scan answers "0"
+        std::uint32_t scanDelayMs = 0;                    // the operator scans this long after the ask
         std::map<std::uint16_t, std::uint8_t> parameters; // unknown ones are not answered
         int misnumberedReplies = 0;                       // the next N parameter replies name another number
     } scanner;

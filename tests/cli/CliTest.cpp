@@ -464,7 +464,7 @@ TEST(CliDetect, CtrlCOnAFloodedLineEndsTheSearchWithinHalfASecond) {
     close(errors[0]);
     EXPECT_LE(took, 500u);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     EXPECT_NE(said.find("quillset-cli: detect cancelled on " + line.PortName() + "\n"), std::string::npos)
         << said;
 }
