@@ -1,11 +1,13 @@
 #include "app/Controls.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyleOptionFrame>
 #include <utility>
 
@@ -32,6 +34,44 @@ void SetItemEnabled(QListWidget& list, int row, bool enabled) {
 
 void SelectItem(QComboBox& list, int index) {
     list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+}
+
+void SetItemNotRead(QListWidget& list, int row) {
+    if (QListWidgetItem* item = list.item(row)) {
+        const QSignalBlocker quiet(list);
+        item->setCheckState(Qt::PartiallyChecked);
+    }
+}
+
+bool ItemNotRead(const QListWidget& list, int row) {
+    const QListWidgetItem* item = list.item(row);
+    return item && item->checkState() == Qt::PartiallyChecked;
+}
+
+namespace {
+const char* const ReadMinimum = "readMinimum";
+}
+
+void ShowNotRead(QSpinBox& field) {
+    if (!NumberNotRead(field)) {
+        field.setProperty(ReadMinimum, field.minimum());
+        field.setMinimum(field.minimum() - 1);
+    }
+    field.setSpecialValueText(QCoreApplication::translate("quillset::TMainF", "(not read)"));
+    field.setValue(field.minimum());
+}
+
+void ShowNumber(QSpinBox& field, int value) {
+    if (NumberNotRead(field)) {
+        field.setSpecialValueText(QString());
+        field.setMinimum(field.property(ReadMinimum).toInt());
+        field.setProperty(ReadMinimum, QVariant());
+    }
+    field.setValue(value);
+}
+
+bool NumberNotRead(const QSpinBox& field) {
+    return field.property(ReadMinimum).isValid();
 }
 
 void TCheckListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

@@ -9,6 +9,7 @@
 
 class QAbstractScrollArea;
 class QComboBox;
+class QSpinBox;
 
 namespace quillset {
 
@@ -21,6 +22,18 @@ void SetItemEnabled(QListWidget& list, int row, bool enabled);
 
 // Selects an item, or none for an index outside the list.
 void SelectItem(QComboBox& list, int index);
+
+// A check list row whose value was asked of the printer and did not come: neither checked nor
+// unchecked, so it is not read as either.
+void SetItemNotRead(QListWidget& list, int row);
+bool ItemNotRead(const QListWidget& list, int row);
+
+// A number asked of the printer that did not come shows "(not read)" and is one below the
+// field's range, where no write can take it for a value; a value shown again gives the field its
+// range back.
+void ShowNotRead(QSpinBox& field);
+void ShowNumber(QSpinBox& field, int value);
+bool NumberNotRead(const QSpinBox& field);
 
 // Draws the items that the operator cannot toggle as disabled.
 class TCheckListDelegate : public QStyledItemDelegate {

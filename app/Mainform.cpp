@@ -7,8 +7,10 @@
 #include "app/OperationProgress.h"
 #include "app/PortList.h"
 #include "app/PreferenceValues.h"
+#include "app/PrinterNeeds.h"
 #include "app/TrafficWindow.h"
 #include "driver/InformationTables.h"
+#include "driver/Models.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
 #include "ui_Mainform.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -98,6 +101,7 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientSize);
     SetUpControls();
+    SetUpPageKeys();
     SetUpStatusLine();
     SetUpNonVisualParts();
     ConnectHandlers();
@@ -125,6 +129,35 @@ void TMainF::SetUpControls() {
         list->setItemDelegate(new TCheckListDelegate(list));
     for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
         edit->setValidator(new TUpperCaseValidator(edit));
+}
+
+// Ctrl+Tab and Ctrl+PgDn turn to the next page shown, Ctrl+Shift+Tab and Ctrl+PgUp to the one
+// before, from whichever control has the focus: a list or a field would otherwise take the keys
+// for its own search or text.
+void TMainF::SetUpPageKeys() {
+    const std::array<std::pair<QKeySequence, int>, 5> keys{{
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    }};
+    for (const auto& [sequence, step] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { TurnPage(step); });
+    }
+}
+
+void TMainF::TurnPage(int step) {
+    QTabWidget& tabs = *m_ui->Tab;
+    const int count = tabs.count();
+    for (int index = tabs.currentIndex(), tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (tabs.isTabVisible(index) && tabs.isTabEnabled(index)) {
+            tabs.setCurrentIndex(index);
+            return;
+        }
+    }
 }
 
 void TMainF::SetUpStatusLine() {
@@ -183,11 +216,13 @@ void TMainF::InstallWaitHooks() {
     previousSleepHook_ = SetSleepHook(PaintWhileSleeping);
 }
 
-void TMainF::RunHandler(void (TMainF::*handler)()) {
+void TMainF::RunHandler(void (TMainF::*handler)(), const QWidget* control) {
     if (Busy())
         return;
     const BusyScope busy(*this);
+    actingControl_ = control;
     (this->*handler)();
+    actingControl_ = nullptr;
 }
 
 void TMainF::FormCreate(const TStartOptions& options) {
@@ -202,6 +237,8 @@ void TMainF::FormCreate(const TStartOptions& options) {
     LoadPreferences(preferences.get());
     SelectDemoPrinter(options);
     m_ui->Tab->setCurrentWidget(m_ui->TabInfo);
+    // Where every use begins.
+    m_ui->Printer->setFocus();
 }
 
 void TMainF::HideDeviceTabs() {
@@ -210,8 +247,12 @@ void TMainF::HideDeviceTabs() {
         SetTabShown(page, false);
 }
 
+// A hidden page is disabled as well: Ctrl+Tab and the mnemonics of its tab and its controls would
+// reach it otherwise, with the values of another printer on it.
 void TMainF::SetTabShown(QWidget* page, bool shown) {
-    m_ui->Tab->setTabVisible(m_ui->Tab->indexOf(page), shown);
+    const int index = m_ui->Tab->indexOf(page);
+    m_ui->Tab->setTabVisible(index, shown);
+    m_ui->Tab->setTabEnabled(index, shown);
 }
 
 void TMainF::FillPortList(const TStartOptions& options) {
@@ -310,6 +351,11 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
     const BusyScope busy(*this);
     if (!ConnectPrinter())
         return false;
+    if (const std::optional<QString> refusal = RefusalOfConnectedPrinter()) {
+        DisconnectPrinter(false);
+        ShowRefusal(*refusal);
+        return false;
+    }
     Outcome outcome(printer_, operation.toStdString());
     outcome.Succeed(tr("Operation complete!").toStdString());
     TOperationProgress progress(this, operation);
@@ -318,6 +364,14 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
     DisconnectPrinter(false);
     ShowOutcome(outcome, failureKind);
     return true;
+}
+
+// A printer of another family is driven with the wrong link, settings and tables: nothing is
+// sent to it. Nor to a printer that is not what the page of the control used is for.
+std::optional<QString> TMainF::RefusalOfConnectedPrinter() const {
+    if (const PrinterModel* model = printer_.OtherFamilyModel())
+        return QString::fromStdString(WrongFamilyText(*model, printer_.PrinterFamily()));
+    return UnmetNeed(actingControl_, printer_);
 }
 
 void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QAbstractButton;
@@ -86,7 +87,8 @@ public:
     // Connects with the General page's choices, runs the commands and disconnects; the status
     // line then tells how the operation ended: its outcome's message, green when complete,
     // yellow when a reader found nothing, in failureKind (red unless the page says otherwise)
-    // when anything failed. False when the printer could not be reached.
+    // when anything failed. False when the printer could not be reached, or was refused: of
+    // another family than the one chosen, or not what the page of the control used is for.
     bool WithPrinter(const QString& operation, const PrinterCommands& commands, int failureKind = 3);
     // The operation's end on the status line.
     void ShowOutcome(const Outcome& outcome, int failureKind = 3);
@@ -201,13 +203,21 @@ private:
     // would run handlers while Get Information fills the window. A check list has no signal of
     // its own for the operator's toggles; its itemChanged is safe because the program changes
     // items only through SetItemChecked and SetItemEnabled, which fire nothing.
-    void RunHandler(void (TMainF::*handler)());
+    // The control the operator used decides what the printer must be for the handler to talk to
+    // it (app/PrinterNeeds.h); a timer's or a shortcut's handler has none.
+    void RunHandler(void (TMainF::*handler)(), const QWidget* control = nullptr);
     template <class Sender, class Signal>
     void OnUserAction(Sender* sender, Signal signal, void (TMainF::*handler)()) {
-        connect(sender, signal, this, [this, handler] { RunHandler(handler); });
+        const QWidget* control = nullptr;
+        if constexpr (std::is_base_of_v<QWidget, Sender>)
+            control = sender;
+        connect(sender, signal, this, [this, handler, control] { RunHandler(handler, control); });
     }
 
     void SetUpControls();
+    void SetUpPageKeys();
+    // To the next page shown (1) or the one before (-1), round the end.
+    void TurnPage(int step);
     void SetUpStatusLine();
     void SetUpNonVisualParts();
     void ConnectHandlers();
@@ -232,6 +242,7 @@ private:
     // Shown on the status line before anything is opened: a page's own check of what the operator
     // entered, or a message box's text repeated.
     void ShowRefusal(const QString& message);
+    std::optional<QString> RefusalOfConnectedPrinter() const;
 
     // Get Information: what it read shown one group at a time.
     void ResetPagesBeforeReading();
@@ -249,6 +260,8 @@ private:
     void ShowBluetoothBlock(const PrinterInformation& info);
     void ShowWifiBlock(const PrinterInformation& info);
     void ShowLanBlock(const PrinterInformation& info);
+    void OfferSettingsWrites(const PrinterInformation& info);
+    void OfferWrites(std::initializer_list<QAbstractButton*> buttons, bool everythingRead);
 
     // Device test pages and Misc page.
     void ConnectDeviceTestHandlers();
@@ -330,6 +343,8 @@ private:
     bool keepPreferences_ = false;
     int busyDepth_ = 0;
     bool closeRequested_ = false;
+    // The control of the handler that runs, while it runs.
+    const QWidget* actingControl_ = nullptr;
     TInputBlocker* inputBlocker_ = nullptr;
     TPortList* portList_ = nullptr;
     SleepHook previousSleepHook_;

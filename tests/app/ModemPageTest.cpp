@@ -103,7 +103,8 @@ public:
 
     QPlainTextEdit* Received() const { return Control<QPlainTextEdit>("GPRSRcv"); }
     QTimer* ReceiveTimer() const { return Control<QTimer>("GPRSTimer"); }
-    bool Enabled(const char* button) const { return Control(button)->isEnabled(); }
+    // On its page, whether or not Get Information has hidden the page since.
+    bool Enabled(const char* button) const { return Control(button)->isEnabledTo(Control("TabModem")); }
     bool Idle() const {
         return Enabled("GPRSTest") && Enabled("FTP") && !Enabled("Button1") && !Enabled("Button2") &&
                !ReceiveTimer()->isActive();

@@ -25,6 +25,7 @@ private slots:
     // What the panel shows is the paper as the renderer draws it, and it grows with each print.
     void showsTheRollGrowingAsThePrinterPrints() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         TPaperPanel* panel = quillset::AttachPaperPanel(demo.window->Main(), *demo.simulator);
         QTRY_VERIFY(panel->isVisible());
         const int blank = panel->Roll().height();

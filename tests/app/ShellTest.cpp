@@ -215,10 +215,12 @@ private slots:
         QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(Qt::white));
     }
 
-    // Get Information is not offered without a port; a button of another page says why it fails.
+    // Get Information is not offered without a port; a button of another page, shown by an
+    // earlier Get Information, says why it fails.
     void withoutAPortGetInformationIsNotOfferedAndOtherButtonsSayWhy() {
-        const PreferenceStore store;
-        Window window;
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        Window& window = *demo.window;
+        window.Click("GetSettings");
         window.List("Com")->setCurrentIndex(-1);
         QVERIFY(!window.Control("GetSettings")->isEnabled());
         window.Click("Beep");
@@ -226,8 +228,6 @@ private slots:
                  QStringLiteral("Status: Printer connection failed! No serial port is selected."));
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.StatusTip(), QStringLiteral("No serial port is selected."));
-        QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
-        QVERIFY(!window.Shown("PInfo"));
         window.List("Com")->addItem(QStringLiteral("ttyS7"));
         window.List("Com")->setCurrentIndex(window.List("Com")->count() - 1);
         QVERIFY(window.Control("GetSettings")->isEnabled());
@@ -443,9 +443,11 @@ private slots:
     }
 
     void typedNetworkNamesTurnToUpperCase() {
-        const PreferenceStore store;
-        const Window window;
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        const Window& window = *demo.window;
+        window.Click("GetSettings");
         auto* name = window.Control<QLineEdit>("KVD730BTName");
+        name->clear();
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("shop-1"));
         QCOMPARE(name->text(), QStringLiteral("SHOP-1"));
