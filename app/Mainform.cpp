@@ -217,6 +217,10 @@ void TMainF::InstallWaitHooks() {
 }
 
 void TMainF::RunHandler(void (TMainF::*handler)(), const QWidget* control) {
+    if (modemPolling_) {
+        afterModemPoll_.push_back([this, handler, control] { RunHandler(handler, control); });
+        return;
+    }
     if (Busy())
         return;
     const BusyScope busy(*this);
@@ -283,6 +287,11 @@ void TMainF::SelectDemoPrinter(const TStartOptions& options) {
 }
 
 void TMainF::closeEvent(QCloseEvent* event) {
+    if (modemPolling_) {
+        event->ignore();
+        afterModemPoll_.push_back([this] { close(); });
+        return;
+    }
     if (Busy()) {
         closeRequested_ = true;
         event->ignore();

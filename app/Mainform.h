@@ -280,7 +280,15 @@ private:
     void LoadModemPreferences(const QSettings& store);
     void SaveModemPreferences(QSettings& store) const;
     void EndModemSession();
+    void EndModemConnection();
+    void ModemReceiveTick();
+    // "HOST:PORT" of the test server, for the status line.
+    QString ModemServer() const;
     TModemPreferences* modemPreferences_ = nullptr;
+    // While the receive timer's read waits for the modem, what the operator asks for meanwhile
+    // waits for its end.
+    bool modemPolling_ = false;
+    std::vector<std::function<void()>> afterModemPoll_;
     modem::SimState::Code modemInitResult_ = modem::SimState::Ready;
     bool modemTestRunning_ = false;
 
