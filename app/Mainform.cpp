@@ -343,6 +343,13 @@ void TMainF::ShowRefusal(const QString& message) {
     statusPanel_->setToolTip(message);
 }
 
+void TMainF::AddToStatus(const QString& more) {
+    const QString text = statusPanel_->text() + QStringLiteral(": ") + more;
+    statusPanel_->setText(text);
+    statusPanel_->setToolTip(text.mid(tr("Status: ").size()));
+    m_ui->Status->repaint();
+}
+
 QString TMainF::ConnectFailureReason(const QString& port) const {
     if (port.isEmpty())
         return tr("No serial port is selected.");

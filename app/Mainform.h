@@ -242,6 +242,8 @@ private:
     // Shown on the status line before anything is opened: a page's own check of what the operator
     // entered, or a message box's text repeated.
     void ShowRefusal(const QString& message);
+    // More of the same news: "Status: Cancelled (...): what the printer holds now".
+    void AddToStatus(const QString& more);
     std::optional<QString> RefusalOfConnectedPrinter() const;
 
     // Get Information: what it read shown one group at a time.

@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <algorithm>
 #include <limits>
 
@@ -16,11 +17,24 @@ int Clamped(std::size_t value) {
 
 } // namespace
 
+bool TCloseForwarder::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::Close || !window_)
+        return false;
+    event->ignore();
+    window_->close();
+    return true;
+}
+
 TOperationProgress::TOperationProgress(QWidget* window, const QString& operation)
-    : dialog_(operation + TMainF::tr("..."), TMainF::tr("Cancel"), 0, 0, window) {
+    : closeForwarder_(window), dialog_(operation + TMainF::tr("..."), TMainF::tr("Cancel"), 0, 0, window) {
     dialog_.setObjectName(QStringLiteral("OperationProgress"));
     dialog_.setWindowTitle(operation);
-    dialog_.setWindowModality(Qt::ApplicationModal);
+    // Not modal: a modal dialog would keep the window manager's close from the window. The
+    // window's own input is dropped meanwhile (app/InputBlocker.h).
+    dialog_.setWindowModality(Qt::NonModal);
+    // Its own close (the title bar's X, Alt+F4) is the window's: the operation goes on to its end,
+    // and the window closes then.
+    dialog_.installEventFilter(&closeForwarder_);
     dialog_.setAutoClose(false);
     dialog_.setAutoReset(false);
     // Shown by ShowWhenDue, so that a quick operation never flashes it.

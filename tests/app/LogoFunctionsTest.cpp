@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -351,8 +352,12 @@ private slots:
         QVERIFY(valueWhenShown > 0);
         // What the printer took of the picture is behind the blank rows it was given to finish.
         QVERIFY(demo.simulator->Commands().size() > 0);
-        QVERIFY2(window.StatusText().startsWith(QStringLiteral("Status: Cancelled")),
-                 qPrintable(window.StatusText()));
+        // How far it got, and what the printer holds now.
+        const QRegularExpression report(QStringLiteral(
+            "^Status: Cancelled \\(0 of 2 commands taken\\): \\d+ of 16344 bytes of the picture had gone; "
+            "the printer holds no logo now$"));
+        QVERIFY2(report.match(window.StatusText()).hasMatch(), qPrintable(window.StatusText()));
+        QCOMPARE(window.StatusTip(), window.StatusText().mid(8));
         QCOMPARE(window.StatusColour(), Yellow);
         QCOMPARE(demo.simulator->Config().peripherals.logo.widthBytes, std::uint8_t{0});
         window.Click("GetSettings");
