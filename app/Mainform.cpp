@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -35,7 +36,6 @@ namespace quillset {
 namespace {
 
 constexpr QSize ClientSize{613, 532};
-constexpr int StatusPanelWidth = 500;
 constexpr int StatusTextInset = 3;
 constexpr int GprsTimerMs = 100;
 
@@ -129,6 +129,9 @@ void TMainF::SetUpControls() {
         list->setItemDelegate(new TCheckListDelegate(list));
     for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
         edit->setValidator(new TUpperCaseValidator(edit));
+    // Tab leaves a text as it leaves every other control; no text here wants a tab character.
+    for (QPlainTextEdit* text : {m_ui->Memo, m_ui->GPRSSend, m_ui->GPRSRcv})
+        text->setTabChangesFocus(true);
 }
 
 // Ctrl+Tab and Ctrl+PgDn turn to the next page shown, Ctrl+Shift+Tab and Ctrl+PgUp to the one
@@ -146,6 +149,21 @@ void TMainF::SetUpPageKeys() {
         auto* shortcut = new QShortcut(sequence, this);
         connect(shortcut, &QShortcut::activated, this, [this, step = step] { TurnPage(step); });
     }
+    // Each caption's letter, chosen where the pages' own controls leave one: a control's letter
+    // on the page in front wins over a caption's.
+    const std::array<std::pair<QWidget*, int>, 9> mnemonics{{
+        {m_ui->TabInfo, 2},        // Ge&neral
+        {m_ui->TabSetupKVD730, 1}, // S&etup
+        {m_ui->TabSetupRT37, 1},   // S&etup
+        {m_ui->TabMSR, 0},         // &Magnetic Card
+        {m_ui->TabBarcode, 1},     // B&arcode
+        {m_ui->TabSmartCard, 4},   // Smar&tCard
+        {m_ui->TabMifare, 1},      // M&ifare
+        {m_ui->TabModem, 2},       // Mo&dem
+        {m_ui->TabMisc, 3},        // Mis&c
+    }};
+    for (const auto& [page, position] : mnemonics)
+        m_ui->Tab->SetMnemonic(page, position);
 }
 
 void TMainF::TurnPage(int step) {
@@ -160,20 +178,21 @@ void TMainF::TurnPage(int step) {
     }
 }
 
+// The whole width of the window, so that a message is cut only where the window ends, with an
+// ellipsis and its whole text in the tip.
 void TMainF::SetUpStatusLine() {
-    statusPanel_ = new QLabel(m_ui->Status);
+    statusPanel_ = new TStatusLabel(m_ui->Status);
     statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
-    statusPanel_->setFixedWidth(StatusPanelWidth);
     statusPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    statusPanel_->setContentsMargins(StatusTextInset, StatusTextInset, 0, 0);
+    statusPanel_->setContentsMargins(StatusTextInset, StatusTextInset, StatusTextInset, 0);
     QFont bold = statusPanel_->font();
     bold.setBold(true);
     statusPanel_->setFont(bold);
-    QPalette white = statusPanel_->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    statusPanel_->setPalette(white);
-    m_ui->Status->addWidget(statusPanel_);
+    m_ui->Status->setSizeGripEnabled(false);
+    m_ui->Status->addWidget(statusPanel_, 1);
     m_ui->Status->setAutoFillBackground(true);
+    // Before the first operation the line says where to begin, in the window's own colours.
+    ShowStatus(tr("Choose the printer, its port and speed, then Get Information."), StatusNone);
 }
 
 void TMainF::SetUpNonVisualParts() {
@@ -415,9 +434,13 @@ void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
 
 void TMainF::ShowStatus(const QString& message, int kind) {
     if (kind >= 0 && kind < static_cast<int>(StatusColours.size())) {
+        const QColor background(StatusColours[static_cast<std::size_t>(kind)]);
         QPalette palette = m_ui->Status->palette();
-        palette.setColor(QPalette::Window, QColor(StatusColours[static_cast<std::size_t>(kind)]));
+        palette.setColor(QPalette::Window, background);
         m_ui->Status->setPalette(palette);
+        QPalette text = statusPanel_->palette();
+        text.setColor(QPalette::WindowText, ReadableOn(background));
+        statusPanel_->setPalette(text);
     }
     statusPanel_->setText(tr("Status: ") + message);
     statusPanel_->setToolTip(QString());

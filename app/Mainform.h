@@ -41,6 +41,7 @@ struct PrinterInformation;
 class TInputBlocker;
 class TPortList;
 class TMyHint;
+class TStatusLabel;
 class TModemPreferences;
 class TTrafficWindow;
 
@@ -50,6 +51,8 @@ enum StatusKind : int {
     StatusWarning = 1,
     StatusWorking = 2,
     StatusError = 3,
+    // No kind: the line keeps its colours.
+    StatusNone = -1,
 };
 
 // How the window starts besides its preferences.
@@ -341,7 +344,7 @@ private:
     QLabel* logoPicture_ = nullptr;
 
     std::unique_ptr<Ui::TMainF> m_ui;
-    QLabel* statusPanel_ = nullptr;
+    TStatusLabel* statusPanel_ = nullptr;
     QMenu* logoMenu_ = nullptr;
     QTimer* gprsTimer_ = nullptr;
     QFileDialog* openDialog_ = nullptr;

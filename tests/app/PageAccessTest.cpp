@@ -3,10 +3,12 @@
 // port unless that one is what the page is for; and a Get Information that did not read every
 // setting of a page offers no write of what it missed.
 #include "WindowFixture.h"
+#include "app/Controls.h"
 
 #include <QApplication>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 using quillset::sim::Model;
@@ -35,9 +37,10 @@ std::set<int> ShownMnemonics(const Window& window) {
     for (const QWidget* widget : window.Main().findChildren<QWidget*>())
         if (widget->isVisible() && MnemonicKey(widget) != 0)
             keys.insert(MnemonicKey(widget));
-    for (int index = 0; index < window.Tabs()->count(); ++index)
-        if (window.Tabs()->isTabVisible(index))
-            if (const QKeySequence key = QKeySequence::mnemonic(window.Tabs()->tabText(index));
+    const auto* tabs = window.Control<quillset::TPageTabs>("Tab");
+    for (int index = 0; index < tabs->count(); ++index)
+        if (tabs->isTabVisible(index))
+            if (const QKeySequence key = QKeySequence::mnemonic(tabs->CaptionWithMnemonic(index));
                 !key.isEmpty())
                 keys.insert(key[0].key());
     return keys;
@@ -64,8 +67,18 @@ QDir BackupFolder() {
                 QStringLiteral("/backups"));
 }
 
-std::size_t BackupCount() {
-    return static_cast<std::size_t>(BackupFolder().entryList({QStringLiteral("*.json")}, QDir::Files).size());
+// The backups kept of the printer with this serial number. The folder is every test's, and other
+// tests write theirs meanwhile.
+constexpr const char* SerialOfTheOther = "OTHERPRINTER1";
+bool BackupKeptOfTheOther() {
+    const QStringList files = BackupFolder().entryList({QStringLiteral("*.json")}, QDir::Files);
+    return std::any_of(files.begin(), files.end(),
+                       [](const QString& file) { return file.contains(QStringLiteral("HERPRI")); });
+}
+
+void OtherSerial(PrinterConfig& config) {
+    config.info.serial = SerialOfTheOther;
+    config.info.shortSerial = "OTHERPRI";
 }
 
 // Buttons whose own dialog or menu would wait for the operator, and the search that talks to any
@@ -134,16 +147,80 @@ private slots:
         QCOMPARE(demo.CommandNames(), std::vector<std::string>());
     }
 
+    // Get Information, a setting of the Setup page and Set Settings, by the keyboard alone: from
+    // the Printer list, where the focus starts.
+    void keyboardAloneReadsChangesAndWrites() {
+        SimulatedWindow demo(Model::RT37);
+        Window& window = *demo.window;
+        QVERIFY(QTest::qWaitForWindowActive(&window.Main()));
+        QCOMPARE(QApplication::focusWidget(), window.Control("Printer"));
+        const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        };
+        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusNone);
+        press(Qt::Key_G, Qt::AltModifier);
+        QTRY_COMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(CurrentPage(window), QStringLiteral("TabSetupRT37"));
+        QVERIFY(window.Control("TabSetupRT37")->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), window.Control("RT37Intensity"));
+        press(Qt::Key_Down);
+        QCOMPARE(window.List("RT37Intensity")->currentText(), QStringLiteral("120%"));
+        demo.simulator->ClearTranscript();
+        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusNone);
+        press(Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(window.StatusText(), QStringLiteral("Status: Operation complete!"), 20000);
+        const auto densities = demo.CommandsNamed("ESC Y");
+        QVERIFY(std::any_of(densities.begin(), densities.end(), [](const quillset::sim::Command& command) {
+            return command.bytes == std::vector<std::uint8_t>{0x1B, 'Y', 4};
+        }));
+    }
+
+    // Every caption shown has a letter, and Alt with it turns to its page from the General page,
+    // whose own controls leave those letters free.
+    void captionsTurnToTheirPageByTheirLetter() {
+        SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
+        window.Main().ShowModemPage();
+        QVERIFY(QTest::qWaitForWindowActive(&window.Main()));
+        auto* tabs = window.Control<quillset::TPageTabs>("Tab");
+        const auto general = [&] {
+            tabs->setCurrentWidget(window.Control("TabInfo"));
+            window.Control("Printer")->setFocus();
+        };
+        std::set<int> letters;
+        for (int index = 0; index < tabs->count(); ++index) {
+            if (!tabs->isTabVisible(index))
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(tabs->CaptionWithMnemonic(index));
+            QVERIFY2(!key.isEmpty(), qPrintable(tabs->tabText(index)));
+            QVERIFY2(letters.insert(key[0].key()).second, qPrintable(tabs->tabText(index)));
+            // The Modem's letter is the Detect button's, which wins on the General page.
+            if (tabs->widget(index) == window.Control("TabModem"))
+                continue;
+            general();
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key[0].key()), Qt::AltModifier);
+            QCOMPARE(tabs->currentIndex(), index);
+        }
+        // A control's own letter wins: Alt+D on the General page is Detect, not the Modem page.
+        QCOMPARE(tabs->tabText(tabs->indexOf(window.Control("TabMisc"))), QStringLiteral("Misc"));
+        tabs->setCurrentWidget(window.Control("TabModem"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+        QCOMPARE(CurrentPage(window), QStringLiteral("TabInfo"));
+    }
+
     // The cable moved to an RT-37 with the KVD family still chosen: the RT-37 answers that
     // family's handshake. Every button of every page is pressed; none sends more than the
     // connection that finds out, and no backup is written for a write refused.
     void noHandlerSendsToAnotherFamilysPrinter() {
         SimulatedWindow demo(Model::KVD730);
         demo.ReadPrinter();
-        demo.SwapPrinter(Model::RT37);
+        demo.SwapPrinter(Model::RT37, OtherSerial);
         const std::vector<std::string> connection = demo.ConnectionCommandNames();
         const MessageLog messages;
-        const std::size_t backups = BackupCount();
         Window& window = *demo.window;
         int pressed = 0;
         // Get Information last: a refused one hides the pages.
@@ -173,7 +250,7 @@ private slots:
             demo.simulator->ClearTranscript();
         }
         QVERIFY(pressed > 30);
-        QCOMPARE(BackupCount(), backups);
+        QVERIFY(!BackupKeptOfTheOther());
     }
 
     // The pages of a KVD-730, and an RT-21 on the port: of a family of its own, chosen, it has
@@ -195,17 +272,16 @@ private slots:
         QFETCH(QString, lacking);
         SimulatedWindow demo(Model::KVD730);
         demo.ReadPrinter();
-        demo.SwapPrinter(Model::RT21);
+        demo.SwapPrinter(Model::RT21, OtherSerial);
         demo.window->List("Printer")->setCurrentIndex(quillset::sim::FamilyOf(Model::RT21));
         const std::vector<std::string> connection = demo.ConnectionCommandNames();
-        const std::size_t backups = BackupCount();
         demo.window->Click(button.constData());
         QCOMPARE(demo.window->StatusText(),
                  QStringLiteral("Status: Nothing sent: %1 %2")
                      .arg(QString::fromStdString(demo.simulator->Config().name), lacking));
         QCOMPARE(demo.window->StatusColour(), Red);
         QCOMPARE(demo.CommandNames(), connection);
-        QCOMPARE(BackupCount(), backups);
+        QVERIFY(!BackupKeptOfTheOther());
     }
 
     // A KVD-730 set to Germany read first; then one that does not tell its general settings. Its

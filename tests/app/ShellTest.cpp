@@ -1,14 +1,18 @@
 // The window as it opens and closes: pages, controls, preferences, the status line and the
 // connection that every page runs through.
 #include "WindowFixture.h"
+#include "app/Controls.h"
 #include "link/Enumerate.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolTip>
 
 using quillset::sim::Model;
 
@@ -212,7 +216,36 @@ private slots:
         QCOMPARE(window.StatusColour(), colour);
         const auto* panel = window.Control<QLabel>("StatusPanel");
         QVERIFY(panel->font().bold());
-        QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(Qt::white));
+        // Yellow took white text once: no one could read it.
+        const double contrast = quillset::Contrast(panel->palette().color(QPalette::WindowText), colour);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+    }
+
+    // A message longer than the line ends in an ellipsis, and its tip holds the whole of it.
+    void aLongStatusEndsInAnEllipsisWithTheWholeInItsTip() {
+        const PreferenceStore store;
+        Window window;
+        const QString message = QStringLiteral(
+            "Wrong family: the printer identifies as KVD-730, of family 3 (KVD-630 / KVD-730 / "
+            "RT-48/ZR-4400), not 1 (RT-37), and the rest of a long story");
+        window.Main().ShowStatus(message, quillset::StatusError);
+        auto* panel = window.Control<quillset::TStatusLabel>("StatusPanel");
+        QCOMPARE(panel->text(), QStringLiteral("Status: ") + message);
+        QVERIFY(panel->Elided());
+        // The text runs to the end of the line, not to a fixed width short of it.
+        QVERIFY(panel->geometry().right() >= window.Main().width() - 8);
+        QHelpEvent tip(QEvent::ToolTip, panel->rect().center(), panel->mapToGlobal(panel->rect().center()));
+        QApplication::sendEvent(panel, &tip);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Status: ") + message);
+        window.Main().ShowStatus(QStringLiteral("Operation complete!"), quillset::StatusSuccess);
+        QVERIFY(!panel->Elided());
+    }
+
+    void statusLineSaysWhereToBeginAtStart() {
+        const PreferenceStore store;
+        const Window window;
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Choose the printer, its port and speed, then Get Information."));
     }
 
     // Get Information is not offered without a port; a button of another page, shown by an
