@@ -2,6 +2,7 @@
 // as raster bands or stored in the printer; the stored logo printed in one of its four modes, or
 // erased.
 #include "app/Mainform.h"
+#include "app/Placement.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
 #include "ui_Mainform.h"
@@ -132,7 +133,7 @@ void TMainF::AddLogoControls() {
 }
 
 void TMainF::LogoBrowseClick() {
-    if (openDialog_->exec() != QDialog::Accepted || openDialog_->selectedFiles().isEmpty())
+    if (!RunFileDialog(*openDialog_))
         return;
     m_ui->LogoFile->setText(openDialog_->selectedFiles().constFirst());
     PreviewChosenLogo();

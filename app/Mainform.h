@@ -235,6 +235,7 @@ private:
     void SelectDemoPrinter(const TStartOptions& options);
     static std::unique_ptr<QSettings> OpenPreferences();
     void LoadPreferences(QSettings* store);
+    void LoadPlaces(const QSettings& store);
     void SavePreferences();
     void SelectPrinterPreference(const QString& name);
     void SelectPortPreference(const QString& port);
@@ -315,7 +316,7 @@ private:
     bool KeepBackup(TDPrinter& printer, Outcome& outcome);
     void SaveSettings(std::uint8_t family, const SettingValues& settings);
     std::optional<SettingsProfile> LoadSettings(std::uint8_t family);
-    QString ChooseSettingsFile(bool saving);
+    QString ChooseSettingsFile(bool saving, const QString& proposedName = {});
     // The field's value, or none after a message that names what is wrong with it.
     std::optional<IpAddress> CheckedAddress(const QLineEdit& edit, const QString& invalidMessage);
     std::optional<std::string> CheckedText(const QLineEdit& edit, const QString& fieldName);

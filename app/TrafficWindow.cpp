@@ -2,10 +2,12 @@
 #include "TrafficWindow.h"
 
 #include "MessageBox.h"
+#include "Placement.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -247,7 +249,8 @@ void TTrafficWindow::CopyClick() {
 
 void TTrafficWindow::SaveClick() {
     model_->AddPending();
-    if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty())
+    if (!RunFileDialog(*saveDialog_, QDateTime::currentDateTime().toString(
+                                         QStringLiteral("'traffic-'yyyyMMdd-HHmmss'.txt'"))))
         return;
     QFile file(saveDialog_->selectedFiles().constFirst());
     const QByteArray text = ShownText().toUtf8();
