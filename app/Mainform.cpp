@@ -1,5 +1,6 @@
 #include "app/Mainform.h"
 
+#include "app/Application.h"
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
 #include "app/InputBlocker.h"
@@ -38,6 +39,7 @@ namespace {
 constexpr QSize ClientSize{613, 532};
 constexpr int StatusTextInset = 3;
 constexpr int GprsTimerMs = 100;
+constexpr int LongestPortName = 12;
 
 // Colours of the status line by StatusKind.
 constexpr std::array<QRgb, 4> StatusColours{qRgb(0, 128, 0), qRgb(255, 255, 0), qRgb(0, 0, 128),
@@ -132,6 +134,20 @@ void TMainF::SetUpControls() {
     // Tab leaves a text as it leaves every other control; no text here wants a tab character.
     for (QPlainTextEdit* text : {m_ui->Memo, m_ui->GPRSSend, m_ui->GPRSRcv})
         text->setTabChangesFocus(true);
+    m_ui->Com->setToolTip(PortListHint());
+    // Room for the longer names, "rfcomm10" and "ttyUSB10", whatever the list holds at start (a
+    // length counts narrow letters).
+    m_ui->Com->setMinimumContentsLength(LongestPortName);
+    m_ui->Com->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Shown only: the print speed is read from the printer and never written.
+    m_ui->KVD730PrintSpeed->setEnabled(false);
+    m_ui->KVD730PrintSpeed->setToolTip(
+        tr("The printer's print speed, as it tells it; it is not set from here."));
+    // Hidden, the feed length keeps its room, so that its group does not shift.
+    QSizePolicy keepsRoom = m_ui->FeedLines->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_ui->FeedLines->setSizePolicy(keepsRoom);
+    setWindowIcon(ProgramIcon());
 }
 
 // Ctrl+Tab and Ctrl+PgDn turn to the next page shown, Ctrl+Shift+Tab and Ctrl+PgUp to the one
@@ -220,6 +236,7 @@ void TMainF::SetUpNonVisualParts() {
 
 void TMainF::ConnectHandlers() {
     OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TMainF::GetSettingsClick);
+    OnUserAction(m_ui->About, &QAbstractButton::clicked, &TMainF::AboutClick);
     OnUserAction(m_ui->Detect, &QAbstractButton::clicked, &TMainF::DetectClick);
     ConnectDeviceTestHandlers();
     ConnectMiscHandlers();
@@ -228,6 +245,22 @@ void TMainF::ConnectHandlers() {
     ConnectNetworkHandlers();
     ConnectHelpHandlers();
     ConnectLogoHandlers();
+}
+
+// What a bug report or a question to the vendor needs: the program's version and the Qt it runs
+// on, with the terms it comes under.
+void TMainF::AboutClick() {
+    const QString text =
+        tr("<p><b>Quillset %1</b></p>"
+           "<p>Configuration and test utility for portable receipt printers.</p>"
+           "<p>Runs on Qt %2 (built with Qt %3).</p>"
+           "<p>Copyright 2026 Tarvic Ltd. All rights reserved. Quillset may be used with the printers it is "
+           "made for; it may not be redistributed or modified without the written permission of Tarvic "
+           "Ltd.</p>"
+           "<p>Qt is used under the GNU Lesser General Public License, version 3.</p>")
+            .arg(QStringLiteral(QUILLSET_VERSION), QString::fromLatin1(qVersion()),
+                 QStringLiteral(QT_VERSION_STR));
+    ShowMessage(this, text, MessageKind::About);
 }
 
 void TMainF::InstallWaitHooks() {

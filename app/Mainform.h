@@ -101,6 +101,7 @@ public:
 
     // --- General page -----------------------------------------------------------------------
     void GetSettingsClick();
+    void AboutClick();
     // Finds the family and the speed of the printer on the chosen port and selects them.
     void DetectClick();
     void UpdateRT37Items();

@@ -53,9 +53,10 @@ void TOperationProgress::Say(const QString& text) {
     ShowWhenDue();
 }
 
-// With no count of the steps known beforehand the bar only shows that work goes on.
+// With no count of the steps known beforehand the bar only shows that work goes on. Its end is
+// the operation's: what follows the last counted step (a read-back) keeps it short of full.
 void TOperationProgress::Steps(std::size_t done, std::size_t expected) {
-    dialog_.setMaximum(Clamped(expected));
+    dialog_.setMaximum(expected == 0 ? 0 : Clamped(expected + 1));
     dialog_.setValue(expected == 0 ? 0 : Clamped(std::min(done, expected)));
     ShowWhenDue();
 }

@@ -241,6 +241,44 @@ private slots:
         QVERIFY(!panel->Elided());
     }
 
+    void windowHasTheProgramsIcon() {
+        const PreferenceStore store;
+        const Window window;
+        const QIcon icon = window.Main().windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 32, 48, 256})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
+
+    void aboutTellsTheVersionTheQtAndTheLicence() {
+        const PreferenceStore store;
+        const MessageLog log;
+        const Window window;
+        window.Click("About");
+        QCOMPARE(log.messages.size(), 1);
+        const QString about = log.messages.front();
+        for (const QString& part :
+             {QStringLiteral("Quillset " QUILLSET_TEST_VERSION),
+              QStringLiteral("Runs on Qt %1").arg(QString::fromLatin1(qVersion())),
+              QStringLiteral("All rights reserved"), QStringLiteral("GNU Lesser General Public License")})
+            QVERIFY2(about.contains(part), qPrintable(part));
+    }
+
+    // The tip names the ports of this system, not a COM1 it does not have.
+    void portListTipNamesThisSystemsPorts() {
+        const PreferenceStore store;
+        const Window window;
+        QVERIFY(!window.Control("Com")->toolTip().contains(QStringLiteral("COM1")));
+        QVERIFY(window.Control("Com")->toolTip().contains(QStringLiteral("ttyUSB0")));
+    }
+
+    // Shown only: the print speed is read, never written.
+    void printSpeedIsShownOnly() {
+        const PreferenceStore store;
+        const Window window;
+        QVERIFY(!window.List("KVD730PrintSpeed")->isEnabledTo(window.Control("TabSetupKVD730")));
+    }
+
     void statusLineSaysWhereToBeginAtStart() {
         const PreferenceStore store;
         const Window window;
