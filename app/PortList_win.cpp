@@ -5,7 +5,8 @@
 namespace quillset {
 
 QString PortListHint() {
-    return QCoreApplication::translate("quillset::TMainF", "Select a com port, usually COM1 is the right one");
+    return QCoreApplication::translate("quillset::TMainF",
+                                       "Select a com port, usually COM1 is the right one");
 }
 
 } // namespace quillset

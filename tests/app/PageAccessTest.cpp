@@ -6,6 +6,7 @@
 #include "app/Controls.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QToolButton>
 #include <algorithm>
@@ -176,6 +177,33 @@ private slots:
         QVERIFY(std::any_of(densities.begin(), densities.end(), [](const quillset::sim::Command& command) {
             return command.bytes == std::vector<std::uint8_t>{0x1B, 'Y', 4};
         }));
+    }
+
+    // From a list, a field, a text and a check list alike, each of which takes keys for itself.
+    void ctrlTabTurnsThePageFromEveryKindOfControl() {
+        SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
+        QVERIFY(QTest::qWaitForWindowActive(&window.Main()));
+        for (const char* control :
+             {"Printer", "Support", "KVD730WFSSID", "KVD730Setup", "Memo", "PrintBarType"}) {
+            window.TurnTo(control);
+            window.Control(control)->setFocus();
+            const QString before = CurrentPage(window);
+            QTest::keyClick(window.Control(control), Qt::Key_Tab, Qt::ControlModifier);
+            QVERIFY2(CurrentPage(window) != before, control);
+            window.TurnTo(control);
+            window.Control(control)->setFocus();
+            QTest::keyClick(window.Control(control), Qt::Key_Backtab,
+                            Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY2(CurrentPage(window) != before, control);
+        }
+        // Tab leaves the Misc page's text rather than writing a tab into it.
+        window.TurnTo("Memo");
+        window.Control("Memo")->setFocus();
+        QTest::keyClick(window.Control("Memo"), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != window.Control("Memo"));
+        QVERIFY(!window.Control<QPlainTextEdit>("Memo")->toPlainText().contains(QLatin1Char('\t')));
     }
 
     // Every caption shown has a letter, and Alt with it turns to its page from the General page,
