@@ -51,7 +51,7 @@ void ShowChoice(const SettingValues& values, std::string_view name, QComboBox& l
 
 void ShowNumber(const SettingValues& values, std::string_view name, QSpinBox& field) {
     if (const std::optional<int> number = NumberOf(values, name))
-        field.setValue(*number);
+        quillset::ShowNumber(field, *number);
 }
 
 void ShowText(const SettingValues& values, std::string_view name, QLineEdit& edit) {

@@ -303,6 +303,7 @@ private slots:
         demo.SwapPrinter(Model::RT21, OtherSerial);
         demo.window->List("Printer")->setCurrentIndex(quillset::sim::FamilyOf(Model::RT21));
         const std::vector<std::string> connection = demo.ConnectionCommandNames();
+        const MessageLog messages;
         demo.window->Click(button.constData());
         QCOMPARE(demo.window->StatusText(),
                  QStringLiteral("Status: Nothing sent: %1 %2")
@@ -310,6 +311,7 @@ private slots:
         QCOMPARE(demo.window->StatusColour(), Red);
         QCOMPARE(demo.CommandNames(), connection);
         QVERIFY(!BackupKeptOfTheOther());
+        QCOMPARE(messages.messages, QStringList());
     }
 
     // A KVD-730 set to Germany read first; then one that does not tell its general settings. Its
