@@ -201,9 +201,10 @@ private:
     };
     void CloseOrStopModemClick();
 
-    // Runs the handler for the operator's own action, unless another one is still running.
-    // Every handler, a timer's included, is connected through OnUserAction, and only to signals
-    // of the operator's actions (clicked, activated, a timer's timeout): currentIndexChanged
+    // Runs the handler for the operator's own action, unless another one is still running; while
+    // the Modem page's receive timer reads, the handler runs once the read is over. Every handler
+    // is connected through OnUserAction (the receive timer's tick excepted, which is no
+    // operation), and only to signals of the operator's actions (clicked, activated): currentIndexChanged
     // would run handlers while Get Information fills the window. A check list has no signal of
     // its own for the operator's toggles; its itemChanged is safe because the program changes
     // items only through SetItemChecked and SetItemEnabled, which fire nothing.
