@@ -204,10 +204,10 @@ private:
     // Runs the handler for the operator's own action, unless another one is still running; while
     // the Modem page's receive timer reads, the handler runs once the read is over. Every handler
     // is connected through OnUserAction (the receive timer's tick excepted, which is no
-    // operation), and only to signals of the operator's actions (clicked, activated): currentIndexChanged
-    // would run handlers while Get Information fills the window. A check list has no signal of
-    // its own for the operator's toggles; its itemChanged is safe because the program changes
-    // items only through SetItemChecked and SetItemEnabled, which fire nothing.
+    // operation), and only to signals of the operator's actions (clicked, activated):
+    // currentIndexChanged would run handlers while Get Information fills the window. A check list
+    // has no signal of its own for the operator's toggles; its itemChanged is safe because the
+    // program changes items only through SetItemChecked and SetItemEnabled, which fire nothing.
     // The control the operator used decides what the printer must be for the handler to talk to
     // it (app/PrinterNeeds.h); a timer's or a shortcut's handler has none.
     void RunHandler(void (TMainF::*handler)(), const QWidget* control = nullptr);
