@@ -172,6 +172,18 @@ TEST_F(CommandTest, UnansweredTimesOut) {
     EXPECT_EQ(ModemFailureText(), "no error");
 }
 
+// The modem's numbers in words, the server named where the error is about it; a number without
+// words is told as it came.
+TEST(ModemErrorTextTest, TellsTheErrorsAnOperatorMeetsInWords) {
+    EXPECT_EQ(ModemErrorText(842, "test.local:46720"),
+              "the server refused the connection to test.local:46720 (error 842)");
+    EXPECT_EQ(ModemErrorText(842), "the server refused the connection (error 842)");
+    EXPECT_EQ(ModemErrorText(847, "test.local:46720"),
+              "the access point refused the user name or password (error 847)");
+    EXPECT_EQ(ModemErrorText(881, "test.local:46720"), "the FTP server has no such file (error 881)");
+    EXPECT_EQ(ModemErrorText(999, "test.local:46720"), "the modem reported error 999");
+}
+
 // A stop asked while a command waits ends the wait and every command after it at once, so that
 // the clean-up after a stopped test does not wait out its timeouts either.
 TEST_F(CommandTest, AStopEndsTheWaitAndTheCommandsAfterIt) {
