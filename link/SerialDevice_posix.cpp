@@ -295,7 +295,8 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
             break;
         }
         const WaitResult waited = WaitFor(POLLOUT, deadline);
-        break;
+        if (waited == WaitResult::TimedOut || waited == WaitResult::Stopped)
+            break;
         if (waited == WaitResult::Gone) {
             MarkGone();
             break;
