@@ -86,7 +86,8 @@ TEST_P(WriteWaitingForRoom, EndsAsTheFarEndMakesItEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     FarEnd, WriteWaitingForRoom,
-    testing::Values(WaitCase{"TakesTheBytes", PeerAction::TakesTheBytes, false, WriteDeadlineMs, true, false, false},
+    testing::Values(WaitCase{"TakesTheBytes", PeerAction::TakesTheBytes, false, WriteDeadlineMs, true, false,
+                             false},
                     WaitCase{"HangsUp", PeerAction::HangsUp, false, WriteDeadlineMs, false, true, false},
                     WaitCase{"IsStopped", PeerAction::None, true, WriteDeadlineMs, false, false, true},
                     WaitCase{"StaysStalled", PeerAction::None, false, 300, false, false, false}),
