@@ -2,16 +2,21 @@
 // its last member: compared with what the simulated printer holds and with the text output of the
 // same command. The printer's readings are made unlike each other and unlike the factory's, so a
 // member filled from its neighbour's reading, or left at a default, shows.
+#include "cli/PortsCommand.h"
+#include "link/Enumerate.h"
 #include "profile/Json.h"
 #include "sim/PrinterSimulator.h"
 #include "support/JsonExpected.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchFolder.h"
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -51,12 +56,18 @@ struct Field {
     std::string shown; // as both outputs show it
 };
 
-const std::vector<Field> BluetoothFields{{1, "0", "off"}, {2, "86420", "*****"}, {3, "Till-3 BT", "Till-3 BT"}};
-const std::vector<Field> WifiFields{{1, "0A010203", "10.1.2.3"}, {2, "FFFF0000", "255.255.0.0"},
-                                    {3, "F", "off"},             {4, "1F90", "8080"},
-                                    {5, "1", "IBSS"},            {6, "B", "11"},
-                                    {7, "Floor-7", "Floor-7"},   {8, "1", ""},
-                                    {9, "4", "WPA2 PSK"},        {10, "3", "3"},
+const std::vector<Field> BluetoothFields{
+    {1, "0", "off"}, {2, "86420", "*****"}, {3, "Till-3 BT", "Till-3 BT"}};
+const std::vector<Field> WifiFields{{1, "0A010203", "10.1.2.3"},
+                                    {2, "FFFF0000", "255.255.0.0"},
+                                    {3, "F", "off"},
+                                    {4, "1F90", "8080"},
+                                    {5, "1", "IBSS"},
+                                    {6, "B", "11"},
+                                    {7, "Floor-7", "Floor-7"},
+                                    {8, "1", ""},
+                                    {9, "4", "WPA2 PSK"},
+                                    {10, "3", "3"},
                                     {11, "s3cret-pw", "*********"}};
 const std::vector<Field> LanFields{{1, "AC100509", "172.16.5.9"},
                                    {2, "FFFFFC00", "255.255.252.0"},
@@ -83,7 +94,7 @@ quillset::sim::SettingsFields Kept(const std::vector<Field>& fields) {
 // font, raw autoactive only, the universal reader as engine with the scanner detected but not
 // initialised, USB A active in raw mode with VBUS off, USB B in slave mode with wake-up but not
 // active, 600 s and 1200 s auto-off, profile 4.
-const std::map<int, int> Registers{{0, 0b01011}, {1, 1},    {2, 0},   {3, 1},  {4, 0},   {5, 17}, {6, 1},
+const std::map<int, int> Registers{{0, 0b01011}, {1, 1},     {2, 0},  {3, 1},   {4, 0},  {5, 17},   {6, 1},
                                    {16, 0x85},   {17, 0x0A}, {30, 2}, {31, 88}, {32, 4}, {33, 176}, {99, 4}};
 constexpr std::string_view EngineShown = "Universal Reader";
 constexpr std::string_view ProfileShown = "RT-21 Emul";
@@ -413,7 +424,8 @@ E RT37Setup(const PrinterConfig& config, Expected& expected) {
     E options = E::Array();
     for (const OptionBit& bit : OptionBits) {
         options.Append(Row(bit.row, Checked(bit, registers)));
-        expected.text.push_back({"RT-37 setup:", "  " + Box(Checked(bit, registers)) + " " + std::string(bit.row)});
+        expected.text.push_back(
+            {"RT-37 setup:", "  " + Box(Checked(bit, registers)) + " " + std::string(bit.row)});
     }
     const bool autoOff = has({30, 31});
     const bool usbAutoOff = has({32, 33});
@@ -541,9 +553,10 @@ Expected InfoExpected(const PrinterConfig& config) {
     const bool serial = !info.serial.empty() || !info.shortSerial.empty();
     const bool reader = link && config.peripherals.universalReader.installed;
     Expected expected;
-    expected.text.push_back({"", "Name: " + config.name + " ver " + config.firmware + " Serial: " +
-                                     (info.serial.empty() ? std::string("(not read)") : std::string(SerialShown)) +
-                                     (reader ? " UR: " + std::string(ReaderShown) : "")});
+    expected.text.push_back(
+        {"", "Name: " + config.name + " ver " + config.firmware +
+                 " Serial: " + (info.serial.empty() ? std::string("(not read)") : std::string(SerialShown)) +
+                 (reader ? " UR: " + std::string(ReaderShown) : "")});
     expected.text.push_back(
         {"", "Temperature: " + std::to_string(Celsius) + " C, " + std::to_string(Fahrenheit) + " F"});
     const bool clockModel = factory.info.clock.has_value();
@@ -575,10 +588,10 @@ Expected InfoExpected(const PrinterConfig& config) {
                                        [&] { return GeneralBlock(expected); }))
         .Set("bluetooth_settings", Block(info.bluetooth.has_value(), false, "Bluetooth Settings:", expected,
                                          [&] { return BluetoothBlock(expected); }))
-        .Set("wifi_settings",
-             Block(info.wifi.has_value(), false, "WiFi Settings:", expected, [&] { return WifiBlock(expected); }))
-        .Set("lan_settings",
-             Block(info.lan.has_value(), false, "LAN Settings:", expected, [&] { return LanBlock(expected); }))
+        .Set("wifi_settings", Block(info.wifi.has_value(), false, "WiFi Settings:", expected,
+                                    [&] { return WifiBlock(expected); }))
+        .Set("lan_settings", Block(info.lan.has_value(), false, "LAN Settings:", expected,
+                                   [&] { return LanBlock(expected); }))
         .Set("error", E::Null());
     return expected;
 }
@@ -621,7 +634,8 @@ std::vector<SettingShown> RT37Settings(const PrinterConfig& config) {
 std::vector<SettingShown> KvdSettings(const PrinterConfig& config) {
     std::vector<SettingShown> settings;
     for (std::size_t i = FirstSwitch; i < FeatureBits.size(); ++i)
-        settings.push_back(Switch("switch" + std::to_string(i - FirstSwitch + 1), HasFeature(config, FeatureBits[i].name)));
+        settings.push_back(
+            Switch("switch" + std::to_string(i - FirstSwitch + 1), HasFeature(config, FeatureBits[i].name)));
     const quillset::sim::InformationConfig& info = config.info;
     const auto general = [&](std::string name, std::string kind, const std::string& shown) {
         return info.general ? Named(std::move(name), std::move(kind), shown)
@@ -664,7 +678,7 @@ std::vector<SettingShown> KvdSettings(const PrinterConfig& config) {
 // JSON's allowed afterwards).
 Expected SettingsExpected(const PrinterConfig& config, std::vector<SettingShown>& shown) {
     Expected expected;
-    shown = Family(config) == 1 ? RT37Settings(config)
+    shown = Family(config) == 1   ? RT37Settings(config)
             : Family(config) == 3 ? KvdSettings(config)
                                   : std::vector<SettingShown>{};
     E settings = E::Array();
@@ -695,8 +709,9 @@ Expected DetectExpected(const PrinterConfig& config, const std::string& port) {
     const std::string familyName(FamilyNames[static_cast<std::size_t>(Family(config))]);
     Expected expected;
     expected.text.push_back({"", port + ": " + std::string(readings.modelName) + ", --family " +
-                                     std::to_string(Family(config)) + " --speed " + std::to_string(config.speed) +
-                                     " (" + familyName + "), firmware " + std::to_string(FirmwareNumber(config))});
+                                     std::to_string(Family(config)) + " --speed " +
+                                     std::to_string(config.speed) + " (" + familyName + "), firmware " +
+                                     std::to_string(FirmwareNumber(config))});
     E printer = E::Object();
     printer.Set("port", E::String(port))
         .Set("model", E::String(std::string(readings.modelName)))
@@ -731,8 +746,8 @@ std::vector<MembersCase> EveryCommandOfEveryModel() {
     std::vector<MembersCase> cases;
     for (const ModelReadings& readings : Models)
         for (const std::string command : {"identify", "info", "settings", "detect"}) {
-            cases.push_back({std::string(quillset::sim::ModelKey(readings.model)) + "_" + command, readings.model,
-                             command, std::nullopt});
+            cases.push_back({std::string(quillset::sim::ModelKey(readings.model)) + "_" + command,
+                             readings.model, command, std::nullopt});
         }
     return cases;
 }
@@ -764,8 +779,8 @@ protected:
     quillset::test::ProgramStreams Run(const std::string& port, const PrinterConfig& config,
                                        const std::string& command, bool json) const {
         const std::string target = command == "detect" ? "--port " + port
-                                                        : "--family " + std::to_string(Family(config)) +
-                                                              " --port " + port + " --speed 115200";
+                                                       : "--family " + std::to_string(Family(config)) +
+                                                             " --port " + port + " --speed 115200";
         return quillset::test::RunProgramApart(std::string(QUILLSET_CLI) + " " + target + " " + command +
                                                (json ? " --json" : "") + " </dev/null");
     }
@@ -783,8 +798,8 @@ TEST_P(JsonMembers, EveryMemberIsWhatThePrinterHoldsAndWhatTheTextShows) {
     const std::string port = printer.PortName();
 
     std::vector<SettingShown> settings;
-    Expected expected = row.command == "identify" ? IdentifyExpected(config)
-                        : row.command == "info"   ? InfoExpected(config)
+    Expected expected = row.command == "identify"   ? IdentifyExpected(config)
+                        : row.command == "info"     ? InfoExpected(config)
                         : row.command == "settings" ? SettingsExpected(config, settings)
                                                     : DetectExpected(config, port);
     if (row.withheld) {
@@ -824,3 +839,70 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, JsonMembers, testing::ValuesIn(EveryCommand
                          [](const testing::TestParamInfo<MembersCase>& row) { return row.param.name; });
 INSTANTIATE_TEST_SUITE_P(Withheld, JsonMembers, testing::ValuesIn(WithheldReadings()),
                          [](const testing::TestParamInfo<MembersCase>& row) { return row.param.name; });
+
+// ports has no printer behind it: every detail of a made-up sysfs, each unlike the others, is the
+// file's own in the JSON and in the text.
+TEST(JsonMembersOfPorts, EveryDetailIsWhatTheSystemTells) {
+    namespace fs = std::filesystem;
+    const quillset::test::ScratchFolder sysfs("json-members-sysfs");
+    const fs::path& root = sysfs.Path();
+    const fs::path usb = root / "devices" / "usb1" / "1-1";
+    const fs::path interface = usb / "1-1:1.0";
+    fs::create_directories(interface);
+    fs::create_directories(root / "bus" / "usb-serial" / "drivers" / "ftdi_sio");
+    fs::create_directory_symlink(root / "bus" / "usb-serial" / "drivers" / "ftdi_sio", interface / "driver");
+    std::ofstream(usb / "idVendor") << "0403\n";
+    std::ofstream(usb / "idProduct") << "6015\n";
+    std::ofstream(usb / "manufacturer") << "Acme Works\n";
+    std::ofstream(usb / "product") << "Till Cable\n";
+    std::ofstream(usb / "serial") << "FT9Z81\n";
+    fs::create_directories(root / "class" / "tty" / "ttyUSB0");
+    fs::create_directory_symlink(interface, root / "class" / "tty" / "ttyUSB0" / "device");
+    fs::create_directories(root / "class" / "tty" / "rfcomm0");
+    std::ofstream(root / "class" / "tty" / "rfcomm0" / "address") << "00:1a:7d:da:71:13\n";
+    std::ofstream(root / "class" / "tty" / "rfcomm0" / "channel") << "7\n";
+    const std::vector<quillset::SerialPortDetails> ports{
+        quillset::SerialPortDetailsUnder(root.string(), "ttyUSB0"),
+        quillset::SerialPortDetailsUnder(root.string(), "rfcomm0"),
+        quillset::SerialPortDetailsUnder(root.string(), "ircomm0")};
+
+    const auto port = [](std::string name, std::string kind) {
+        E entry = E::Object();
+        entry.Set("name", E::String(std::move(name))).Set("kind", E::String(std::move(kind)));
+        for (const char* member : {"description", "driver", "usb_vendor_id", "usb_product_id", "manufacturer",
+                                   "product", "serial_number", "bluetooth_address", "bluetooth_channel"})
+            entry.Set(member, E::Null());
+        return entry;
+    };
+    E usbPort = port("ttyUSB0", "usb");
+    usbPort.Set("driver", E::String("ftdi_sio"))
+        .Set("usb_vendor_id", E::Integer(0x0403))
+        .Set("usb_product_id", E::Integer(0x6015))
+        .Set("manufacturer", E::String("Acme Works"))
+        .Set("product", E::String("Till Cable"))
+        .Set("serial_number", E::String("FT9Z81"));
+    E bluetoothPort = port("rfcomm0", "bluetooth");
+    bluetoothPort.Set("bluetooth_address", E::String("00:1A:7D:DA:71:13"))
+        .Set("bluetooth_channel", E::Integer(7));
+    E expected = E::Object();
+    expected.Set("schema_version", E::Integer(1))
+        .Set("command", E::String("ports"))
+        .Set("ports", E::Array()
+                          .Append(std::move(usbPort))
+                          .Append(std::move(bluetoothPort))
+                          .Append(port("ircomm0", "infrared")))
+        .Set("error", E::Null());
+
+    std::ostringstream json;
+    quillset::cli::ShowPortsJson(ports, json);
+    std::string error;
+    const std::optional<JsonValue> answer = quillset::ParseJson(json.str(), error);
+    ASSERT_TRUE(answer) << error;
+    for (const std::string& difference : quillset::test::JsonDifferences(*answer, expected))
+        ADD_FAILURE() << difference;
+    std::ostringstream text;
+    quillset::cli::ShowPorts(ports, text);
+    EXPECT_EQ(text.str(), "ttyUSB0: USB 0403:6015, Acme Works, Till Cable, serial FT9Z81, driver ftdi_sio\n"
+                          "rfcomm0: Bluetooth 00:1A:7D:DA:71:13 channel 7\n"
+                          "ircomm0: infrared\n");
+}

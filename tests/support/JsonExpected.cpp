@@ -108,7 +108,8 @@ public:
                    std::to_string(expected.integer_));
             return;
         case Kind::Number:
-            Expect(answer.type == Type::Number && answer.text == expected.text_, path, answer, expected.text_);
+            Expect(answer.type == Type::Number && answer.text == expected.text_, path, answer,
+                   expected.text_);
             return;
         case Kind::String:
             Expect(answer.type == Type::String && answer.text == expected.text_, path, answer,
@@ -147,7 +148,8 @@ private:
         for (std::size_t i = common; i < expected.items_.size(); ++i)
             differences.push_back(path + "[" + std::to_string(i) + "]: missing");
         for (std::size_t i = common; i < answer.items.size(); ++i)
-            differences.push_back(path + "[" + std::to_string(i) + "]: not expected, " + Shown(answer.items[i]));
+            differences.push_back(path + "[" + std::to_string(i) + "]: not expected, " +
+                                  Shown(answer.items[i]));
     }
 
     void CompareObject(const JsonValue& answer, const JsonExpected& expected, const std::string& path) {
