@@ -175,7 +175,8 @@ Job BitOrderAndLogoModes(const Head& head) {
         for (int y = 0; y < Rows * down; ++y)
             for (int x = 0; x < widthBytes * 8 * across; ++x) {
                 const int dot = x / across;
-                if (Dot(bitmap[std::size_t((y / down) * widthBytes + dot / 8)], dot, head.logoMostSignificantBitLeft))
+                if (Dot(bitmap[std::size_t((y / down) * widthBytes + dot / 8)], dot,
+                        head.logoMostSignificantBitLeft))
                     job.reference.Set(x, top + y);
             }
         top += Rows * down;
@@ -279,9 +280,10 @@ TEST_P(PaperOfEveryModel, BlackensTheDotsTheCommandsMustBlacken) {
     ASSERT_TRUE(printer.Send(job.bytes.data(), job.bytes.size()));
     quillset::test::WaitUntilTheRecordStandsStill(simulator);
 
-    const QImage image =
-        paper::RenderPaper(simulator.Paper(), paper::PrintHeadOf(head.model), false).convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_EQ(image.width(), head.widthDots + 2 * paper::SideMarginDots) << "the roll is the head and its margins";
+    const QImage image = paper::RenderPaper(simulator.Paper(), paper::PrintHeadOf(head.model), false)
+                             .convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(image.width(), head.widthDots + 2 * paper::SideMarginDots)
+        << "the roll is the head and its margins";
     ASSERT_EQ(image.height(), paper::TopMarginDots + job.reference.Height());
     int wrong = 0;
     std::ostringstream first;
@@ -298,5 +300,5 @@ TEST_P(PaperOfEveryModel, BlackensTheDotsTheCommandsMustBlacken) {
     EXPECT_EQ(wrong, 0) << "dots across the head and down from the first line:" << first.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Heads, PaperOfEveryModel, testing::Combine(testing::ValuesIn(Heads), testing::ValuesIn(Parts)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Heads, PaperOfEveryModel,
+                         testing::Combine(testing::ValuesIn(Heads), testing::ValuesIn(Parts)), CaseName);
