@@ -92,7 +92,8 @@ TEST_P(EveryByte, GoesOutAsTheCharacterItIsAndAControlCharacterAsNone) {
             ++controls;
             continue;
         }
-        ASSERT_TRUE(sent) << "byte " << byte << " (U+" << std::hex << static_cast<unsigned>(*character) << ")";
+        ASSERT_TRUE(sent) << "byte " << byte << " (U+" << std::hex << static_cast<unsigned>(*character)
+                          << ")";
         // A character the page has twice goes out as either; it must read back as itself.
         EXPECT_EQ(AsThePrinterDraws(page, *sent, reference.CharacterOf(*sent)), character)
             << "byte " << byte << " went out as " << static_cast<int>(*sent);
@@ -147,6 +148,7 @@ TEST(CodePageByte, APageOutsideTheListHasOnlyAscii) {
         EXPECT_FALSE(CodePageByte(U'\u00E9', page)) << page;
         EXPECT_EQ(CodePageByte(U'~', page), std::optional<std::uint8_t>('~')) << page;
     }
-    EXPECT_EQ(CodePageByte(U'\u00E9', quillset::CodePageCount - 1), std::nullopt) << "Hebrew 1255 has no e acute";
+    EXPECT_EQ(CodePageByte(U'\u00E9', quillset::CodePageCount - 1), std::nullopt)
+        << "Hebrew 1255 has no e acute";
     EXPECT_EQ(CodePageByte(U'\u05D0', quillset::CodePageCount - 1), std::optional<std::uint8_t>(0xE0));
 }
