@@ -88,7 +88,7 @@ constexpr std::array<SettingDefinition, 51> Definitions{{
      G::Bluetooth,
      K::Text,
      "Pairing Key:",
-     0,
+     PairingKeyMin,
      PairingKeyMax,
      {},
      0,
@@ -354,6 +354,9 @@ std::string AllowedText(const SettingDefinition& setting) {
         return text;
     }
     case K::Text:
+        if (setting.lowest > 0)
+            return "text of " + std::to_string(setting.lowest) + " to " + std::to_string(setting.highest) +
+                   " characters";
         return "text of up to " + std::to_string(setting.highest) + " characters";
     case K::Address:
         return "address such as 192.168.0.10";
@@ -399,7 +402,8 @@ bool ValueAllowed(const SettingDefinition& setting, const SettingValue& value, s
     // Bytes below a blank would be read by the printer as a field identifier or the command's end.
     const bool plain =
         std::none_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
-    if (plain && text->size() <= static_cast<std::size_t>(setting.highest))
+    if (plain && text->size() >= static_cast<std::size_t>(setting.lowest) &&
+        text->size() <= static_cast<std::size_t>(setting.highest))
         return true;
     error = name + " takes a " + AllowedText(setting) + ", without control characters";
     return false;
