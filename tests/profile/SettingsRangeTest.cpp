@@ -137,20 +137,21 @@ std::vector<RangeEnds> KvdEnds(const PrinterConfig& config) {
     if (config.info.bluetooth) {
         ends.push_back(OnOff("bluetooth.save-pairing", Field(Bluetooth, 1)));
         ends.push_back({"bluetooth.name", std::string(), LongestName, Field(Bluetooth, 3), "", LongestName});
-        ends.push_back({"bluetooth.pairing-key", std::string("~"), LongestKey, Field(Bluetooth, 2), "~", LongestKey});
+        ends.push_back(
+            {"bluetooth.pairing-key", std::string("~"), LongestKey, Field(Bluetooth, 2), "~", LongestKey});
     }
     if (config.info.wifi) {
         ends.push_back({"wifi.dhcp", false, true, Field(Wifi, 3), "F", "D"});
-        ends.push_back({"wifi.address", std::string("0.0.0.0"), std::string("255.255.255.255"), Field(Wifi, 1),
-                        "00000000", "FFFFFFFF"});
+        ends.push_back({"wifi.address", std::string("0.0.0.0"), std::string("255.255.255.255"),
+                        Field(Wifi, 1), "00000000", "FFFFFFFF"});
         ends.push_back({"wifi.mask", std::string("0.0.0.0"), std::string("255.255.255.255"), Field(Wifi, 2),
                         "00000000", "FFFFFFFF"});
         ends.push_back({"wifi.port", 1, 65535, Field(Wifi, 4), "0001", "FFFF"});
         ends.push_back({"wifi.mode", std::string("BSS"), std::string("IBSS"), Field(Wifi, 5), "0", "1"});
         ends.push_back({"wifi.channel", 1, 12, Field(Wifi, 6), "1", "C"});
         ends.push_back({"wifi.ssid", std::string(), LongestSsid, Field(Wifi, 7), "", LongestSsid});
-        ends.push_back({"wifi.security", std::string("No security"), std::string("WPA Mixed Mode"), Security(),
-                        "0,0", "1,5"});
+        ends.push_back({"wifi.security", std::string("No security"), std::string("WPA Mixed Mode"),
+                        Security(), "0,0", "1,5"});
         ends.push_back({"wifi.key-index", 1, 4, Field(Wifi, 10), "1", "4"});
         ends.push_back({"wifi.password", std::string(), LongestSsid, Field(Wifi, 11), "", LongestSsid});
     }
@@ -177,7 +178,9 @@ void PrintTo(const RangeCase& row, std::ostream* out) {
 
 class SettingAtTheEndOfItsRange : public testing::TestWithParam<RangeCase> {
 protected:
-    void SetUp() override { previous_ = quillset::SetSleepHook([](std::uint32_t) {}); }
+    void SetUp() override {
+        previous_ = quillset::SetSleepHook([](std::uint32_t) {});
+    }
     void TearDown() override { quillset::SetSleepHook(std::move(previous_)); }
 
     // Every setting at one end, written and read back on the printer's connection.
@@ -187,8 +190,9 @@ protected:
         for (const RangeEnds& setting : ends)
             wanted[setting.setting] = end == End::Low ? setting.low : setting.high;
         quillset::TDPrinter printer;
-        EXPECT_TRUE(printer.Connect(static_cast<std::uint8_t>(quillset::sim::FamilyOf(simulator.Config().model)),
-                                    simulator.PortName(), simulator.Config().speed));
+        EXPECT_TRUE(
+            printer.Connect(static_cast<std::uint8_t>(quillset::sim::FamilyOf(simulator.Config().model)),
+                            simulator.PortName(), simulator.Config().speed));
         quillset::Outcome outcome(printer, "settings set");
         quillset::SettingsWriteResult result = quillset::WriteSettings(printer, outcome, wanted, false);
         EXPECT_EQ(outcome.Result(), quillset::Verdict::Complete) << outcome.Message();
@@ -210,7 +214,8 @@ TEST_P(SettingAtTheEndOfItsRange, IsSentReadBackAndHeldByThePrinter) {
     config.speed = 115200;
     quillset::sim::PrinterSimulator simulator(config);
     ASSERT_TRUE(simulator.Start());
-    const std::vector<RangeEnds> ends = quillset::sim::FamilyOf(row.model) == 1 ? RT37Ends() : KvdEnds(config);
+    const std::vector<RangeEnds> ends =
+        quillset::sim::FamilyOf(row.model) == 1 ? RT37Ends() : KvdEnds(config);
 
     const End other = row.end == End::Low ? End::High : End::Low;
     const quillset::SettingsWriteResult first = Write(simulator, ends, other);
@@ -219,7 +224,8 @@ TEST_P(SettingAtTheEndOfItsRange, IsSentReadBackAndHeldByThePrinter) {
     ASSERT_FALSE(result.refusal) << *result.refusal;
     EXPECT_EQ(result.changed.size(), ends.size()) << "every setting differs from the other end";
     for (const quillset::SettingNotTaken& notTaken : result.notTaken)
-        ADD_FAILURE() << notTaken.name << " wanted " << notTaken.wanted << ", read back " << notTaken.readBack;
+        ADD_FAILURE() << notTaken.name << " wanted " << notTaken.wanted << ", read back "
+                      << notTaken.readBack;
     EXPECT_EQ(result.verified, ends.size());
     const PrinterConfig held = simulator.Config();
     for (const RangeEnds& setting : ends)
@@ -234,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(Families, SettingAtTheEndOfItsRange,
                                          RangeCase{"Kvd730High", Model::KVD730, End::High},
                                          RangeCase{"Sqt90Low", Model::SQT90, End::Low},
                                          RangeCase{"Sqt90High", Model::SQT90, End::High}),
-                         [](const testing::TestParamInfo<RangeCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<RangeCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 namespace {
 
@@ -265,8 +273,10 @@ TEST(SettingRanges, AStepPastEitherEndIsRefused) {
         const quillset::SettingDefinition* definition = quillset::FindSetting(setting.setting);
         ASSERT_TRUE(definition) << setting.setting;
         std::string error;
-        EXPECT_TRUE(quillset::ValueAllowed(*definition, setting.low, error)) << setting.setting << ": " << error;
-        EXPECT_TRUE(quillset::ValueAllowed(*definition, setting.high, error)) << setting.setting << ": " << error;
+        EXPECT_TRUE(quillset::ValueAllowed(*definition, setting.low, error))
+            << setting.setting << ": " << error;
+        EXPECT_TRUE(quillset::ValueAllowed(*definition, setting.high, error))
+            << setting.setting << ": " << error;
         for (const bool low : {true, false}) {
             const std::optional<SettingValue> beyond = Beyond(low ? setting.low : setting.high, low);
             if (!beyond)
@@ -277,6 +287,7 @@ TEST(SettingRanges, AStepPastEitherEndIsRefused) {
     }
     std::string error;
     for (const char* address : {"256.0.0.0", "0.0.0.256", "1.2.3", "1.2.3.4.5"})
-        EXPECT_FALSE(quillset::ValueAllowed(*quillset::FindSetting("wifi.address"), std::string(address), error))
+        EXPECT_FALSE(
+            quillset::ValueAllowed(*quillset::FindSetting("wifi.address"), std::string(address), error))
             << address;
 }
