@@ -13,8 +13,8 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -126,9 +126,9 @@ TEST_P(WholeFileWrite, ReplacesTheFileWholeOrLeavesItAsItWasAndSaysWhy) {
         ASSERT_FALSE(written) << "a write that failed was told as done";
         EXPECT_EQ(Holding(scene.holder), before) << "the old file did not survive";
         EXPECT_NE(error.find("cannot write " + scene.target.string() + ": "), std::string::npos) << error;
-        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
-                                [&](const std::string& reason) { return error.find(reason) != std::string::npos; }))
-            << error;
+        EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(), [&](const std::string& reason) {
+            return error.find(reason) != std::string::npos;
+        })) << error;
     }
     std::set<std::string> expected = beside;
     if (written)
@@ -201,7 +201,8 @@ std::vector<WriteCase> Cases() {
              s.target = folder / "p.json";
              s.holder = folder / "kept" / "p.json";
          },
-         {}, [](const Scene& s) { ExpectLinkKept(s, "kept/p.json"); }},
+         {},
+         [](const Scene& s) { ExpectLinkKept(s, "kept/p.json"); }},
         {"ThroughALinkToALinkToAFileNotYetThere",
          [](Scene& s, const fs::path& folder) {
              fs::create_directories(folder / "kept");
@@ -210,7 +211,8 @@ std::vector<WriteCase> Cases() {
              s.target = folder / "p.json";
              s.holder = folder / "kept" / "p.json";
          },
-         {}, [](const Scene& s) { ExpectLinkKept(s, "second"); }},
+         {},
+         [](const Scene& s) { ExpectLinkKept(s, "second"); }},
         // Anybody may put a link in /tmp: one there that somebody else made is not followed, as
         // the kernel follows none on open (fs.protected_symlinks), lest it turn the write onto
         // a file of the operator's that the link's owner chose.
@@ -262,7 +264,8 @@ TEST(WholeFileWriteCrash, BetweenTheWriteAndTheRenameLeavesTheOldFile) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed at the rename";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "the child was not killed at the rename";
     EXPECT_EQ(Holding(target), "the old text");
     std::size_t strays = 0;
     for (const std::string& name : Listing(folder.Path()))

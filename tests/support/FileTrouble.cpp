@@ -43,9 +43,8 @@ bool SmallDisk::FillLeaving(std::size_t left) {
 }
 
 bool SmallDisk::MakeReadOnly() {
-    return mounted_ &&
-           ::mount("quillset-test", folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                   nullptr) == 0;
+    return mounted_ && ::mount("quillset-test", folder_.c_str(), nullptr,
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
 namespace {
@@ -78,9 +77,8 @@ bool UnwritableFolder::MakeUnwritable() {
     if (disk_)
         return disk_->MakeReadOnly();
     std::error_code error;
-    std::filesystem::permissions(folder_,
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
-                                 error);
+    std::filesystem::permissions(
+        folder_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec, error);
     return !error;
 }
 
