@@ -1,8 +1,9 @@
 // Every file the window writes, through its own handlers: Save Settings, the backup that Set
 // Settings keeps before it writes, the Traffic window's Save and the Paper panel's Save. Each is
 // put on the disk before it replaces anything; a write that fails (a disk full) keeps the old file,
-// leaves nothing beside it, and the operator is told which file and why, with no success; a backup that could not be kept means nothing is written to the
-// printer. The other troubles of a write are the writer's own: tests/link/FileWriteTest.cpp.
+// leaves nothing beside it, and the operator is told which file and why, with no success; a backup that could
+// not be kept means nothing is written to the printer. The other troubles of a write are the writer's own:
+// tests/link/FileWriteTest.cpp.
 #include "PauseRecorder.h"
 #include "WindowFixture.h"
 #include "app/PaperPanel.h"
@@ -49,7 +50,9 @@ struct Run {
     MessageLog messages;
 
     // All the operator was told.
-    QString Told() const { return messages.messages.join(QLatin1Char('\n')) + '\n' + demo.window->StatusText(); }
+    QString Told() const {
+        return messages.messages.join(QLatin1Char('\n')) + '\n' + demo.window->StatusText();
+    }
 };
 
 // A front end that writes a file, where it is told to or where it chooses, and the text of its
@@ -92,8 +95,9 @@ std::vector<Writer> Writers() {
          },
          [](Run& run, const QString& path) {
              quillset::TTrafficWindow* traffic = run.demo.window->Main().TrafficWindow();
-             AnswerDialog([traffic] { return traffic->findChild<QFileDialog*>(QStringLiteral("TrafficSaveD")); },
-                          path);
+             AnswerDialog(
+                 [traffic] { return traffic->findChild<QFileDialog*>(QStringLiteral("TrafficSaveD")); },
+                 path);
              traffic->findChild<QPushButton*>(QStringLiteral("TrafficSave"))->click();
              return path;
          }},
@@ -177,8 +181,8 @@ private slots:
             QVERIFY2(front.successText.isEmpty() || told.contains(front.successText), qPrintable(told));
             QVERIFY2(run.messages.messages.isEmpty(), qPrintable(told));
             QCOMPARE(Holding(written), QStringLiteral("new content"));
-            QCOMPARE(QString::fromStdString(
-                         quillset::test::NotDurablyReplaced(calls, std::filesystem::path(written.toStdString()))),
+            QCOMPARE(QString::fromStdString(quillset::test::NotDurablyReplaced(
+                         calls, std::filesystem::path(written.toStdString()))),
                      QString());
             return;
         }
@@ -190,8 +194,9 @@ private slots:
             QVERIFY2(told.contains(QStringLiteral("cannot write %1: %2").arg(target, why)), qPrintable(told));
             QCOMPARE(Holding(target), QStringLiteral("the old text"));
         } else {
-            QVERIFY2(told.contains(QStringLiteral("No backup of the settings could be kept, so none was written")),
-                     qPrintable(told));
+            QVERIFY2(
+                told.contains(QStringLiteral("No backup of the settings could be kept, so none was written")),
+                qPrintable(told));
             QVERIFY2(BackupFolder().entryList(QDir::Files).isEmpty(),
                      qPrintable(BackupFolder().entryList(QDir::Files).join(' ')));
             for (const char* write : {"ESC x", "ESC u", "ESC R", "ESC S", "GS )", "ESC >"})

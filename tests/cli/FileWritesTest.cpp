@@ -66,8 +66,8 @@ std::vector<Writer> Writers() {
             const auto simulator = quillset::test::StartSimulator(Model::KVD730);
             if (!simulator)
                 return Told{false, "no pseudo-terminal"};
-            std::vector<std::string> arguments{"--family", "3", "--port", Printer(*simulator), "backup",
-                                               "--out", path};
+            std::vector<std::string> arguments{"--family", "3",     "--port", Printer(*simulator),
+                                               "backup",   "--out", path};
             arguments.insert(arguments.end(), more.begin(), more.end());
             return RunCli(arguments);
         };
@@ -77,7 +77,8 @@ std::vector<Writer> Writers() {
         {"BackupWithSecrets", "only you can read the file", backup({"--with-secrets"})},
         {"LogoPicture", " dots, ",
          [](const std::string& path, const fs::path& folder) {
-             return RunCli({"logo-convert", (folder / "logo.png").string(), "--model", "rt37", "--out", path});
+             return RunCli(
+                 {"logo-convert", (folder / "logo.png").string(), "--model", "rt37", "--out", path});
          },
          [](const fs::path& folder) {
              QImage picture(64, 16, QImage::Format_RGB32);
