@@ -42,8 +42,8 @@ struct Secrets {
 };
 
 // Every byte with a letter among its hex digits, so that no time or count can be taken for it.
-const Secrets Long{"ZoNkJzLmOjKnZoNkJzLmOjKnZoNkJzL", "ZoNkJzLm", "97538642", "86429753", "ZoNkJzLmOjKn",
-                   "LmOjKnZoNk"};
+const Secrets Long{
+    "ZoNkJzLmOjKnZoNkJzLmOjKnZoNkJzL", "ZoNkJzLm", "97538642", "86429753", "ZoNkJzLmOjKn", "LmOjKnZoNk"};
 const Secrets Short{"Jz", "Oz", "9753", "64208642", "Oj", "Nk"};
 
 // Every view of the traffic, fed as the window, --trace and the modem's trace are.
@@ -74,7 +74,8 @@ private:
         for (int row = 0; row < model.rowCount(); ++row) {
             std::string line;
             for (int column = timeless ? 1 : 0; column < model.columnCount(); ++column)
-                line += model.data(model.index(row, column), Qt::DisplayRole).toString().toStdString() + " | ";
+                line +=
+                    model.data(model.index(row, column), Qt::DisplayRole).toString().toStdString() + " | ";
             text += line + "\n";
         }
         return timeless ? Timeless(text, true) : text;
@@ -88,7 +89,8 @@ private:
         std::istringstream lines(text);
         std::string kept;
         for (std::string line; std::getline(lines, line);)
-            if (line.find("poll channel") == std::string::npos && line.find("nothing waiting") == std::string::npos &&
+            if (line.find("poll channel") == std::string::npos &&
+                line.find("nothing waiting") == std::string::npos &&
                 line.find("--failed reading--") == std::string::npos)
                 kept += std::regex_replace(line, time, "N ms") + "\n";
         return kept;
@@ -102,7 +104,7 @@ private:
 
 struct Carried {
     const char* name;
-    std::string Secrets::* secret;
+    std::string Secrets::*secret;
 };
 
 struct Exchange {
@@ -143,13 +145,15 @@ std::vector<Exchange> PrinterExchanges() {
              wifi.password = secrets.wifiPassword;
              return printer.SendBuilt(WifiSettingsCommand(wifi));
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
         {"PairingKeySent",
          {PairingKeyCarried},
          [](TDPrinter& printer, const Secrets& secrets) {
              return printer.SendBuilt(PairingKeyCommand(secrets.pairingKey));
          },
-         nullptr, nullptr},
+         nullptr,
+         nullptr},
     };
 }
 
@@ -172,7 +176,8 @@ std::vector<Exchange> ModemExchanges() {
     const Carried ftp{"the FTP password", &Secrets::ftpPassword};
     const auto ftpOn = [](std::string host) {
         return [host](const Secrets& s) {
-            return modem::RegisterNetwork(mt::AnswerMs) && modem::OpenBearer(mt::AccessPointName, mt::GprsUser, s.gprsPassword) &&
+            return modem::RegisterNetwork(mt::AnswerMs) &&
+                   modem::OpenBearer(mt::AccessPointName, mt::GprsUser, s.gprsPassword) &&
                    modem::OpenFtp(host, modem::TestServerPort, modem::FtpUserName, s.ftpPassword);
         };
     };
@@ -296,7 +301,8 @@ TEST_P(SecretTraces, NoViewShowsTheSecretNorAnythingThatDiffersWithIt) {
     }
     for (const auto& [view, text] : seenLong.shown) {
         for (const Carried& carried : c.exchange.carries)
-            for (const auto& [secrets, shown] : {std::pair{&Long, &seenLong}, std::pair{&Short, &seenShort}}) {
+            for (const auto& [secrets, shown] :
+                 {std::pair{&Long, &seenLong}, std::pair{&Short, &seenShort}}) {
                 const std::string& viewText = shown->shown.at(view);
                 EXPECT_EQ(test::SecretShown(viewText, secrets->*carried.secret), "")
                     << view << " shows " << carried.name << "\n"
