@@ -64,11 +64,16 @@ std::string ReadingName(const sim::Command& command) {
 }
 
 ReadBack ReadBackOf(const std::vector<sim::Command>& record) {
+    // The RT-37's link protocol switched off as the connection ends, once it has reached the
+    // printer, is no part of the operation.
+    std::size_t end = record.size();
+    if (end > 0 && record[end - 1].name == "ProtocolOff")
+        --end;
     ReadBack readBack;
-    readBack.first = record.size();
+    readBack.first = end;
     while (readBack.first > 0 && !ReadingName(record[readBack.first - 1]).empty())
         --readBack.first;
-    for (std::size_t at = readBack.first; at < record.size(); ++at)
+    for (std::size_t at = readBack.first; at < end; ++at)
         readBack.readings.push_back(ReadingName(record[at]));
     return readBack;
 }

@@ -28,8 +28,9 @@ std::string BothRecords(const std::vector<std::string>& clean, const std::vector
 // "ESC Z", "ESC N"); empty for one that reads nothing (a write, a store, a register written).
 std::string ReadingName(const sim::Command& command);
 
-// The readings of a read-back: those at the end of the record, behind its last command that
-// reads nothing, by ReadingName, and where the first of them is in the record.
+// The readings of a read-back: those at the end of the record (the link protocol switched off
+// aside), behind its last command that reads nothing, by ReadingName, and where the first of them
+// is in the record.
 struct ReadBack {
     std::vector<std::string> readings;
     std::size_t first = 0;
