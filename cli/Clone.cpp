@@ -3,6 +3,7 @@
 #include "cli/Clone.h"
 
 #include "cli/Options.h"
+#include "cli/Progress.h"
 #include "cli/SettingsWriting.h"
 #include "cli/TerminalText.h"
 #include "driver/Outcome.h"
@@ -52,6 +53,7 @@ CloneRow CloneOne(const PrinterSession& session, std::size_t index, const Settin
     row.port = session.ports[index];
     live.Set(index, "connecting");
     TDPrinter printer;
+    StopOnSignals(printer);
     if (!printer.Connect(static_cast<std::uint8_t>(session.family), row.port, session.speed)) {
         row.failure = "Printer connection failed! " + ConnectFailureReason(printer, row.port);
         live.Set(index, "failed: " + row.failure);
@@ -69,6 +71,7 @@ CloneRow CloneOne(const PrinterSession& session, std::size_t index, const Settin
                           if (expected > 0)
                               live.Set(index, "writing: " + std::to_string(done) + " steps done", true);
                       },
+                      {},
                       {},
                       {}});
     row.result = WriteSettings(printer, outcome, profile.settings, dry);

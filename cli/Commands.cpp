@@ -1,9 +1,11 @@
 #include "cli/Commands.h"
 
 #include "cli/JsonOutput.h"
+#include "cli/Progress.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
+#include "link/StopSignals.h"
 #include "link/Traffic.h"
 
 namespace quillset::cli {
@@ -231,6 +233,11 @@ std::optional<PrinterTarget> ResolveTarget(const Options& options, const StandIn
 } // namespace
 
 int Finish(const Outcome& outcome, std::ostream& err) {
+    // A run a signal ended reports how far it got, even when that was to the end.
+    if (const int signal = FirstStopSignal()) {
+        err << "quillset-cli: stopped by " << StopSignalName(signal) << ": " << outcome.Message() << "\n";
+        return ExitSignalBase + signal;
+    }
     switch (outcome.Result()) {
     case Verdict::Complete:
         return ExitOk;
@@ -247,6 +254,7 @@ int Finish(const Outcome& outcome, std::ostream& err) {
 bool ConnectSession(TDPrinter& printer, const PrinterSession& session, std::ostream& err) {
     const std::string& port = session.ports.front();
     printer.SetTrafficSink(session.trace);
+    StopOnSignals(printer);
     if (printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
         return true;
     err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, port) << "\n";
@@ -311,6 +319,7 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err, con
         return command->session(session, options.arguments, out, err);
     }
     TDPrinter printer;
+    StopOnSignals(printer);
     if (options.trace)
         printer.SetTrafficSink(&trace);
     if (!printer.Connect(static_cast<std::uint8_t>(target->family), target->port, options.speed)) {

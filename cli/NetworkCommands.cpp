@@ -2,6 +2,7 @@
 // written as the Setup page writes them (through settings set) and read back. Their secrets never
 // come from the arguments, which every user of the machine can list.
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/SecretInput.h"
 #include "cli/SettingsWriting.h"
 #include "cli/TerminalText.h"
@@ -186,9 +187,9 @@ int TakeSecret(const NetworkGroup& group, const NetworkArguments& parsed, Settin
             wanted[std::string(setting.name)] = std::string();
         return ExitOk;
     }
-    const std::optional<std::string> secret = parsed.passwordFile
-                                                  ? ReadPasswordFile(*parsed.passwordFile, err)
-                                                  : ReadSecretFromTerminal(group.prompt, err);
+    const std::optional<std::string> secret =
+        parsed.passwordFile ? ReadPasswordFile(*parsed.passwordFile, err)
+                            : ReadSecretFromTerminal(group.prompt, err, InterruptCancels::Interrupted);
     if (!secret) {
         if (parsed.askSecret)
             err << "quillset-cli: no " << group.secret << " was typed; nothing was sent\n";

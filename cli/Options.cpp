@@ -151,7 +151,9 @@ std::string Usage(bool simulatorOffered) {
         "  3  nothing there: no card in the field, no barcode under the scanner, detect found no\n"
         "     printer; or the printer lacks what the command is for (nothing was sent): a setting\n"
         "     asked of settings, backup or restore, a clock for set-clock, the module of wifi, lan\n"
-        "     or bluetooth\n";
+        "     or bluetooth\n"
+        "  128 + N  stopped by signal N at the operation's next safe point, with how far it got on stderr\n"
+        "     (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE); a second Ctrl+C stops at once\n";
     return text;
 }
 

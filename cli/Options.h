@@ -17,6 +17,9 @@ constexpr int ExitNothingThere = 3;
 // WiFi, LAN or Bluetooth module); nothing was sent. The same status as nothing there: what the
 // command looks for is not to be had from this printer.
 constexpr int ExitLacksIt = ExitNothingThere;
+// A run that a stop signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ended: this plus the signal's number,
+// as a shell reports a program the signal killed.
+constexpr int ExitSignalBase = 128;
 
 struct Options {
     std::string command;

@@ -10,7 +10,6 @@
 #include "driver/TDPrinter.h"
 
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -46,12 +45,11 @@ int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& o
     out << "Swipe a card (Ctrl+C cancels)...\n" << std::flush;
     Outcome outcome(printer, "swipe");
     TDPrinter::TrackBuffer track1{}, track2{}, track3{};
-    const InterruptCancels cancels;
     printer.ClearFailure();
     if (!printer.MagCardRead(&track1, &track2, &track3, static_cast<std::uint16_t>(*seconds),
                              InterruptCancels::Interrupted)) {
         if (InterruptCancels::Interrupted())
-            outcome.Fail("Card reading cancelled");
+            outcome.Fail("Card reading cancelled", StepFailure::Cancelled);
         else if (printer.LastFailure() == StepFailure::NothingThere)
             outcome.FindNothing("No card was swiped");
         else

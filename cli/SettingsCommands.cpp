@@ -3,6 +3,7 @@
 #include "cli/Clone.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Progress.h"
 #include "cli/SettingsWriting.h"
 #include "cli/TerminalText.h"
 #include "driver/Outcome.h"
@@ -340,6 +341,7 @@ int SettingsJsonCommand(const PrinterSession& session, const Arguments& argument
         return ExitUsage;
     }
     TDPrinter printer;
+    StopOnSignals(printer);
     const std::string& port = session.ports.front();
     printer.SetTrafficSink(session.trace);
     if (!printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))

@@ -23,6 +23,7 @@ enum class StepFailure : std::uint8_t {
     NothingThere, // the reader found nothing: no card swiped, no barcode, no card in the field
     ReaderFailed, // the card reader behind the printer said the request failed
     Cancelled,    // the operator stopped the operation
+    LeftWaiting,  // stopped at once in the middle of a command: the printer waits for the rest of it
     LineLost,     // the port went away
 };
 
