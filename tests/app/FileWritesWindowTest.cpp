@@ -40,9 +40,13 @@ void Answer(QFileDialog* dialog, const QString& path) {
     static_cast<QDialog*>(dialog)->accept();
 }
 
-// The same once the dialog shows.
-void AnswerDialog(const std::function<QFileDialog*()>& dialog, const QString& path) {
-    QTimer::singleShot(0, [dialog, path] { Answer(dialog(), path); });
+// The same once the dialog shows. A dialog that never showed (the button took no click) is not
+// looked for once its window is gone: the test has failed already and goes on to its next case.
+void AnswerDialog(QObject* window, const std::function<QFileDialog*()>& dialog, const QString& path) {
+    QTimer::singleShot(0, window, [dialog, path] {
+        if (QFileDialog* shown = dialog())
+            Answer(shown, path);
+    });
 }
 
 struct Run {
@@ -69,17 +73,18 @@ struct Writer {
 
 std::vector<Writer> Writers() {
     return {
-        {"SaveSettings", QStringLiteral("kvd.json"), QStringLiteral("Status: Settings saved to"), [](Run&) {},
+        {"SaveSettings", QStringLiteral("kvd.json"), QStringLiteral("Status: Settings saved to"),
+         [](Run& run) { run.demo.ReadPrinter(); },
          [](Run& run, const QString& path) {
              Window& window = *run.demo.window;
-             AnswerDialog([&window] { return window.Control<QFileDialog>("SettingsD"); }, path);
+             AnswerDialog(
+                 &window.Main(), [&window] { return window.Control<QFileDialog>("SettingsD"); }, path);
              window.Click("KVD730SaveSettings");
              return path;
          }},
         {"SetSettingsBackup", QString(), QStringLiteral("Status: Operation complete!"),
-         [](Run& run) { run.demo.window->Click("GetSettings"); },
+         [](Run& run) { run.demo.ReadPrinter(); },
          [](Run& run, const QString&) {
-             run.demo.simulator->ClearTranscript();
              run.demo.window->Click("KVD730SetSettings");
              const QStringList backups = BackupFolder().entryList({QStringLiteral("*.json")}, QDir::Files);
              return backups.size() == 1 ? BackupFolder().filePath(backups.front()) : QString();
@@ -96,6 +101,7 @@ std::vector<Writer> Writers() {
          [](Run& run, const QString& path) {
              quillset::TTrafficWindow* traffic = run.demo.window->Main().TrafficWindow();
              AnswerDialog(
+                 traffic,
                  [traffic] { return traffic->findChild<QFileDialog*>(QStringLiteral("TrafficSaveD")); },
                  path);
              traffic->findChild<QPushButton*>(QStringLiteral("TrafficSave"))->click();

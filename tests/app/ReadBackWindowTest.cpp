@@ -56,9 +56,11 @@ QString StatusWithout(const std::string& reading, bool shortSerialAsked) {
         (reading == "ESC N" && shortSerialAsked))
         return QStringLiteral("Status: Operation complete!");
     const auto named = names.find(reading);
-    const QString what = named != names.end()
-                             ? named->second
-                             : QStringLiteral("register %1").arg(QString::fromStdString(reading.substr(std::string_view("GS ) ").size())));
+    const QString what =
+        named != names.end()
+            ? named->second
+            : QStringLiteral("register %1")
+                  .arg(QString::fromStdString(reading.substr(std::string_view("GS ) ").size())));
     return QStringLiteral("Status: Not read: %1 (the printer sent no answer)").arg(what);
 }
 
@@ -83,7 +85,7 @@ class ReadBackWindowTest : public QObject {
             return record;
         SimulatedWindow demo(page.model, page.printer);
         const PauseRecorder pauses;
-        demo.simulator->ClearTranscript();
+        demo.ReadPrinter();
         demo.window->Click(page.setSettings);
         if (demo.window->StatusText() != QStringLiteral("Status: Operation complete!"))
             qWarning("the clean run ended: %s", qPrintable(demo.window->StatusText()));
@@ -113,9 +115,10 @@ class ReadBackWindowTest : public QObject {
         // The page as the clean run wrote it: the settings the window starts with.
         SimulatedWindow demo(page.model, page.printer);
         const PauseRecorder pauses;
-        demo.simulator->ClearTranscript();
+        demo.ReadPrinter();
         demo.simulator->Update([&](PrinterConfig& config) {
-            quillset::test::WithholdReplyTo(config.faults, clean, readBack.first + static_cast<std::size_t>(withheld));
+            quillset::test::WithholdReplyTo(config.faults, clean,
+                                            readBack.first + static_cast<std::size_t>(withheld));
         });
         demo.window->Click(page.setSettings);
         const QString status = demo.window->StatusText();
@@ -124,7 +127,8 @@ class ReadBackWindowTest : public QObject {
         QCOMPARE(demo.window->StatusColour(), status.contains(QStringLiteral("complete")) ? Green : Red);
         // The rest of the read-back was read all the same.
         quillset::test::WaitUntilTheRecordStandsStill(*demo.simulator);
-        QCOMPARE(demo.simulator->Commands().size(), clean.size() + (demo.CommandsNamed("ESC n").empty() ? 0 : 1));
+        QCOMPARE(demo.simulator->Commands().size(),
+                 clean.size() + (demo.CommandsNamed("ESC n").empty() ? 0 : 1));
     }
 
 private slots:
