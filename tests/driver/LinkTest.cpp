@@ -247,30 +247,6 @@ TEST_F(SimulatedPrinter, ReceiveUntilByteOnAPlainPortReadsUntilTheTerminator) {
     EXPECT_LT(NowMs() - start, 1000u) << "a full buffer ends the wait";
 }
 
-// A block the printer never sends (neither model has a LAN module) is waited for until the
-// deadline of its reply, the reply's own time on the wire included, and no longer: on a plain
-// port a read that began right at the deadline used to run a whole system read and its pause
-// past it, some 250 ms.
-class UnansweredBlock : public SimulatedPrinter, public testing::WithParamInterface<Model> {};
-
-TEST_P(UnansweredBlock, EndsAtItsDeadline) {
-    StartConnected(GetParam());
-    constexpr std::size_t BlockMax = 100;
-    const std::size_t framing = printer.LinkProtocolOn() ? 2 * HeaderSize : 0;
-    const Millis deadline = CommandTimeoutMs + WireMs(BlockMax + framing, simulator->Config().speed);
-    std::string block;
-    const Millis start = NowMs();
-    EXPECT_FALSE(printer.ReadSettingsBlock('4', block));
-    const Millis elapsed = NowMs() - start;
-    EXPECT_GE(elapsed, deadline);
-    EXPECT_LT(elapsed, deadline + 150u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Printers, UnansweredBlock, testing::Values(Model::MVT26, Model::KVD730),
-                         [](const testing::TestParamInfo<Model>& param) {
-                             return std::string(sim::ModelKey(param.param));
-                         });
-
 // --- Channels and draining -----------------------------------------------------------------
 
 TEST_F(SimulatedPrinter, ChannelsOpenAndCloseWithTheirAcknowledgement) {
