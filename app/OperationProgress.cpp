@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <algorithm>
 #include <limits>
@@ -23,8 +24,16 @@ int SecondsUp(Millis ms) {
 
 } // namespace
 
+bool TCloseForwarder::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::Close || !window_)
+        return false;
+    event->ignore();
+    window_->close();
+    return true;
+}
+
 TOperationProgress::TOperationProgress(QWidget* window, const QString& operation)
-    : dialog_(operation + TMainF::tr("..."), TMainF::tr("Cancel"), 0, 0, window) {
+    : closeForwarder_(window), dialog_(operation + TMainF::tr("..."), TMainF::tr("Cancel"), 0, 0, window) {
     dialog_.setObjectName(QStringLiteral("OperationProgress"));
     // A text that says what a cancel leaves takes more than a line.
     auto* label = new QLabel(&dialog_);
@@ -33,7 +42,12 @@ TOperationProgress::TOperationProgress(QWidget* window, const QString& operation
     dialog_.setLabel(label);
     dialog_.setLabelText(operation + TMainF::tr("..."));
     dialog_.setWindowTitle(operation);
-    dialog_.setWindowModality(Qt::ApplicationModal);
+    // Not modal: a modal dialog would keep the window manager's close from the window. The
+    // window's own input is dropped meanwhile (app/InputBlocker.h).
+    dialog_.setWindowModality(Qt::NonModal);
+    // Its own close (the title bar's X, Alt+F4) is the window's: the operation goes on to its end,
+    // and the window closes then.
+    dialog_.installEventFilter(&closeForwarder_);
     dialog_.setAutoClose(false);
     dialog_.setAutoReset(false);
     // Shown by ShowWhenDue, so that a quick operation never flashes it.
@@ -60,9 +74,10 @@ void TOperationProgress::Cancel() {
     dialog_.cancel();
 }
 
-// With no count of the steps known beforehand the bar only shows that work goes on.
+// With no count of the steps known beforehand the bar only shows that work goes on. Its end is
+// the operation's: what follows the last counted step (a read-back) keeps it short of full.
 void TOperationProgress::Steps(std::size_t done, std::size_t expected) {
-    dialog_.setMaximum(Clamped(expected));
+    dialog_.setMaximum(expected == 0 ? 0 : Clamped(expected + 1));
     dialog_.setValue(expected == 0 ? 0 : Clamped(std::min(done, expected)));
     ShowWhenDue();
 }

@@ -4,12 +4,25 @@
 #include "link/Clock.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QString>
 
 class QWidget;
 
 namespace quillset {
+
+// Takes a dialog's close for a close of the window.
+class TCloseForwarder : public QObject {
+public:
+    explicit TCloseForwarder(QWidget* window) : window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> window_;
+};
 
 // The progress of one printer operation, in a dialog that appears once the operation has taken
 // about two seconds: its steps as they are done, the bytes of a long transfer as they go, and a
@@ -41,6 +54,7 @@ private:
     void SayFinishing();
     void ShowWhenDue();
 
+    TCloseForwarder closeForwarder_;
     QProgressDialog dialog_;
     QElapsedTimer elapsed_;
     int cancels_ = 0;

@@ -2,11 +2,13 @@
 #include "TrafficWindow.h"
 
 #include "MessageBox.h"
+#include "Placement.h"
 #include "link/FileAccess.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -247,7 +249,8 @@ void TTrafficWindow::CopyClick() {
 
 void TTrafficWindow::SaveClick() {
     model_->AddPending();
-    if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty())
+    if (!RunFileDialog(*saveDialog_, QDateTime::currentDateTime().toString(
+                                         QStringLiteral("'traffic-'yyyyMMdd-HHmmss'.txt'"))))
         return;
     const QByteArray text = ShownText().toUtf8();
     std::string error;

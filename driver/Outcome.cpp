@@ -78,10 +78,12 @@ bool Outcome::Record(Kind kind, std::string_view what, StepFailure failure) {
     lastFailure_ = failure;
     if (failure == StepFailure::None) {
         (kind == Kind::Command ? commandsTaken_ : readingsTaken_) += 1;
+        // With the commands counted beforehand the readings between them are no progress
+        // towards that count.
         if (kind == Kind::Command)
             commandsDone_.emplace_back(what);
         if (watch_.progress)
-            watch_.progress(commandsTaken_ + readingsTaken_, expected_);
+            watch_.progress(expected_ > 0 ? commandsTaken_ : commandsTaken_ + readingsTaken_, expected_);
         return true;
     }
     // The first step not begun tells it; the ones after it were never meant to happen. A step

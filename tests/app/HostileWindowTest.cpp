@@ -56,6 +56,10 @@ struct PeerWindow {
         window = std::make_unique<Window>(quillset::TStartOptions{QString::fromStdString(peer->PortName()),
                                                                   quillset::sim::FamilyOf(model)});
         window->Control<QLineEdit>("LogoFile")->setText(logoPath);
+    }
+
+    // What the operator types before pressing a button; Get Information clears the barcode.
+    void EnterBarcode() const {
         window->Control<QLineEdit>("PrintBarData")->setText(QStringLiteral("4006381333931"));
         window->List("PrintBarType")->setCurrentIndex(2); // EAN-13
     }
@@ -101,6 +105,7 @@ Result Press(PeerWindow& session, const QByteArray& button, bool readFirst,
              const quillset::test::Behaviour& behaviour) {
     if (readFirst)
         session.window->Click("GetSettings");
+    session.EnterBarcode();
     const std::size_t connection = session.ConnectionBytes();
     quillset::test::Behaviour armed = behaviour;
     if (behaviour.hostility != Hostility::Silent)
@@ -132,6 +137,7 @@ class HostileWindowTest : public QObject {
         QTest::addColumn<QByteArray>("button");
         QTest::addColumn<bool>("readFirst");
         int index = 0;
+        // Every button but Get Information is on a page that Get Information shows.
         const auto row = [&](const char* name, Model model, const char* button, bool readFirst = false) {
             if ((index++ < 9) == (half == Half::Settings))
                 QTest::newRow(name) << model << QByteArray(button) << readFirst;
@@ -145,18 +151,18 @@ class HostileWindowTest : public QObject {
         row("WiFi Set Settings", Model::KVD730, "KVD730WFApply", true);
         row("Bluetooth Set Settings", Model::KVD730, "KVD730BTApply", true);
         row("Synchronize Clock", Model::KVD730, "SyncRTC");
-        row("magnetic card Scan It!", Model::KVD730, "Scan");
-        row("barcode Scan It!", Model::KVD730, "ScanBarcode");
-        row("barcode Print It!", Model::KVD730, "PrintBarcode");
-        row("SmartCard Reset It!", Model::KVD730, "SCReset");
-        row("Mifare Read It!", Model::KVD730, "MFRead");
-        row("Print Short Test", Model::KVD730, "PrintShortTest");
-        row("Feed Forward", Model::MVT26, "FeedPaper");
-        row("Generate Beep", Model::KVD730, "Beep");
-        row("Turn Printer Off", Model::KVD730, "TurnOff");
-        row("Load Logo", Model::KVD730, "LogoLoad");
-        row("Print Current Logo", Model::RT37, "LogoPrint");
-        row("Eerase Logo", Model::KVD730, "LogoErase");
+        row("magnetic card Scan It!", Model::KVD730, "Scan", true);
+        row("barcode Scan It!", Model::KVD730, "ScanBarcode", true);
+        row("barcode Print It!", Model::KVD730, "PrintBarcode", true);
+        row("SmartCard Reset It!", Model::KVD730, "SCReset", true);
+        row("Mifare Read It!", Model::KVD730, "MFRead", true);
+        row("Print Short Test", Model::KVD730, "PrintShortTest", true);
+        row("Feed Forward", Model::MVT26, "FeedPaper", true);
+        row("Generate Beep", Model::KVD730, "Beep", true);
+        row("Turn Printer Off", Model::KVD730, "TurnOff", true);
+        row("Load Logo", Model::KVD730, "LogoLoad", true);
+        row("Print Current Logo", Model::RT37, "LogoPrint", true);
+        row("Eerase Logo", Model::KVD730, "LogoErase", true);
     }
 
     void Run(Hostility hostility) {
@@ -296,7 +302,7 @@ private slots:
         PeerWindow session(Model::KVD730, logoPath);
         quillset::test::Behaviour busy;
         busy.hostility = Hostility::Busy;
-        const Result result = Press(session, "FeedPaper", false, busy);
+        const Result result = Press(session, "FeedPaper", true, busy);
         QCOMPARE(
             result.status,
             QStringLiteral("Status: The printer did not take the forward feed: the printer stayed busy"));

@@ -160,6 +160,7 @@ private slots:
     // once and says the printer is left waiting.
     void aCancelledLogoStoreSaysWhatFinishingTakesAndASecondCancelStopsIt() {
         SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) { config.speed = 9600; });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         QTemporaryDir folder;
         const QString picture = folder.filePath(QStringLiteral("full.pbm"));

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "modem ftp --download-seconds 1 --ftp-file /Missing.txt",
                  1,
                  "",
-                 "downloading /Missing.txt: the modem reported error 881"},
+                 "downloading /Missing.txt: the FTP server has no such file (error 881)"},
         TestCase{"PinWanted", [](ModemConfig& c) { c.sim = SimCard::PinRequired; }, "modem connect", 1, "",
                  "initialising the modem: the SIM card asks for its PIN (give it with --pin-file)"},
         TestCase{"PinRefused", [](ModemConfig& c) { c.sim = SimCard::PinRequired; },
@@ -142,13 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"ModemSilentAtTheProbe", [](ModemConfig& c) { c.silentCommands = {""}; }, "modem ftp", 1, "",
                  "initialising the modem: the modem did not answer in time: AT got no answer"},
         TestCase{"BearerRefused", [](ModemConfig& c) { c.password = "other"; }, "modem connect", 1, "",
-                 "opening the GPRS bearer: the modem reported error 847"},
+                 "opening the GPRS bearer: the access point refused the user name or password (error 847)"},
         TestCase{"ServerNotListening",
                  {},
                  "modem connect --test-server-port 1",
                  1,
                  "",
-                 "opening the TCP socket to modemtest.example.com:1: the modem reported error 842"}),
+                 "opening the TCP socket to modemtest.example.com:1: the server refused the connection "
+                 "(error 842)"}),
     CaseName());
 
 // A secret from a file, from the window's store or for the SIM reaches the modem and is nowhere
@@ -326,7 +327,7 @@ TEST_P(ModemCliStopped, WithinASecondAfterTheCleanUp) {
     int status = 0;
     waitpid(pid, &status, 0);
     const quillset::Millis took = quillset::NowMs() - interrupted;
-    ASSERT_TRUE(waiting) << "the program never reached the registration";
+    ASSERT_TRUE(waiting) << "the program never reached the registration: " << home.Read("stderr");
     EXPECT_LT(took, 1300u);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
