@@ -557,6 +557,10 @@ std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::si
     }
     if (((cutShort && count > 0) || end < count) && !linkProtocolOn_)
         DrainInput();
+    // A reply that did not come at all is cut short too: a printer that answers just after the
+    // wait holds its answer until it is polled, and the next query's poll would take it for its
+    // own. So an unanswered block (a LAN block on a printer without LAN) is followed by one poll,
+    // two headers on the wire (67 ms at 1200 bit/s, under a millisecond at 115200).
     lateReplyPossible_ = cutShort && linkProtocolOn_;
     // Part of a text is not the text: the first characters of a serial number or of a register's
     // value are another serial number or another value.

@@ -115,7 +115,10 @@ void Printer::Run(std::string_view name, ByteView bytes, Millis now, CommandHand
 }
 
 void Printer::ReplyData(Bytes bytes) {
-    if (!TakeFault(record_.config.faults.silentCommands))
+    Faults& faults = record_.config.faults;
+    if (TakeFault(faults.lateReplies))
+        return ReplyDataAt(std::move(bytes), NowMs() + faults.lateReplyMs);
+    if (!TakeFault(faults.silentCommands))
         line_.Reply(1, std::move(bytes));
 }
 

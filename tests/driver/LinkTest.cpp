@@ -392,3 +392,54 @@ TEST_P(CutFrame, FailsItsReadAndLeavesTheLineInStep) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPosition, CutFrame, testing::ValuesIn(EveryCutPosition()),
                          [](const testing::TestParamInfo<CutCase>& row) { return row.param.name; });
+
+namespace {
+
+struct LateCase {
+    std::string name;
+    std::uint32_t readyAfterMs; // after the request reaches the printer
+    std::size_t packetBytes;    // 0: the reply in one packet
+    bool takenInTime;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LateAnswer : public SimulatedPrinter, public testing::WithParamInterface<LateCase> {};
+
+} // namespace
+
+// A printer that answers late. At 1200 bit/s the polls within the wait are 167 ms apart, and the
+// last ends some 100 ms before the wait does. An answer ready just before the wait ends is taken
+// out by the poll that follows the unanswered request, and the next command reads its own reply;
+// one that begins late in the wait, in packets of 4 bytes, has the time its packets and their
+// polls need from there and comes in whole.
+TEST_P(LateAnswer, IsNeverTakenForTheNextCommands) {
+    const LateCase& c = GetParam();
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) {
+        config.speed = 1200;
+        config.info.voltage = 81;
+    });
+    simulator->Update([&](sim::PrinterConfig& config) {
+        config.faults.lateReplies = 1;
+        config.faults.lateReplyMs = c.readyAfterMs;
+        config.faults.splitReplyPackets = c.packetBytes;
+    });
+    std::string serial;
+    EXPECT_EQ(printer.ReadSerial(serial), c.takenInTime) << "read: \"" << serial << "\"";
+    if (c.takenInTime) {
+        EXPECT_EQ(serial, SerialText);
+    }
+    std::uint8_t voltage = 0;
+    EXPECT_TRUE(printer.ReadVoltage(voltage));
+    EXPECT_EQ(voltage, 81) << "the next command's reply, not the late one";
+    EXPECT_TRUE(printer.ReadSerial(serial));
+    EXPECT_EQ(serial, SerialText);
+}
+
+INSTANTIATE_TEST_SUITE_P(At1200, LateAnswer,
+                         testing::Values(LateCase{"ReadyAsTheWaitEnds", CommandTimeoutMs, 0, false},
+                                         LateCase{"BegunLateInTheWaitInPackets", CommandTimeoutMs - 250, 4,
+                                                  true}),
+                         [](const testing::TestParamInfo<LateCase>& row) { return row.param.name; });

@@ -4,6 +4,7 @@
 // whole. A store that is cancelled, or that the printer stops taking, leaves the printer ready
 // for the next connection.
 #include "SimulatedPrinter.h"
+#include "driver/ConnectionTables.h"
 #include "driver/InformationTables.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/Outcome.h"
@@ -181,9 +182,34 @@ INSTANTIATE_TEST_SUITE_P(Speeds, UnansweredWait,
                          testing::Values(SlowCase{"Kvd730At1200", Model::KVD730, 1200},
                                          SlowCase{"Kvd730At9600", Model::KVD730, 9600},
                                          SlowCase{"Rt37At1200", Model::RT37, 1200},
+                                         SlowCase{"Rt21At1200", Model::RT21, 1200},
                                          SlowCase{"Mvt26At1200", Model::MVT26, 1200},
                                          SlowCase{"Mvt26At9600", Model::MVT26, 9600}),
                          CaseName);
+
+// An RT-37 that starts without the link protocol leaves its probes unanswered: each costs its
+// wait and the probe byte's time on the wire (108 ms at 1200 bit/s), not the wire time of the
+// answer it never sends (134 ms). The margin is for a machine that is busy.
+TEST_F(SimulatedPrinter, AnUnansweredProbeCostsItsWaitAndTheProbeByte) {
+    constexpr std::uint32_t Speed = 1200;
+    constexpr Millis BusyMarginMs = 15;
+    Start(Model::RT37, [](PrinterConfig& config) { config.speed = Speed; });
+    std::vector<std::pair<Millis, std::string>> lines;
+    {
+        const WaitRecord record(printer);
+        ASSERT_TRUE(Connect(Speed)) << ConnectErrorText(printer.LastConnectError());
+        lines = record.lines;
+    }
+    int probes = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].second != "link probe" || lines[i + 1].second.rfind("timed out after", 0) != 0)
+            continue;
+        ++probes;
+        EXPECT_LE(lines[i + 1].first - lines[i].first, ProbeReplyMs + WireMs(1, Speed) + BusyMarginMs)
+            << lines[i + 1].second;
+    }
+    EXPECT_GT(probes, 0) << "no probe went unanswered";
+}
 
 // The identification is 267 ms on the wire at 1200 bit/s, more than one read of the port used to
 // wait: it is read whole, with no read that ends while its bytes come and no pause.
