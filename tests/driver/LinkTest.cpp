@@ -410,11 +410,12 @@ class LateAnswer : public SimulatedPrinter, public testing::WithParamInterface<L
 
 } // namespace
 
-// A printer that answers late. At 1200 bit/s the polls within the wait are 167 ms apart, and the
-// last ends some 100 ms before the wait does. An answer ready just before the wait ends is taken
-// out by the poll that follows the unanswered request, and the next command reads its own reply;
-// one that begins late in the wait, in packets of 4 bytes, has the time its packets and their
-// polls need from there and comes in whole.
+// A printer that answers late. At 1200 bit/s the polls within the wait reach the printer 167 ms
+// apart, the last some 130 ms before the wait ends. An answer ready just before the wait ends is
+// taken out by the poll that follows the unanswered request, and the next command reads its own
+// reply. One ready between the last two polls of the wait begins some 90 ms before its end, in
+// packets of a byte: each costs more on the wire than the poll the wait gains for it, and the
+// reply comes in whole only with the time what may still come needs from its first packet on.
 TEST_P(LateAnswer, IsNeverTakenForTheNextCommands) {
     const LateCase& c = GetParam();
     StartConnected(Model::KVD730, [](sim::PrinterConfig& config) {
@@ -440,6 +441,6 @@ TEST_P(LateAnswer, IsNeverTakenForTheNextCommands) {
 
 INSTANTIATE_TEST_SUITE_P(At1200, LateAnswer,
                          testing::Values(LateCase{"ReadyAsTheWaitEnds", CommandTimeoutMs, 0, false},
-                                         LateCase{"BegunLateInTheWaitInPackets", CommandTimeoutMs - 250, 4,
+                                         LateCase{"BegunLateInTheWaitInPackets", CommandTimeoutMs - 180, 1,
                                                   true}),
                          [](const testing::TestParamInfo<LateCase>& row) { return row.param.name; });
