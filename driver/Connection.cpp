@@ -107,7 +107,7 @@ bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName,
         port_.Close();
     // Bytes an earlier printer sent and nobody read must not become this connection's first reply.
     leftoverCount_ = 0;
-    replyCutShort_ = false;
+    lateReplyPossible_ = false;
     if (!port_.Open(portName, speed))
         return Fail(ConnectError::PortFailed);
     // Refused while a connection is still marked open; the handshake then runs with the family
@@ -264,6 +264,11 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
             traffic_.NameReply([] { return "the link protocol answers"; });
             linkProtocolOn_ = true;
+            // A printer that was already talking the link protocol may still hold the answer to
+            // a command of an earlier session whose acknowledgement was lost: it must not become
+            // the identification.
+            lateReplyPossible_ = true;
+            DropLateReplies();
             return true;
         }
     }

@@ -263,8 +263,12 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     // What the printer last made of the chunk, told when the deadline ends the retries.
     StepFailure answer = StepFailure::NoAnswer;
     for (;;) {
-        if (NowMs() >= deadline || port_.IsGone())
+        // The printer may have taken a frame whose acknowledgement did not come whole, and its
+        // answer then waits for the next poll.
+        if (NowMs() >= deadline || port_.IsGone()) {
+            lateReplyPossible_ = lateReplyPossible_ || channel == ChannelPrinter;
             return Note(answer);
+        }
         const std::size_t chunk = std::min(length - sent, MaxFrameData);
         const ChannelHeader header = MakeHeader(channel, LinkRequest::Data, chunk);
         TraceFrame(header, data, length, sent, chunk);
@@ -541,7 +545,7 @@ std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::si
     }
     if (((cutShort && count > 0) || end < count) && !linkProtocolOn_)
         DrainInput();
-    replyCutShort_ = cutShort && linkProtocolOn_;
+    lateReplyPossible_ = cutShort && linkProtocolOn_;
     // Part of a text is not the text: the first characters of a serial number or of a register's
     // value are another serial number or another value.
     if (count == 0)
@@ -553,7 +557,7 @@ std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::si
 
 void TDPrinter::DropLateReplies() {
     port_.DiscardInput();
-    if (!std::exchange(replyCutShort_, false) || !linkProtocolOn_)
+    if (!std::exchange(lateReplyPossible_, false) || !linkProtocolOn_)
         return;
     for (int poll = 0; poll < LateReplyPollsMax; ++poll) {
         ChannelHeader announced{};

@@ -529,9 +529,10 @@ private:
     // Bytes of the last received packet that the reader did not ask for; shared by all channels.
     std::array<std::uint8_t, LeftoverCapacity> receiveLeftover_{};
     std::uint16_t leftoverCount_ = 0;
-    // The last reply ended short of its NUL; with the link protocol its rest may still wait in
-    // the printer, to be handed out by the next poll.
-    bool replyCutShort_ = false;
+    // With the link protocol, the printer may hold a reply that no one will read: the rest of a
+    // reply that ended short of its NUL, the answer to a command whose acknowledgement was lost,
+    // or one an earlier session left unread. The next query polls it out first.
+    bool lateReplyPossible_ = false;
     Tserial port_;
     TrafficRecorder traffic_;
     // What the send in progress is called, and where its secret sits.

@@ -280,7 +280,6 @@ FrameResult DrainModem(std::uint32_t limitMs) {
 }
 
 bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t timeoutMs, SecretSpan secret) {
-    const Millis deadline = NowMs() + timeoutMs;
     if (CommandLine(command).size() > MaxCommandLineBytes)
         return Fails(ModemError::TooLong);
     if (ModemStopAsked())
@@ -288,6 +287,9 @@ bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t t
     DrainModem(timeoutMs);
     if (State().notReady)
         return Fails(ModemError::NotReady);
+    // The timeout is the modem's time to answer: the drain's own poll must not use it up, or the
+    // 500 ms probe leaves a modem 300 ms.
+    const Millis deadline = NowMs() + timeoutMs;
     // A frame that fails to go out shows up as the deadline passing.
     SendCommandFrame(command, timeoutMs, secret);
     if (output != nullptr)

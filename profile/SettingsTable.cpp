@@ -108,7 +108,7 @@ constexpr std::array<SettingDefinition, 54> Definitions{{
      G::Bluetooth,
      K::Text,
      "Pairing Key:",
-     0,
+     PairingKeyMin,
      PairingKeyMax,
      {},
      0,
@@ -394,6 +394,9 @@ std::string AllowedText(const SettingDefinition& setting) {
         return text;
     }
     case K::Text:
+        if (setting.lowest > 0)
+            return "text of " + std::to_string(setting.lowest) + " to " + std::to_string(setting.highest) +
+                   " characters";
         return "text of up to " + std::to_string(setting.highest) + " characters";
     case K::Address:
         return "address such as 192.168.0.10";
@@ -447,7 +450,8 @@ bool ValueAllowed(const SettingDefinition& setting, const SettingValue& value, s
         const auto byte = static_cast<unsigned char>(c);
         return byte < ' ' || (byte >= 0x7F && byte <= 0x9F);
     });
-    if (plain && text->size() <= static_cast<std::size_t>(setting.highest))
+    if (plain && text->size() >= static_cast<std::size_t>(setting.lowest) &&
+        text->size() <= static_cast<std::size_t>(setting.highest))
         return true;
     error = name + " takes a " + AllowedText(setting) + ", without control characters";
     return false;

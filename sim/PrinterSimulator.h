@@ -35,6 +35,14 @@ struct FrameLoss {
     int count = 0;
 };
 
+// The printer's frames on channel 1 cut short: after `skip` of them have gone out whole (an
+// acknowledgement, a poll reply), the next goes out with only its first `after` bytes, its
+// four-byte header counted, and the rest of it is lost. 0 bytes: no cut.
+struct FrameCut {
+    int skip = 0;
+    std::size_t after = 0;
+};
+
 // Fault switches. Counts are "the next N"; -1 means always.
 struct Faults {
     int busyReplies = 0;               // data frames answered [ch, 0x02, 0, 0]
@@ -45,6 +53,7 @@ struct Faults {
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
     std::size_t cutPacket =
         0; // the next poll reply on channel 1 with data announces all of it, sends this many
+    FrameCut cutFrame;
     std::string hangUpOnCommand;           // close the line when this command (by its decoded name) arrives
     int hangUpPasses = 0;                  // the first this many of those commands pass unharmed
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]

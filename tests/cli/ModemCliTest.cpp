@@ -327,7 +327,7 @@ TEST_P(ModemCliStopped, WithinASecondAfterTheCleanUp) {
     int status = 0;
     waitpid(pid, &status, 0);
     const quillset::Millis took = quillset::NowMs() - interrupted;
-    ASSERT_TRUE(waiting) << "the program never reached the registration";
+    ASSERT_TRUE(waiting) << "the program never reached the registration: " << home.Read("stderr");
     EXPECT_LT(took, 1300u);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
