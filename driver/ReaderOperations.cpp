@@ -135,8 +135,7 @@ std::optional<SmartCardAnswer> ResetSmartCard(TDPrinter& printer, Outcome& outco
         if (reset) {
             outcome.Taken("the card reset");
             answer = SmartCardAnswer{protocol, std::vector<std::uint8_t>(atr.begin(), atr.begin() + length)};
-        }
-        else if (!outcome.Cancelled())
+        } else if (!outcome.Cancelled())
             outcome.Fail("Reset Card Failed!", printer.LastFailure());
     }
     // A cancelled reset leaves the channel closed as well.

@@ -126,14 +126,16 @@ std::size_t StepsReceived(const std::vector<Received>& transcript, const std::ve
 }
 
 std::string Shown(const Received& entry) {
-    std::string text = "ch" + std::to_string(entry.channel) + " kind " + std::to_string(int(entry.kind)) + ":";
+    std::string text =
+        "ch" + std::to_string(entry.channel) + " kind " + std::to_string(int(entry.kind)) + ":";
     for (std::size_t i = 0; i < std::min<std::size_t>(entry.bytes.size(), 12); ++i)
         text += " " + std::to_string(entry.bytes[i]);
     return text + (entry.bytes.size() > 12 ? " ..." : "");
 }
 
 bool Carries(const Received& entry, const Step& step) {
-    return entry.kind == FrameKind::Data && entry.channel == step.channel && StartsWith(entry.bytes, step.marker);
+    return entry.kind == FrameKind::Data && entry.channel == step.channel &&
+           StartsWith(entry.bytes, step.marker);
 }
 
 // What reached the printer after the signal came, the k-th step's own last frames and the
@@ -213,7 +215,8 @@ std::string StopReport(const OperationCase& c, std::size_t k) {
     const bool counting = c.counted && stopped >= c.counted->from;
     std::string progress;
     if (counting)
-        progress = std::to_string(taken.size()) + " of " + std::to_string(c.counted->count) + " commands taken";
+        progress =
+            std::to_string(taken.size()) + " of " + std::to_string(c.counted->count) + " commands taken";
     else if (!taken.empty())
         progress = "after " + Counting(taken.size(), "command", "commands");
     else if (readings > 0)
@@ -255,7 +258,8 @@ public:
         std::string image = "P4\n576 40\n";
         image.append(72 * 40, static_cast<char>(0xFF));
         paths_["{image}"] = folder_.Write("logo.pbm", image);
-        paths_["{text}"] = folder_.Write("text.txt", "[+B]RECEIPT\nCaf\xc3\xa9 au lait  2.40\n[-B]Thank you\n");
+        paths_["{text}"] =
+            folder_.Write("text.txt", "[+B]RECEIPT\nCaf\xc3\xa9 au lait  2.40\n[-B]Thank you\n");
         paths_["{profile}"] = folder_.Write("profile.json", R"({
   "format": "quillset-settings", "version": 1, "family": "KVD", "model": "KVD-730", "firmware": 215,
   "serial": "TRV730042KV05", "read": "2024-06-14 09:30:00",
@@ -299,7 +303,8 @@ const quillset::cli::CommandInfo& Named(const std::string& name) {
 }
 
 // The command as quillset-cli runs it, its traffic to the sink, on the printer at 115200 bit/s.
-Ended RunLine(const std::vector<std::string>& line, const PrinterSimulator& printer, quillset::TrafficSink* sink) {
+Ended RunLine(const std::vector<std::string>& line, const PrinterSimulator& printer,
+              quillset::TrafficSink* sink) {
     using namespace quillset::cli;
     const CommandInfo& command = Named(line.front());
     const Arguments arguments(line.begin() + 1, line.end());
@@ -340,6 +345,10 @@ struct StopCase {
     const OperationCase* operation;
     std::size_t after; // steps the printer has when the signal comes
 };
+
+void PrintTo(const StopCase& row, std::ostream* out) {
+    *out << row.operation->name << " stopped after " << row.after << " steps";
+}
 
 class CancelAtEveryStep : public testing::TestWithParam<StopCase> {};
 
@@ -407,8 +416,8 @@ template <class... Parts> std::vector<Step> Steps(Parts&&... parts) {
 const std::vector<OperationCase>& Operations() {
     static const std::vector<OperationCase> operations = [] {
         const std::vector<Step> rt37Settings =
-            Steps(RT37Registers(), std::vector{Reading("the serial number", Serial),
-                                               Reading("the LAN settings", Block('4'))});
+            Steps(RT37Registers(),
+                  std::vector{Reading("the serial number", Serial), Reading("the LAN settings", Block('4'))});
         const std::vector<Step> kvdWrites{
             Command("the auto-off time", {0x1B, 'x'}),
             Command("the code page", {0x1B, 'u'}),
@@ -439,12 +448,12 @@ const std::vector<OperationCase>& Operations() {
             {.name = "Rt37Info",
              .model = Model::RT37,
              .line = {"info"},
-             .steps = Steps(std::vector{Reading("the clock", ReadClock)}, RT37Registers(),
-                            std::vector{Reading("the battery", Battery), Reading("the battery charge", Battery),
-                                        Reading("the serial number", Serial),
-                                        Reading("the contactless reader", {0x01}, Readers),
-                                        Reading("the LAN settings", Block('4')),
-                                        Reading("the temperature", Battery)})},
+             .steps = Steps(
+                 std::vector{Reading("the clock", ReadClock)}, RT37Registers(),
+                 std::vector{Reading("the battery", Battery), Reading("the battery charge", Battery),
+                             Reading("the serial number", Serial),
+                             Reading("the contactless reader", {0x01}, Readers),
+                             Reading("the LAN settings", Block('4')), Reading("the temperature", Battery)})},
             {.name = "Backup",
              .model = Model::KVD730,
              .line = {"backup", "--out", "{out}"},
@@ -481,7 +490,8 @@ const std::vector<OperationCase>& Operations() {
             {.name = "SmartCardReset",
              .model = Model::KVD730,
              .line = {"smartcard-reset"},
-             .steps = {Command("the slot selection", {0x06}, Readers), Command("the card reset", {0x10}, Readers)},
+             .steps = {Command("the slot selection", {0x06}, Readers),
+                       Command("the card reset", {0x10}, Readers)},
              .cleanUp = ReaderClosed},
             {.name = "LogoFile",
              .model = Model::KVD730,
@@ -497,8 +507,8 @@ const std::vector<OperationCase>& Operations() {
             {.name = "Restore",
              .model = Model::KVD730,
              .line = {"restore", "{profile}"},
-             .steps = Steps(KvdSettingsReadings(), kvdWrites, std::vector{Reading("the identification", {0x1B, 'Z'})},
-                            KvdSettingsReadings()),
+             .steps = Steps(KvdSettingsReadings(), kvdWrites,
+                            std::vector{Reading("the identification", {0x1B, 'Z'})}, KvdSettingsReadings()),
              .counted = Counted{5, kvdWrites.size()}},
             {.name = "Rt37SettingsSet",
              .model = Model::RT37,
