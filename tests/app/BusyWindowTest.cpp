@@ -199,7 +199,7 @@ private slots:
         DuringTheExchange during(demo.window->Main(), [&] { demo.window->Click("GetSettings"); });
         demo.window->Click("GetSettings");
         QVERIFY(during.acted);
-        QCOMPARE(demo.CommandsNamed("ESC o").size(), std::size_t{1});
+        QCOMPARE(demo.CommandsNamed("ESC Z").size(), std::size_t{1});
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
     }
 
