@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QWidget>
+#include <QWindow>
 
 namespace quillset {
 
@@ -19,6 +21,7 @@ bool IsOperatorInput(QEvent::Type type) {
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    case QEvent::InputMethod: // text composed or dictated, which no key event carries
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::ContextMenu:
@@ -58,9 +61,33 @@ void TInputBlocker::Allow(QWidget* control) {
 }
 
 bool TInputBlocker::eventFilter(QObject* watched, QEvent* event) {
-    if (allowed_ && (watched == allowed_ || allowed_->isAncestorOf(qobject_cast<QWidget*>(watched))))
+    if (!IsOperatorInput(event->type()))
         return false;
-    return IsOperatorInput(event->type()) && InWindow(watched);
+    QObject* target = Target(watched, event);
+    if (allowed_ && (target == allowed_ || allowed_->isAncestorOf(qobject_cast<QWidget*>(target))))
+        return false;
+    return InWindow(target);
+}
+
+// The window system's input reaches a window first, which gives the focus to the widget under
+// the pointer before that widget is sent the event, and sends keys to its focus widget: judged
+// there as that widget's, a dropped press or wheel moves no focus either.
+QObject* TInputBlocker::Target(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window)
+        return watched;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window)
+            continue;
+        if (event->isPointerEvent()) {
+            const auto* pointer = static_cast<const QPointerEvent*>(event);
+            const QList<QEventPoint>& points = pointer->points();
+            QWidget* under = points.isEmpty() ? nullptr : top->childAt(points.front().position().toPoint());
+            return under ? under : top;
+        }
+        return top->focusWidget() ? top->focusWidget() : top;
+    }
+    return watched;
 }
 
 // A widget of the main window or of a window it keeps beside it (the traffic view, the paper),

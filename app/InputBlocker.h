@@ -28,6 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static QObject* Target(QObject* watched, QEvent* event);
     bool InWindow(QObject* watched) const;
     bool Blocked(const QWidget* window) const;
 

@@ -60,13 +60,14 @@ public:
         return Record(Kind::Command, what, Run(Kind::Command, step));
     }
     // A command that runs whatever was asked before it, a cancel included: what leaves the printer
-    // as it should be, such as a reader's channel closed. Not once the line has gone.
+    // as it should be, such as a reader's channel closed. Not once the line has gone. It is none of
+    // the operation's own steps: a report of how far the operation got does not count it.
     template <class Step> bool CleanUp(std::string_view what, Step&& step) {
         if (lineLost_)
             return false;
         printer_.ClearFailure();
         stepBegun_ = true;
-        return Record(Kind::Command, what, step() ? StepFailure::None : WhyFailed(Kind::Command));
+        return step() || Record(Kind::Command, what, WhyFailed(Kind::Command));
     }
     // For a step that runs outside Command and Read (a sequence of its own): false, the cancel
     // told as the step's, once the operator has had enough.
@@ -76,6 +77,9 @@ public:
         stepBegun_ = false;
         return Record(Kind::Command, what, StepFailure::Cancelled);
     }
+    // Such a step, which the printer took: counted as a command's, so that a report of how far the
+    // operation got counts it.
+    void Taken(std::string_view what) { Record(Kind::Command, what, StepFailure::None); }
     // A reading that must come; false when it did not.
     template <class Step> bool Read(std::string_view what, Step&& step) {
         return Record(Kind::Reading, what, Run(Kind::Reading, step));

@@ -30,6 +30,7 @@ bool MifareStep(TDPrinter& printer, Outcome& outcome, const char* what, const ch
         outcome.Fail(failure, StepFailure::CutShort);
         return false;
     }
+    outcome.Taken(what);
     if (card.status != 0) {
         outcome.FindNothing("No card in the field");
         return false;
@@ -93,9 +94,14 @@ std::optional<ScannedBarcode> ScanBarcode(TDPrinter& printer, Outcome& outcome) 
 }
 
 MifareCard ReadMifareCard(TDPrinter& printer, Outcome& outcome) {
+    MifareCard card;
+    // An operator who has had enough before it begins gets no reader opened.
+    if (!outcome.Proceed("the reader's information"))
+        return card;
     std::array<char, TDPrinter::UrInfoTextSize> info{};
     const bool opened = printer.UrOpenInfo(info.data(), info.size());
-    MifareCard card;
+    if (opened)
+        outcome.Taken("the reader's information");
     RunMifareSequence(printer, outcome, card);
     // The reader's channel is left as the other reader tests leave it, a cancelled one too.
     if (opened)
@@ -109,6 +115,9 @@ std::string MifareText(const MifareCard& card) {
 }
 
 std::optional<SmartCardAnswer> ResetSmartCard(TDPrinter& printer, Outcome& outcome, std::uint8_t slot) {
+    // An operator who has had enough before it begins gets no channel opened.
+    if (!outcome.Proceed("the slot selection"))
+        return std::nullopt;
     printer.ClearFailure();
     if (!printer.SmartCardOpen()) {
         outcome.Fail("Init SmartCard Failed!", printer.LastFailure());
@@ -123,9 +132,10 @@ std::optional<SmartCardAnswer> ResetSmartCard(TDPrinter& printer, Outcome& outco
         printer.ClearFailure();
         const bool reset =
             outcome.Proceed("the card reset") && printer.SmartCardReset(&atr, &length, &protocol);
-        if (reset)
+        if (reset) {
+            outcome.Taken("the card reset");
             answer = SmartCardAnswer{protocol, std::vector<std::uint8_t>(atr.begin(), atr.begin() + length)};
-        else if (!outcome.Cancelled())
+        } else if (!outcome.Cancelled())
             outcome.Fail("Reset Card Failed!", printer.LastFailure());
     }
     // A cancelled reset leaves the channel closed as well.

@@ -5,6 +5,8 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTabBar>
@@ -69,13 +71,126 @@ void SlowLine(PrinterConfig& config) {
     config.speed = 9600;
 }
 
+// The kinds of input an operator can give the window besides a click, each with a visible effect
+// on the page of the Beep button: a step of the feed lines, a name in the logo field, the focus
+// moved on, a menu opened, the page turned, the traffic view shown, a beep.
+enum class Input { Wheel, Drop, TypedKey, InputMethod, TabKey, ContextMenu, PageKeys, Mnemonic, F12, Touch };
+
+void QueueKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+    QWindowSystemInterface::handleKeyEvent(window->windowHandle(), QEvent::KeyPress, key, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, key, modifiers, text);
+}
+
+// The input as the window system (or, for a drop, a context menu and an input method, the
+// application on its behalf) delivers it, delivered at once.
+void Give(Input input, const Window& window) {
+    QWidget* main = &window.Main();
+    auto* logoFile = window.Control<QLineEdit>("LogoFile");
+    const QPoint inLogoFile = logoFile->rect().center();
+    switch (input) {
+    case Input::Wheel: {
+        QWidget* lines = window.Control("FeedLines");
+        const QPoint at = lines->rect().center();
+        QWindowSystemInterface::handleWheelEvent(main->windowHandle(), lines->mapTo(main, at),
+                                                 lines->mapToGlobal(at), QPoint(), QPoint(0, 120));
+        break;
+    }
+    case Input::Drop: {
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("dropped.png"));
+        QDragEnterEvent enter(inLogoFile, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(logoFile, &enter);
+        QDropEvent drop(QPointF(inLogoFile), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(logoFile, &drop);
+        break;
+    }
+    case Input::TypedKey:
+        QueueKey(main, Qt::Key_X, {}, QStringLiteral("x"));
+        break;
+    case Input::InputMethod: {
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("\u00e9"));
+        QApplication::sendEvent(logoFile, &composed);
+        break;
+    }
+    case Input::TabKey:
+        QueueKey(main, Qt::Key_Tab);
+        break;
+    case Input::ContextMenu: {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, inLogoFile, logoFile->mapToGlobal(inLogoFile));
+        QApplication::sendEvent(logoFile, &menu);
+        break;
+    }
+    case Input::PageKeys:
+        QueueKey(main, Qt::Key_Tab, Qt::ControlModifier);
+        break;
+    case Input::Mnemonic:
+        QueueKey(main, Qt::Key_N, Qt::AltModifier);
+        break;
+    case Input::F12:
+        QueueKey(main, Qt::Key_F12);
+        break;
+    case Input::Touch: {
+        static QPointingDevice* const screen = QTest::createTouchDevice();
+        QWidget* beep = window.Control("Beep");
+        const QPoint at = beep->mapTo(main, beep->rect().center());
+        QTest::touchEvent(main, screen).press(0, at);
+        QTest::touchEvent(main, screen).release(0, at);
+        break;
+    }
+    }
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+// The data frames the printer has had since it started, and the place of its last beep among them.
+struct DataFrames {
+    std::size_t count = 0;
+    std::size_t lastBeep = 0;
+};
+
+DataFrames DataFramesOf(const SimulatedWindow& demo) {
+    quillset::test::WaitUntilTheRecordStandsStill(*demo.simulator);
+    DataFrames frames;
+    for (const quillset::sim::Received& received : demo.simulator->Transcript()) {
+        if (received.kind != quillset::sim::FrameKind::Data)
+            continue;
+        ++frames.count;
+        if (received.bytes == std::vector<std::uint8_t>{0x07})
+            frames.lastBeep = frames.count;
+    }
+    return frames;
+}
+
+// Well inside the wait for the beep's acknowledgement, and many ticks of the input's timer.
+constexpr std::uint32_t BeepHoldMs = 150;
+
+// What the operator sees of the window: an input that got through, the touch aside, changes it.
+std::size_t Beeps(const SimulatedWindow& demo) {
+    quillset::test::WaitUntilTheRecordStandsStill(*demo.simulator);
+    return demo.CommandsNamed("BEL").size();
+}
+
+QStringList Seen(const Window& window) {
+    QStringList seen{QString::number(window.Value("FeedLines")), window.Text("LogoFile"),
+                     window.Tabs()->currentWidget()->objectName(),
+                     QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                     QString::number(QApplication::activePopupWidget() != nullptr)};
+    for (const QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("TrafficWindow") && top->isVisible())
+            seen << QStringLiteral("traffic view shown");
+    return seen;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Input)
 
 class BusyWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanupTestCase() { feeding_.reset(); }
 
     void windowRepaintsWhileThePrinterWorks() {
         SimulatedWindow demo(Model::RT37, SlowLine);
@@ -151,6 +266,66 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(demo.CommandsNamed(command.toStdString()).size(), std::size_t{1});
         QCOMPARE(window.Tabs()->currentWidget(), pageBefore);
+    }
+
+    // Every other kind of input that comes while the printer works is dropped too, and the same
+    // input given once the operation is over does what it does: the window takes it again.
+    void inputOfEveryKindIsDroppedWhileThePrinterWorks_data() {
+        QTest::addColumn<Input>("input");
+        QTest::newRow("wheel") << Input::Wheel;
+        QTest::newRow("drag and drop") << Input::Drop;
+        QTest::newRow("typed key") << Input::TypedKey;
+        QTest::newRow("input method") << Input::InputMethod;
+        QTest::newRow("tab key") << Input::TabKey;
+        QTest::newRow("context menu") << Input::ContextMenu;
+        QTest::newRow("Ctrl+Tab") << Input::PageKeys;
+        QTest::newRow("a page's letter") << Input::Mnemonic;
+        QTest::newRow("F12") << Input::F12;
+        QTest::newRow("touch") << Input::Touch;
+    }
+    void inputOfEveryKindIsDroppedWhileThePrinterWorks() {
+        QFETCH(Input, input);
+        // One window for every row, its printer read once. The printer holds back its answer to
+        // each row's beep, so that the input comes while the window waits for it however fast the
+        // machine runs; a first beep finds where the beep falls among a click's data frames.
+        SimulatedWindow& demo = FeedingWindow();
+        Window& window = *demo.window;
+        window.TurnTo("Beep");
+        const std::size_t beepFrame = DataFramesOf(demo).count + beepFrameOfAClick_;
+        demo.simulator->Update([beepFrame](PrinterConfig& config) {
+            config.faults.slowFrame = beepFrame;
+            config.faults.slowFrameMs = BeepHoldMs;
+        });
+        const std::size_t beepsBefore = Beeps(demo);
+        window.Main().activateWindow();
+        window.Control("LogoFile")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window.Control("LogoFile"));
+        const QStringList before = Seen(window);
+        QStringList during;
+        DuringTheExchange exchange(window.Main(), [&] {
+            Give(input, window);
+            during = Seen(window);
+        });
+        window.Click("Beep");
+        QVERIFY(exchange.acted);
+        QTRY_VERIFY(!window.Main().Busy());
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
+        QCOMPARE(during, before);
+        QCOMPARE(Seen(window), before);
+        QCOMPARE(Beeps(demo), beepsBefore + 1);
+        QCOMPARE(DataFramesOf(demo).lastBeep, beepFrame);
+        demo.simulator->Update([](PrinterConfig& config) { config.faults.slowFrame = 0; });
+
+        Give(input, window);
+        QTRY_VERIFY(!window.Main().Busy());
+        QVERIFY2(Seen(window) != before || Beeps(demo) == beepsBefore + 2,
+                 qPrintable(QStringLiteral("once the operation is over the input does what it does: ") +
+                            Seen(window).join(QStringLiteral(", "))));
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("TrafficWindow"))
+                top->hide();
     }
 
     void closeDuringAnExchangeWaitsForItsEnd() {
@@ -255,6 +430,23 @@ private slots:
         QVERIFY(elapsed.elapsed() >= 300);
         QVERIFY(ticks >= 5);
     }
+
+private:
+    SimulatedWindow& FeedingWindow() {
+        if (!feeding_) {
+            feeding_ = std::make_unique<SimulatedWindow>(Model::KVD730,
+                                                         [](PrinterConfig& config) { config.speed = 1200; });
+            feeding_->window->Click("GetSettings");
+            const std::size_t before = DataFramesOf(*feeding_).count;
+            feeding_->window->TurnTo("Beep");
+            feeding_->window->Click("Beep");
+            beepFrameOfAClick_ = DataFramesOf(*feeding_).lastBeep - before;
+        }
+        return *feeding_;
+    }
+
+    std::unique_ptr<SimulatedWindow> feeding_;
+    std::size_t beepFrameOfAClick_ = 0;
 };
 
 QTEST_MAIN(BusyWindowTest)

@@ -365,6 +365,13 @@ struct StoppedRun {
     std::vector<std::string> faults;
 };
 
+// A reader's operation owes its channel's close once it has opened one; stopped before that, it
+// opens none and owes none.
+bool OpenedAChannel(const std::vector<std::string>& record) {
+    return std::any_of(record.begin(), record.end(),
+                       [](const std::string& entry) { return entry.ends_with(" open"); });
+}
+
 bool SaysCancelled(const std::string& report) {
     return report.find("ancel") != std::string::npos || report.find("Stopped") != std::string::npos;
 }
@@ -375,7 +382,8 @@ void JudgeReport(const CommandCase& c, const CleanRun& clean, Moment moment, con
         run.faults.push_back("the printer got what a clean run does not send:\n  clean: " +
                              Joined(clean.record, "\n         ") +
                              "\n  got:   " + Joined(record, "\n         "));
-    if (c.cleansUp && (record.empty() || clean.record.empty() || record.back() != clean.record.back()))
+    if (c.cleansUp && OpenedAChannel(record) &&
+        (record.empty() || clean.record.empty() || record.back() != clean.record.back()))
         run.faults.push_back("ended without the clean-up: " + (record.empty() ? "nothing" : record.back()) +
                              " in place of " + (clean.record.empty() ? "nothing" : clean.record.back()));
     const bool done = Within(clean.record, record, false);
