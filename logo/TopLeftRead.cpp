@@ -1,7 +1,9 @@
-// Reading only the part of a picture that the logo keeps: PNG rows cut from the file, a clip
-// rectangle where the decoder takes one, else the whole picture under a raised allocation limit.
+// Reading only the part of a picture that the logo keeps: PNG and BMP rows cut from the file, a
+// clip rectangle where the decoder takes one, else the whole picture under a raised allocation
+// limit.
 #include "logo/TopLeftRead.h"
 
+#include "logo/BmpRows.h"
 #include "logo/JpegScans.h"
 #include "logo/PngRows.h"
 
@@ -54,6 +56,15 @@ QRect TopLeft(QSize part) {
     return {QPoint(0, 0), part};
 }
 
+// The part, cut from the file as a small file of the same format, decoded by the format's decoder.
+TopLeftRead DecodeCut(QByteArray& cut, const char* format) {
+    QBuffer buffer(&cut);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return TopLeftRead{reader.read(), std::nullopt};
+}
+
 std::optional<TopLeftRead> ReadPngRows(const PictureSource& source, QSize size, QSize part) {
     const std::unique_ptr<QIODevice> file = source.Open();
     if (!file)
@@ -63,11 +74,17 @@ std::optional<TopLeftRead> ReadPngRows(const PictureSource& source, QSize size, 
         return TopLeftRead{QImage(), size};
     if (cut.outcome != PngPart::Outcome::Cut)
         return std::nullopt;
-    QBuffer buffer(&cut.png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    return TopLeftRead{reader.read(), std::nullopt};
+    return DecodeCut(cut.png, "png");
+}
+
+std::optional<TopLeftRead> ReadBmpRows(const PictureSource& source, QSize part) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
+        return std::nullopt;
+    BmpPart cut = CutBmpTopLeft(*file, part);
+    if (cut.outcome != BmpPart::Outcome::Cut)
+        return std::nullopt;
+    return DecodeCut(cut.bmp, "bmp");
 }
 
 TopLeftRead ReadClipped(QImageReader& reader, const PictureSource& source, QSize size, QSize part) {
@@ -88,16 +105,28 @@ TopLeftRead ReadWholeThenCut(QImageReader& reader, QSize size, QSize part) {
     return {reader.read().copy(TopLeft(part)), std::nullopt};
 }
 
+// The picture's size as its header gives it. Qt's BMP reader gives the height of a picture stored
+// top row first as the header holds it, below zero.
+QSize HeaderSize(QImageReader& reader) {
+    QSize size = reader.size();
+    if (reader.format() == "bmp" && size.height() < 0)
+        size.setHeight(-size.height());
+    return size;
+}
+
 } // namespace
 
 TopLeftRead ReadTopLeft(QImageReader& reader, const PictureSource& source, QSize keep) {
-    const QSize size = reader.size();
+    const QSize size = HeaderSize(reader);
     // Without a size from the header there is nothing to plan by, and Qt's own limit stands.
     if (!size.isValid() || (size.width() <= keep.width() && size.height() <= keep.height()))
         return {reader.read(), std::nullopt};
     const QSize part = size.boundedTo(keep);
     if (reader.format() == "png")
         if (std::optional<TopLeftRead> rows = ReadPngRows(source, size, part))
+            return *rows;
+    if (reader.format() == "bmp")
+        if (std::optional<TopLeftRead> rows = ReadBmpRows(source, part))
             return *rows;
     if (reader.supportsOption(QImageIOHandler::ClipRect))
         return ReadClipped(reader, source, size, part);

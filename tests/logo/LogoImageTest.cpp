@@ -1,6 +1,7 @@
 // Image files to the printer's logo bitmap, on small generated pictures.
 #include "logo/LogoImage.h"
 
+#include "logo/BmpRows.h"
 #include "logo/GreyDither.h"
 #include "logo/TestPictures.h"
 
@@ -580,3 +581,153 @@ INSTANTIATE_TEST_SUITE_P(
         name.erase(name.find('.'));
         return name;
     });
+
+// BMP rows sit at known places: only those the logo keeps are read, and the part must be exactly
+// what the whole decode, cut, gives, for every kind of BMP.
+struct BmpCase {
+    const char* name;
+    test::BmpLayout layout;
+};
+
+namespace {
+
+// Odd sizes, so that rows are padded and the part ends inside a byte of the 1 and 4-bit rows.
+BmpCase Bmp(const char* name, int bits, const std::function<void(test::BmpLayout&)>& adjust = {}) {
+    test::BmpLayout layout(499, 301, bits);
+    if (adjust)
+        adjust(layout);
+    return {name, layout};
+}
+
+std::vector<std::uint8_t> LogoBytes(const QImage& picture) {
+    Messages messages;
+    const std::optional<ConvertedLogo> logo = ConvertFor(picture, "KVD-630", messages);
+    return logo ? logo->bits : std::vector<std::uint8_t>{};
+}
+
+} // namespace
+
+class LogoBmpPart : public LogoFiles, public testing::WithParamInterface<BmpCase> {};
+
+TEST_P(LogoBmpPart, GivesThePixelsOfTheWholeDecode) {
+    const QString path = WriteBytes(QStringLiteral("picture.bmp"), test::BmpFile(GetParam().layout));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->format(), expected.format());
+    EXPECT_EQ(part->size(), Keep);
+    EXPECT_TRUE(*part == expected);
+    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    ExpectSameFromMemory(path, Keep, *part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoBmpPart,
+    testing::Values(
+        Bmp("Mono", 1), Bmp("MonoTopDown", 1, [](test::BmpLayout& bmp) { bmp.topDown = true; }),
+        Bmp("Four", 4), Bmp("FourOfTenColours", 4, [](test::BmpLayout& bmp) { bmp.colours = 10; }),
+        Bmp("Eight", 8), Bmp("EightTopDown", 8, [](test::BmpLayout& bmp) { bmp.topDown = true; }),
+        Bmp("EightOf200Colours", 8, [](test::BmpLayout& bmp) { bmp.colours = 200; }),
+        Bmp("EightWithAGapBeforeThePixels", 8, [](test::BmpLayout& bmp) { bmp.pixelsAfter = 22; }),
+        Bmp("Sixteen", 16),
+        Bmp("SixteenBitFields", 16,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 3;
+                bmp.masks = {0xF800, 0x07E0, 0x001F, 0};
+            }),
+        Bmp("TwentyFour", 24), Bmp("TwentyFourTopDown", 24, [](test::BmpLayout& bmp) { bmp.topDown = true; }),
+        Bmp("ThirtyTwo", 32),
+        Bmp("ThirtyTwoBitFields", 32,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 3;
+                bmp.masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0};
+            }),
+        Bmp("ThirtyTwoWithAlpha", 32,
+            [](test::BmpLayout& bmp) {
+                bmp.headerBytes = 108;
+                bmp.compression = 3;
+                bmp.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+            }),
+        Bmp("TwentyFourVersion5", 24, [](test::BmpLayout& bmp) { bmp.headerBytes = 124; }),
+        Bmp("EightOs2", 8, [](test::BmpLayout& bmp) { bmp.headerBytes = 64; }),
+        Bmp("EightCoreHeader", 8, [](test::BmpLayout& bmp) { bmp.headerBytes = 12; }),
+        Bmp("TwentyFourCoreHeader", 24, [](test::BmpLayout& bmp) { bmp.headerBytes = 12; }),
+        Bmp("RunLength8", 8, [](test::BmpLayout& bmp) { bmp.compression = 1; }),
+        Bmp("RunLength8TopDown", 8,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 1;
+                bmp.topDown = true;
+            }),
+        Bmp("RunLength8PastTheRowsEnd", 8,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 1;
+                bmp.overflowBy = 200;
+            }),
+        Bmp("RunLength4", 4, [](test::BmpLayout& bmp) { bmp.compression = 2; }),
+        Bmp("RunLength4OfSixColours", 4,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 2;
+                bmp.colours = 6;
+            }),
+        Bmp("RunLength4PastTheRowsEnd", 4,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 2;
+                bmp.overflowBy = 201;
+                bmp.topDown = true;
+            })),
+    [](const testing::TestParamInfo<BmpCase>& row) { return std::string(row.param.name); });
+
+namespace {
+
+// A file in memory that counts the bytes read from it.
+class CountingBuffer : public QBuffer {
+public:
+    explicit CountingBuffer(const QByteArray& bytes) {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 BytesRead() const { return read_; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        const qint64 got = QBuffer::readData(data, size);
+        read_ += std::max<qint64>(got, 0);
+        return got;
+    }
+
+private:
+    qint64 read_ = 0;
+};
+
+} // namespace
+
+// Of a 24-bit picture of 3000 rows, 9 MB, the 240 rows the logo keeps, 384 pixels of each, are read
+// and the headers: some 280 KB, wherever the rows are stored.
+TEST(LogoBmpRows, ReadsOnlyTheRowsTheLogoKeeps) {
+    for (const bool topDown : {false, true}) {
+        test::BmpLayout layout(1000, 3000, 24);
+        layout.topDown = topDown;
+        CountingBuffer file(test::BmpFile(layout));
+        const BmpPart part = CutBmpTopLeft(file, Keep);
+        ASSERT_EQ(part.outcome, BmpPart::Outcome::Cut) << topDown;
+        EXPECT_LE(file.BytesRead(), 54 + 2 * 54 + 240 * 384 * 3) << topDown;
+        QImage cut;
+        ASSERT_TRUE(cut.loadFromData(part.bmp, "BMP"));
+        EXPECT_EQ(cut.size(), Keep);
+    }
+}
+
+// A top-down file holds the logo's rows first: one cut short below them still gives the part.
+TEST_F(LogoFiles, TopDownBmpCutShortBelowThePartGivesThePart) {
+    test::BmpLayout layout(499, 301, 24);
+    layout.topDown = true;
+    const QByteArray whole = test::BmpFile(layout);
+    const QString full = WriteBytes(QStringLiteral("full.bmp"), whole);
+    const QString cutShort = WriteBytes(QStringLiteral("short.bmp"), whole.left(54 + 250 * 1500));
+    const std::optional<QImage> part = LoadLogoImage(cutShort, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(*part == WholeDecodeCut(full, Keep));
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 #include <zlib.h>
 
 namespace quillset::test {
@@ -212,6 +213,196 @@ bool WritePngHeader(const QString& path, const PngLayout& layout) {
     return file.open(QIODevice::WriteOnly) && file.write("\x89PNG\r\n\x1a\n", 8) == 8 &&
            WriteChunk(file, "IHDR", Header(layout)) && WriteChunk(file, "IDAT", {}) &&
            WriteChunk(file, "IEND", {});
+}
+
+namespace {
+
+void AppendLittle(QByteArray& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+int ColourCount(const BmpLayout& layout) {
+    return layout.colours != 0 ? layout.colours : 1 << layout.bits;
+}
+
+// Runs of one index, two indexes in turn, and indexes that change at every pixel.
+int BmpIndex(const BmpLayout& layout, int x, int y) {
+    const int index = x % 29 >= 22 ? (x % 2 == 0 ? 3 : 5 + y) : x % 13 < 8 ? x / 6 + 5 * y : x * x + y;
+    return index % ColourCount(layout);
+}
+
+QRgb BmpTableColour(int index) {
+    return qRgb((index * 37) & 0xFF, 255 - index, (index * 11) & 0xFF);
+}
+
+// A channel of 0..255 scaled to the bits a mask gives it, at the mask's place.
+std::uint32_t InMask(int channel, std::uint32_t mask) {
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    const std::uint32_t top = mask >> shift;
+    return (static_cast<std::uint32_t>(channel) * top / 255) << shift;
+}
+
+std::uint32_t BmpPixel(const BmpLayout& layout, int x, int y) {
+    const QRgb colour = SampleColour(x, y);
+    const int alpha = (5 * x + 3 * y) & 0xFF;
+    if (layout.compression == 3 || (layout.headerBytes >= 108 && layout.masks[0] != 0))
+        return InMask(qRed(colour), layout.masks[0]) | InMask(qGreen(colour), layout.masks[1]) |
+               InMask(qBlue(colour), layout.masks[2]) | InMask(alpha, layout.masks[3]);
+    if (layout.bits == 16)
+        return static_cast<std::uint32_t>((qRed(colour) >> 3) << 10 | (qGreen(colour) >> 3) << 5 |
+                                          qBlue(colour) >> 3);
+    return static_cast<std::uint32_t>(qRed(colour) << 16 | qGreen(colour) << 8 | qBlue(colour));
+}
+
+// One row as stored uncompressed, padded to 4 bytes.
+QByteArray BmpRow(const BmpLayout& layout, int y) {
+    QByteArray row;
+    if (layout.bits <= 8) {
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (int x = 0; x < layout.width; ++x) {
+            bits = bits << layout.bits | static_cast<std::uint32_t>(BmpIndex(layout, x, y));
+            count += layout.bits;
+            if (count == 8) {
+                row.append(static_cast<char>(bits));
+                bits = 0;
+                count = 0;
+            }
+        }
+        if (count > 0)
+            row.append(static_cast<char>(bits << (8 - count)));
+    } else {
+        for (int x = 0; x < layout.width; ++x)
+            AppendLittle(row, BmpPixel(layout, x, y), layout.bits / 8);
+    }
+    while (row.size() % 4 != 0)
+        row.append('\0');
+    return row;
+}
+
+// Runs of one index of three pixels or more as runs, the rest as they stand (single pixels as runs
+// of one, as absolute mode takes three or more), two pixels a byte with 4 bits.
+QByteArray RunLengthRow(const BmpLayout& layout, int y) {
+    const bool nibbles = layout.compression == 2;
+    const int width = layout.width;
+    const auto runAt = [&](int x) {
+        int end = x;
+        while (end < width && end - x < 255 && BmpIndex(layout, end, y) == BmpIndex(layout, x, y))
+            ++end;
+        return end - x;
+    };
+    const auto pair = [nibbles](int first, int second) {
+        return static_cast<char>(nibbles ? first << 4 | second : first);
+    };
+    // Two indexes in turn, which a run of 4-bit pixels can carry.
+    const auto turnsAt = [&](int x) {
+        int end = x;
+        while (nibbles && end < width && end - x < 255 &&
+               BmpIndex(layout, end, y) == BmpIndex(layout, x + (end - x) % 2, y))
+            ++end;
+        return end - x;
+    };
+    QByteArray row;
+    int x = 0;
+    while (x < width) {
+        if (const int run = runAt(x); run >= 3) {
+            row.append(static_cast<char>(run)).append(pair(BmpIndex(layout, x, y), BmpIndex(layout, x, y)));
+            x += run;
+            continue;
+        }
+        if (const int turns = turnsAt(x); turns >= 4) {
+            row.append(static_cast<char>(turns))
+                .append(pair(BmpIndex(layout, x, y), BmpIndex(layout, x + 1, y)));
+            x += turns;
+            continue;
+        }
+        int end = x;
+        while (end < width && end - x < 255 && runAt(end) < 3 && turnsAt(end) < 4)
+            ++end;
+        if (end - x < 3) {
+            for (; x < end; ++x)
+                row.append('\1').append(pair(BmpIndex(layout, x, y), 0));
+            continue;
+        }
+        row.append('\0').append(static_cast<char>(end - x));
+        QByteArray literal;
+        for (int i = x; i < end; i += nibbles ? 2 : 1)
+            literal.append(pair(BmpIndex(layout, i, y), i + 1 < end ? BmpIndex(layout, i + 1, y) : 0));
+        if (literal.size() % 2 != 0)
+            literal.append('\0');
+        row.append(literal);
+        x = end;
+    }
+    if (layout.overflowBy > 0)
+        row.append(static_cast<char>(layout.overflowBy)).append(pair(1, 2));
+    return row.append('\0').append('\0');
+}
+
+QByteArray BmpInfoHeader(const BmpLayout& layout, std::uint32_t pixelBytes) {
+    QByteArray header;
+    const int height = layout.topDown ? -layout.height : layout.height;
+    AppendLittle(header, static_cast<std::uint32_t>(layout.headerBytes), 4);
+    if (layout.headerBytes == 12) {
+        AppendLittle(header, static_cast<std::uint32_t>(layout.width), 2);
+        AppendLittle(header, static_cast<std::uint32_t>(height), 2);
+        AppendLittle(header, 1, 2);
+        AppendLittle(header, static_cast<std::uint32_t>(layout.bits), 2);
+        return header;
+    }
+    AppendLittle(header, static_cast<std::uint32_t>(layout.width), 4);
+    AppendLittle(header, static_cast<std::uint32_t>(height), 4);
+    AppendLittle(header, 1, 2);
+    AppendLittle(header, static_cast<std::uint32_t>(layout.bits), 2);
+    AppendLittle(header, static_cast<std::uint32_t>(layout.compression), 4);
+    AppendLittle(header, pixelBytes, 4);
+    AppendLittle(header, 2835, 4);
+    AppendLittle(header, 3780, 4);
+    AppendLittle(header, static_cast<std::uint32_t>(layout.colours), 4);
+    AppendLittle(header, 0, 4);
+    if (layout.headerBytes >= 108)
+        for (const std::uint32_t mask : layout.masks)
+            AppendLittle(header, mask, 4);
+    while (header.size() < layout.headerBytes)
+        header.append('\0');
+    return header;
+}
+
+} // namespace
+
+QByteArray BmpFile(const BmpLayout& layout) {
+    QByteArray pixels;
+    for (int stored = 0; stored < layout.height; ++stored) {
+        const int y = layout.topDown ? stored : layout.height - 1 - stored;
+        pixels.append(layout.compression == 1 || layout.compression == 2 ? RunLengthRow(layout, y)
+                                                                         : BmpRow(layout, y));
+    }
+    if (layout.compression == 1 || layout.compression == 2)
+        pixels.append('\0').append('\1');
+    QByteArray table;
+    if (layout.compression == 3 && layout.headerBytes < 108)
+        for (int i = 0; i < 3; ++i)
+            AppendLittle(table, layout.masks[static_cast<std::size_t>(i)], 4);
+    if (layout.bits <= 8)
+        for (int i = 0; i < ColourCount(layout); ++i) {
+            const QRgb colour = BmpTableColour(i);
+            table.append(static_cast<char>(qBlue(colour))).append(static_cast<char>(qGreen(colour)));
+            table.append(static_cast<char>(qRed(colour)));
+            if (layout.headerBytes != 12)
+                table.append('\0');
+        }
+    table.append(static_cast<qsizetype>(layout.pixelsAfter), '\x5A');
+    const QByteArray info = BmpInfoHeader(layout, static_cast<std::uint32_t>(pixels.size()));
+    const auto offset = static_cast<std::uint32_t>(14 + info.size() + table.size());
+    QByteArray file("BM");
+    AppendLittle(file, offset + static_cast<std::uint32_t>(pixels.size()), 4);
+    AppendLittle(file, 0, 4);
+    AppendLittle(file, offset, 4);
+    return file + info + table + pixels;
 }
 
 QRgb SampleColour(int x, int y) {

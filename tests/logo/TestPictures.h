@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -39,6 +40,32 @@ bool WritePngHeader(const QString& path, const PngLayout& layout);
 
 // Bytes of one row of the layout.
 std::size_t PngRowBytes(const PngLayout& layout);
+
+// A BMP file's layout, for every kind the format has, most of which Qt's writer does not make.
+struct BmpLayout {
+    BmpLayout(int pictureWidth, int pictureHeight, int pixelBits)
+        : width(pictureWidth), height(pictureHeight), bits(pixelBits) {}
+
+    int width;
+    int height;
+    int bits;             // 1, 4, 8, 16, 24 or 32
+    bool topDown = false; // the rows stored top row first, as a negative height says
+    int headerBytes = 40; // 12 (the old core header), 40, 64, 108 or 124
+    int compression = 0;  // 0 none, 1 run-length 8 bits, 2 run-length 4 bits, 3 bit fields
+    // Red, green, blue and alpha, with bit fields (behind a 40-byte header, in a larger one).
+    std::array<std::uint32_t, 4> masks{};
+    int colours = 0;               // the colour table's entries; 0: 1 << bits
+    std::uint32_t pixelsAfter = 0; // bytes left free between the colour table and the pixels
+    // Run-length encoded rows end with a run this much past the row's end, which the decoder cuts
+    // at the end of the first row stored and writes on into the next row in memory in the others.
+    int overflowBy = 0;
+};
+
+// The file: an indexed picture's pixels vary along and across the rows over its whole colour
+// table, in runs and in single pixels; the others' colours are SampleColour's, with an alpha that
+// varies too where the masks have one. Run-length encoded rows code runs of three or more as runs
+// and the rest in absolute mode, each row ended by an end of line.
+QByteArray BmpFile(const BmpLayout& layout);
 
 // A picture of varied colour and fine detail, the same at each place whatever its size, so that a
 // crop written on its own holds the same pixels as the large picture's corner.
