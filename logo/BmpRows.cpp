@@ -102,11 +102,12 @@ bool KnownCompression(const Header& header) {
 // The kinds this reader takes, read as the decoder reads them.
 bool Readable(const Header& header) {
     const bool knownSize = header.Core() || std::find(FullHeaderSizes.begin(), FullHeaderSizes.end(),
-                                                     header.infoBytes) != FullHeaderSizes.end();
+                                                      header.infoBytes) != FullHeaderSizes.end();
     const bool knownColours = !header.Indexed() || (header.Colours() >= 1 && header.Colours() <= MaxColours);
     return knownSize && header.planes == 1 && KnownBits(header.bits) && KnownCompression(header) &&
-           header.width > 0 && header.height != 0 && header.height != std::numeric_limits<std::int32_t>::min() &&
-           knownColours && header.dataOffset >= header.TableEnd() && header.dataOffset <= MaxPrefixBytes;
+           header.width > 0 && header.height != 0 &&
+           header.height != std::numeric_limits<std::int32_t>::min() && knownColours &&
+           header.dataOffset >= header.TableEnd() && header.dataOffset <= MaxPrefixBytes;
 }
 
 bool ReadAt(QIODevice& file, qint64 at, char* data, qint64 size) {
@@ -145,7 +146,8 @@ std::optional<Header> ReadHeader(QIODevice& file) {
 // --- Uncompressed: the kept rows at their places ------------------------------------------------
 
 // The file up to its pixels as it stands, with the part's size in its fields.
-std::optional<QByteArray> PrefixOfPart(QIODevice& file, const Header& header, QSize part, std::uint64_t rowBytes) {
+std::optional<QByteArray> PrefixOfPart(QIODevice& file, const Header& header, QSize part,
+                                       std::uint64_t rowBytes) {
     QByteArray prefix(static_cast<qsizetype>(header.dataOffset), '\0');
     if (!ReadAt(file, 0, prefix.data(), prefix.size()))
         return std::nullopt;
@@ -169,10 +171,12 @@ BmpPart CutUncompressed(QIODevice& file, const Header& header, QSize part) {
     // The decoder reads whole rows from the first stored on, and keeps none past one cut short:
     // every row up to the last kept must be there whole.
     const std::uint64_t rowsNeeded = header.TopDown() ? static_cast<std::uint64_t>(part.height()) : rows;
-    if (file.isSequential() || static_cast<std::uint64_t>(file.size()) < header.dataOffset + rowsNeeded * stride)
+    if (file.isSequential() ||
+        static_cast<std::uint64_t>(file.size()) < header.dataOffset + rowsNeeded * stride)
         return {};
     const std::uint64_t partStride = (static_cast<std::uint64_t>(part.width()) * header.bits + 31) / 32 * 4;
-    const auto keptBytes = static_cast<qint64>((static_cast<std::uint64_t>(part.width()) * header.bits + 7) / 8);
+    const auto keptBytes =
+        static_cast<qint64>((static_cast<std::uint64_t>(part.width()) * header.bits + 7) / 8);
     std::optional<QByteArray> bmp = PrefixOfPart(file, header, part, partStride);
     if (!bmp)
         return {};
@@ -182,7 +186,8 @@ BmpPart CutUncompressed(QIODevice& file, const Header& header, QSize part) {
         const std::uint64_t fileRow = header.TopDown() ? static_cast<std::uint64_t>(y) : rows - 1 - y;
         const qsizetype at = bmp->size();
         bmp->resize(at + static_cast<qsizetype>(partStride), '\0');
-        if (!ReadAt(file, static_cast<qint64>(header.dataOffset + fileRow * stride), bmp->data() + at, keptBytes))
+        if (!ReadAt(file, static_cast<qint64>(header.dataOffset + fileRow * stride), bmp->data() + at,
+                    keptBytes))
             return {};
     }
     return {BmpPart::Outcome::Cut, *bmp};
@@ -277,13 +282,23 @@ public:
     QByteArray Bmp(const Header& header, const QByteArray& colours) const {
         const auto stride = static_cast<std::uint32_t>((part_.width() + 3) / 4 * 4);
         const std::uint32_t pixels = stride * static_cast<std::uint32_t>(part_.height());
-        const auto dataOffset = static_cast<std::uint32_t>(FileHeaderBytes + InfoHeaderBytes + colours.size());
+        const auto dataOffset =
+            static_cast<std::uint32_t>(FileHeaderBytes + InfoHeaderBytes + colours.size());
         QByteArray bmp("BM");
-        for (const auto& [value, bytes] :
-             {std::pair{dataOffset + pixels, 4}, {0u, 4}, {dataOffset, 4}, {InfoHeaderBytes, 4},
-              {static_cast<std::uint32_t>(part_.width()), 4}, {static_cast<std::uint32_t>(part_.height()), 4},
-              {1u, 2}, {8u, 2}, {static_cast<std::uint32_t>(Uncompressed), 4}, {pixels, 4},
-              {header.metreX, 4}, {header.metreY, 4}, {static_cast<std::uint32_t>(header.Colours()), 4}, {0u, 4}})
+        for (const auto& [value, bytes] : {std::pair{dataOffset + pixels, 4},
+                                           {0u, 4},
+                                           {dataOffset, 4},
+                                           {InfoHeaderBytes, 4},
+                                           {static_cast<std::uint32_t>(part_.width()), 4},
+                                           {static_cast<std::uint32_t>(part_.height()), 4},
+                                           {1u, 2},
+                                           {8u, 2},
+                                           {static_cast<std::uint32_t>(Uncompressed), 4},
+                                           {pixels, 4},
+                                           {header.metreX, 4},
+                                           {header.metreY, 4},
+                                           {static_cast<std::uint32_t>(header.Colours()), 4},
+                                           {0u, 4}})
             AppendLittle(bmp, value, bytes);
         bmp.append(colours);
         for (int y = part_.height() - 1; y >= 0; --y) {

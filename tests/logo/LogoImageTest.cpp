@@ -390,7 +390,32 @@ INSTANTIATE_TEST_SUITE_P(
                         png.ancillary = true;
                         png.chunkBytes = 1000;
                     }),
-        HandWritten("Interlaced", 6, 8, [](test::PngLayout& png) { png.interlaced = true; })),
+        HandWritten("Interlaced", 6, 8, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedGrey1", 0, 1, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedGrey2", 0, 2, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedPalette4", 3, 4,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.palette = Palette(16);
+                    }),
+        HandWritten("InterlacedRgb16", 2, 16, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedGreyAlphaSmallChunks", 4, 8,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.chunkBytes = 700;
+                    }),
+        // Five rows: the passes that start further down hold nothing, not even a filter type.
+        HandWritten("InterlacedFiveRows", 2, 8,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.height = 5;
+                    }),
+        // Three columns, fewer than the first pass's step.
+        HandWritten("InterlacedNarrowPart", 6, 8,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.width = 3;
+                    })),
     [](const testing::TestParamInfo<PngCase>& row) { return std::string(row.param.name); });
 
 struct JpegCase {
@@ -449,6 +474,31 @@ TEST_F(LogoFiles, PngDamagedWhereTheLogoReadsFails) {
                   std::vector<LogoMessage>{loads ? LogoMessage::Loaded : LogoMessage::LoadFailed})
             << name;
     }
+}
+
+// Of an interlaced PNG every pass before the seventh is read whole, and the seventh as far as the
+// logo's rows: a file damaged in the first pass fails, one cut short past the logo's rows of the
+// seventh gives its part, which a whole decode would refuse.
+TEST_F(LogoFiles, InterlacedPngIsReadAsFarAsTheLogosRows) {
+    test::PngLayout layout(500, 2000, 2, 8);
+    layout.interlaced = true;
+    layout.chunkBytes = 4096;
+    const QString path = folder.filePath(QStringLiteral("interlaced.png"));
+    ASSERT_TRUE(test::WritePng(path, layout, MixedBytes()));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qsizetype firstData = whole.indexOf("IDAT") + 4;
+    QByteArray flipped = whole;
+    flipped[firstData + 100] = static_cast<char>(flipped[firstData + 100] ^ 0x01);
+    const QString damaged = WriteBytes(QStringLiteral("flipped.png"), flipped);
+    EXPECT_FALSE(LoadLogoImage(damaged, Keep, messages.Report()));
+    const QString cutShort = WriteBytes(QStringLiteral("cut-short.png"), whole.left(whole.size() * 9 / 10));
+    EXPECT_TRUE(QImageReader(cutShort).read().isNull());
+    const std::optional<QImage> part = LoadLogoImage(cutShort, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(*part == expected);
 }
 
 namespace {

@@ -149,23 +149,39 @@ bool WriteRows(const PngLayout& layout, const PngRowSource& rows, DataWriter& da
 }
 
 // Each pass a picture of its own, filtered from its own top row.
+// Pixel i of a packed row: its bytes, or its bits high bits first.
+void CopyPixel(const std::vector<std::uint8_t>& from, int i, std::vector<std::uint8_t>& to, int j, int bits) {
+    if (bits >= 8) {
+        const int bytes = bits / 8;
+        std::copy_n(from.begin() + i * bytes, bytes, to.begin() + j * bytes);
+        return;
+    }
+    const int value =
+        (from[static_cast<std::size_t>(i * bits / 8)] >> (8 - bits - i * bits % 8)) & ((1 << bits) - 1);
+    to[static_cast<std::size_t>(j * bits / 8)] |=
+        static_cast<std::uint8_t>(value << (8 - bits - j * bits % 8));
+}
+
 bool WriteInterlacedRows(const PngLayout& layout, const PngRowSource& rows, DataWriter& data) {
-    const std::size_t bytesPerPixel = static_cast<std::size_t>(BitsPerPixel(layout) / 8);
+    const int bits = BitsPerPixel(layout);
+    const auto bytesPerPixel = static_cast<std::size_t>(std::max(1, bits / 8));
     std::vector<std::uint8_t> whole(PngRowBytes(layout));
     std::vector<std::uint8_t> filtered;
+    // Each pass's top row filtered another way, against the zero row above it.
+    int firstFilter = 0;
     for (const Pass& pass : Adam7) {
+        ++firstFilter;
         if (pass.x >= layout.width || pass.y >= layout.height)
             continue;
         const int across = (layout.width - pass.x + pass.dx - 1) / pass.dx;
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(across) * bytesPerPixel);
+        std::vector<std::uint8_t> row((static_cast<std::size_t>(across) * bits + 7) / 8);
         std::vector<std::uint8_t> above(row.size(), 0);
         for (int y = pass.y, index = 0; y < layout.height; y += pass.dy, ++index) {
             rows(y, whole);
+            std::fill(row.begin(), row.end(), 0);
             for (int i = 0; i < across; ++i)
-                std::copy_n(whole.begin() +
-                                static_cast<std::ptrdiff_t>((pass.x + i * pass.dx) * bytesPerPixel),
-                            bytesPerPixel, row.begin() + static_cast<std::ptrdiff_t>(i * bytesPerPixel));
-            Filter(index % 5, row, above, bytesPerPixel, filtered);
+                CopyPixel(whole, pass.x + i * pass.dx, row, i, bits);
+            Filter((firstFilter + index) % 5, row, above, bytesPerPixel, filtered);
             if (!data.Write(filtered))
                 return false;
             std::swap(row, above);

@@ -20,7 +20,7 @@ struct PngLayout {
     int height;
     int colourType; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
     int depth;
-    bool interlaced = false; // only for depths of whole bytes
+    bool interlaced = false;
     QByteArray palette;      // the PLTE chunk's data, when not empty
     QByteArray transparency; // the tRNS chunk's data, when not empty
     bool ancillary = false;  // text and gamma chunks before the data, text after it
