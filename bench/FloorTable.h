@@ -170,7 +170,8 @@ constexpr std::array KvdConnect{
 constexpr auto Battery = "\x1b`"sv;
 constexpr std::size_t BatteryReply = 2;
 constexpr int VoltagePauseMs = 100;
-constexpr auto Clock = "\x1d" "C"sv;
+constexpr auto Clock = "\x1d"
+                       "C"sv;
 constexpr auto ClockReply = "24 06 14 05 09 30 00\0"sv;
 constexpr auto Serial = "\x1bN"sv;
 constexpr auto LanBlock = "\x1bs4"sv;
@@ -180,7 +181,8 @@ constexpr auto VoltagePause = Pause("the battery reading's pause", VoltagePauseM
 // frame, the reader's answer (its 4-byte header and its text) polled for in one packet, and the
 // channel closed.
 constexpr auto ReaderRequest = "\x01\x00\x00\x00"sv;
-constexpr auto ReaderAnswer = "\x01\x00\x00\x21" "Universal Reader 2.10;ISO14443A\r\n"sv;
+constexpr auto ReaderAnswer = "\x01\x00\x00\x21"
+                              "Universal Reader 2.10;ISO14443A\r\n"sv;
 constexpr std::array<Exchange, 3> Reader(Exchange request) {
     return {ChannelHeader("open channel 16"), request, ChannelHeader("close channel 16")};
 }
@@ -243,10 +245,39 @@ constexpr auto GeneralBlock = "\x1bs1"sv;
 constexpr auto BluetoothBlock = "\x1bs5"sv;
 constexpr auto WifiBlock = "\x1bs6"sv;
 constexpr auto GeneralReply = "0,0,0,0,0,3,0,10\0"sv;
-constexpr auto WifiReply = "\x01" "C0A80014" "\x02" "FFFFFF00" "\x03" "D" "\x04" "2710" "\x05" "0" "\x06" "1"
-                           "\x07" "QUILLSET" "\x08" "0" "\x09" "0" "\x0a" "1" "\x0b" "\0"sv;
-constexpr auto LanReply = "\x01" "C0A8000A" "\x02" "FFFFFF00" "\x03" "C0A80001" "\x04" "2710"
-                          "\x05" "00:1B:2C:3D:4E:5F" "\0"sv;
+constexpr auto WifiReply = "\x01"
+                           "C0A80014"
+                           "\x02"
+                           "FFFFFF00"
+                           "\x03"
+                           "D"
+                           "\x04"
+                           "2710"
+                           "\x05"
+                           "0"
+                           "\x06"
+                           "1"
+                           "\x07"
+                           "QUILLSET"
+                           "\x08"
+                           "0"
+                           "\x09"
+                           "0"
+                           "\x0a"
+                           "1"
+                           "\x0b"
+                           "\0"sv;
+constexpr auto LanReply = "\x01"
+                          "C0A8000A"
+                          "\x02"
+                          "FFFFFF00"
+                          "\x03"
+                          "C0A80001"
+                          "\x04"
+                          "2710"
+                          "\x05"
+                          "00:1B:2C:3D:4E:5F"
+                          "\0"sv;
 
 constexpr std::array KVD630Readings{
     Framed("GS C: the clock", Clock, ClockReply),
@@ -259,7 +290,13 @@ constexpr std::array KVD630Readings{
     ReaderReadings[1],
     ReaderReadings[2],
     Framed("ESC s 1: the general block", GeneralBlock, GeneralReply),
-    Framed("ESC s 5: the Bluetooth block", BluetoothBlock, "\x01" "1" "\x02" "1234" "\x03" "KVD-630\0"sv),
+    Framed("ESC s 5: the Bluetooth block", BluetoothBlock,
+           "\x01"
+           "1"
+           "\x02"
+           "1234"
+           "\x03"
+           "KVD-630\0"sv),
     FramedUnanswered("ESC s 6: the WiFi block, not sent", WifiBlock),
     FramedUnanswered("ESC s 4: the LAN block, not sent", LanBlock),
 };
@@ -274,7 +311,13 @@ constexpr std::array KVD730Readings{
     ReaderReadings[1],
     ReaderReadings[2],
     Framed("ESC s 1: the general block", GeneralBlock, GeneralReply),
-    Framed("ESC s 5: the Bluetooth block", BluetoothBlock, "\x01" "1" "\x02" "1234" "\x03" "KVD-730\0"sv),
+    Framed("ESC s 5: the Bluetooth block", BluetoothBlock,
+           "\x01"
+           "1"
+           "\x02"
+           "1234"
+           "\x03"
+           "KVD-730\0"sv),
     Framed("ESC s 6: the WiFi block", WifiBlock, WifiReply),
     FramedUnanswered("ESC s 4: the LAN block, not sent", LanBlock),
 };
@@ -288,7 +331,13 @@ constexpr std::array RT48Readings{
     ReaderReadings[1],
     ReaderReadings[2],
     Framed("ESC s 1: the general block", GeneralBlock, GeneralReply),
-    Framed("ESC s 5: the Bluetooth block", BluetoothBlock, "\x01" "1" "\x02" "1234" "\x03" "RT-48\0"sv),
+    Framed("ESC s 5: the Bluetooth block", BluetoothBlock,
+           "\x01"
+           "1"
+           "\x02"
+           "1234"
+           "\x03"
+           "RT-48\0"sv),
     FramedUnanswered("ESC s 6: the WiFi block, not sent", WifiBlock),
     FramedUnanswered("ESC s 4: the LAN block, not sent", LanBlock),
 };
@@ -303,7 +352,13 @@ constexpr std::array ZR4400Readings{
     ReaderReadings[1],
     ReaderReadings[2],
     Framed("ESC s 1: the general block", GeneralBlock, "0,0,0,0,3,0,10\0"sv),
-    Framed("ESC s 5: the Bluetooth block", BluetoothBlock, "\x01" "1" "\x02" "1234" "\x03" "ZR-4400\0"sv),
+    Framed("ESC s 5: the Bluetooth block", BluetoothBlock,
+           "\x01"
+           "1"
+           "\x02"
+           "1234"
+           "\x03"
+           "ZR-4400\0"sv),
     FramedUnanswered("ESC s 6: the WiFi block, not sent", WifiBlock),
     FramedUnanswered("ESC s 4: the LAN block, not sent", LanBlock),
 };
@@ -335,11 +390,11 @@ constexpr std::array FramedTemperature{Framed("ESC `: the temperature", Battery,
 struct ModelFloor {
     std::string_view model;
     int family = 0;
-    std::span<const Exchange> connect;    // the handshake and the print state
-    std::span<const Exchange> readings;   // what Get Information reads
-    std::span<const Exchange> infoExtra;  // what info reads besides
-    std::span<const Exchange> disconnect; // what the end sends
-    std::string_view name;                // the Name line: name, firmware, serial, reader
+    std::span<const Exchange> connect;        // the handshake and the print state
+    std::span<const Exchange> readings;       // what Get Information reads
+    std::span<const Exchange> infoExtra;      // what info reads besides
+    std::span<const Exchange> disconnect;     // what the end sends
+    std::string_view name;                    // the Name line: name, firmware, serial, reader
     std::span<const std::string_view> shown;  // lines info shows
     std::span<const std::string_view> absent; // headings of the blocks the printer does not send
 };
@@ -351,11 +406,13 @@ constexpr std::array<Exchange, 0> NoExchanges{};
 constexpr std::array NoBlocks{"Bluetooth Settings:"sv, "WiFi Settings:"sv, "LAN Settings:"sv};
 constexpr std::array RT21Shown{"Battery: 6.6V, 90% remains"sv};
 constexpr std::array MVT26Shown{"Battery: 7.0V"sv};
-constexpr std::array RT37Shown{"Battery: 7.4V, 50% remains"sv, "Real-time clock: 2024/06/14 09:30:00"sv,
-                               "  [x] Barcode Scanner Detected"sv, "  [x] Serial Port Autoactive in PROTOCOL Mode (RT37)"sv,
-                               "  Barcode Type: Intermec Engine"sv, "  Predefined: Default"sv,
-                               "  AutOff Time (sec): 30"sv, "  AutOff USB (sec): 300"sv};
-constexpr std::array KvdBluetoothShown{"Battery: 7.8V"sv, "  AutOff Time (min): 10"sv, "Bluetooth Settings:"sv};
+constexpr std::array RT37Shown{
+    "Battery: 7.4V, 50% remains"sv,      "Real-time clock: 2024/06/14 09:30:00"sv,
+    "  [x] Barcode Scanner Detected"sv,  "  [x] Serial Port Autoactive in PROTOCOL Mode (RT37)"sv,
+    "  Barcode Type: Intermec Engine"sv, "  Predefined: Default"sv,
+    "  AutOff Time (sec): 30"sv,         "  AutOff USB (sec): 300"sv};
+constexpr std::array KvdBluetoothShown{"Battery: 7.8V"sv, "  AutOff Time (min): 10"sv,
+                                       "Bluetooth Settings:"sv};
 constexpr std::array KvdClockBluetoothShown{"Battery: 7.8V"sv, "Real-time clock: 2024/06/14 09:30:00"sv,
                                             "  AutOff Time (min): 10"sv, "Bluetooth Settings:"sv};
 constexpr std::array KVD730Shown{"Battery: 7.8V"sv, "Real-time clock: 2024/06/14 09:30:00"sv,
@@ -370,27 +427,30 @@ constexpr std::array BluetoothWifi{"Bluetooth Settings:"sv, "WiFi Settings:"sv};
 } // namespace schedule
 
 constexpr std::array<ModelFloor, 8> ModelFloors{{
-    {"rt21", 0, schedule::RT21Connect, schedule::RT21Readings, schedule::PlainTemperature, schedule::NoExchanges,
-     "Pocket Print RT21 ver 210 Serial: TRV-210042-RT-01", schedule::RT21Shown, schedule::NoBlocks},
-    {"rt37", 1, schedule::RT37Connect, schedule::RT37Readings, schedule::FramedTemperature, schedule::RT37Disconnect,
-     "RT37 Mobile ver 130 Serial: TRV-370042-RT-02 UR: Universal Reader 2.10", schedule::RT37Shown,
+    {"rt21", 0, schedule::RT21Connect, schedule::RT21Readings, schedule::PlainTemperature,
+     schedule::NoExchanges, "Pocket Print RT21 ver 210 Serial: TRV-210042-RT-01", schedule::RT21Shown,
      schedule::NoBlocks},
-    {"mvt26", 2, schedule::MVT26Connect, schedule::MVT26Readings, schedule::PlainTemperature, schedule::NoExchanges,
-     "MVT-26 ver 150 Serial: TRV-260042-MV-03", schedule::MVT26Shown, schedule::NoBlocks},
-    {"kvd630", 3, schedule::KvdConnect, schedule::KVD630Readings, schedule::FramedTemperature, schedule::NoExchanges,
-     "KVD-630 ver 215 Serial: TRV-630042-KV-04 UR: Universal Reader 2.10", schedule::KvdClockBluetoothShown,
-     schedule::WifiLan},
-    {"kvd730", 3, schedule::KvdConnect, schedule::KVD730Readings, schedule::FramedTemperature, schedule::NoExchanges,
-     "KVD-730 ver 215 Serial: TRV-730042-KV-05 UR: Universal Reader 2.10", schedule::KVD730Shown, schedule::Lan},
-    {"rt48", 3, schedule::KvdConnect, schedule::RT48Readings, schedule::FramedTemperature, schedule::NoExchanges,
-     "RT-48 ver 215 Serial: TRV-480042-RT-06 UR: Universal Reader 2.10", schedule::KvdBluetoothShown,
-     schedule::WifiLan},
-    {"zr4400", 3, schedule::KvdConnect, schedule::ZR4400Readings, schedule::FramedTemperature, schedule::NoExchanges,
-     "ZR-4400 ver 215 Serial: TRV-440042-ZR-07 UR: Universal Reader 2.10", schedule::KvdBluetoothShown,
-     schedule::WifiLan},
-    {"sqt90", 3, schedule::KvdConnect, schedule::SQT90Readings, schedule::FramedTemperature, schedule::NoExchanges,
-     "SQT-90 ver 215 Serial: TRV-900042-SQ-08 UR: Universal Reader 2.10", schedule::SQT90Shown,
-     schedule::BluetoothWifi},
+    {"rt37", 1, schedule::RT37Connect, schedule::RT37Readings, schedule::FramedTemperature,
+     schedule::RT37Disconnect, "RT37 Mobile ver 130 Serial: TRV-370042-RT-02 UR: Universal Reader 2.10",
+     schedule::RT37Shown, schedule::NoBlocks},
+    {"mvt26", 2, schedule::MVT26Connect, schedule::MVT26Readings, schedule::PlainTemperature,
+     schedule::NoExchanges, "MVT-26 ver 150 Serial: TRV-260042-MV-03", schedule::MVT26Shown,
+     schedule::NoBlocks},
+    {"kvd630", 3, schedule::KvdConnect, schedule::KVD630Readings, schedule::FramedTemperature,
+     schedule::NoExchanges, "KVD-630 ver 215 Serial: TRV-630042-KV-04 UR: Universal Reader 2.10",
+     schedule::KvdClockBluetoothShown, schedule::WifiLan},
+    {"kvd730", 3, schedule::KvdConnect, schedule::KVD730Readings, schedule::FramedTemperature,
+     schedule::NoExchanges, "KVD-730 ver 215 Serial: TRV-730042-KV-05 UR: Universal Reader 2.10",
+     schedule::KVD730Shown, schedule::Lan},
+    {"rt48", 3, schedule::KvdConnect, schedule::RT48Readings, schedule::FramedTemperature,
+     schedule::NoExchanges, "RT-48 ver 215 Serial: TRV-480042-RT-06 UR: Universal Reader 2.10",
+     schedule::KvdBluetoothShown, schedule::WifiLan},
+    {"zr4400", 3, schedule::KvdConnect, schedule::ZR4400Readings, schedule::FramedTemperature,
+     schedule::NoExchanges, "ZR-4400 ver 215 Serial: TRV-440042-ZR-07 UR: Universal Reader 2.10",
+     schedule::KvdBluetoothShown, schedule::WifiLan},
+    {"sqt90", 3, schedule::KvdConnect, schedule::SQT90Readings, schedule::FramedTemperature,
+     schedule::NoExchanges, "SQT-90 ver 215 Serial: TRV-900042-SQ-08 UR: Universal Reader 2.10",
+     schedule::SQT90Shown, schedule::BluetoothWifi},
 }};
 
 } // namespace quillset::bench

@@ -1,6 +1,6 @@
 #include "bench/Images.h"
 
-#include "logo/LogoImage.h"
+#include "logo/TestPictures.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,117 +44,16 @@ bool Written(const QString& path, const QImage& picture, const char* format, boo
     return writer.write(picture);
 }
 
-// A GIF89a of one frame with the 256 colours of 3 bits of red, 3 of green and 2 of blue, its
-// pixels coded as GIF's LZW codes them (a table of 4096 codes, cleared when full).
-class GifWriter {
-public:
-    explicit GifWriter(QFile& file) : file_(file), seen_(std::size_t{MaxCodes} * 256) {}
-
-    bool Write(const QImage& picture) {
-        QByteArray head("GIF89a");
-        Put16(head, picture.width());
-        Put16(head, picture.height());
-        head.append(static_cast<char>(0xF7)).append('\0').append('\0');
-        for (int i = 0; i < 256; ++i)
-            head.append(static_cast<char>(((i >> 5) & 7) * 255 / 7))
-                .append(static_cast<char>(((i >> 2) & 7) * 255 / 7))
-                .append(static_cast<char>((i & 3) * 255 / 3));
-        head.append(',');
-        Put16(head, 0);
-        Put16(head, 0);
-        Put16(head, picture.width());
-        Put16(head, picture.height());
-        head.append('\0').append(static_cast<char>(MinCodeBits));
-        if (file_.write(head) != head.size())
-            return false;
-        Code(Clear);
-        int prefix = -1;
-        for (int y = 0; y < picture.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                prefix = Add(prefix, Index(line[x]));
-        }
-        Code(prefix);
-        Code(End);
-        if (bitCount_ > 0)
-            Byte(static_cast<std::uint8_t>(bits_));
-        Flush();
-        return ok_ && file_.write("\0;", 2) == 2;
-    }
-
-private:
-    static constexpr int MinCodeBits = 8;
-    static constexpr int Clear = 256;
-    static constexpr int End = 257;
-    static constexpr int MaxCodes = 4096;
-
-    static void Put16(QByteArray& bytes, int value) {
-        bytes.append(static_cast<char>(value & 0xFF)).append(static_cast<char>((value >> 8) & 0xFF));
-    }
-    static int Index(QRgb colour) {
-        return (qRed(colour) >> 5) << 5 | (qGreen(colour) >> 5) << 2 | qBlue(colour) >> 6;
-    }
-
-    // The string so far and the next pixel: the longer string's code, or the string written out.
-    int Add(int prefix, int pixel) {
-        if (prefix < 0)
-            return pixel;
-        Entry& entry = seen_[static_cast<std::size_t>(prefix) * 256 + static_cast<std::size_t>(pixel)];
-        if (entry.generation == generation_)
-            return entry.code;
-        Code(prefix);
-        if (next_ < MaxCodes - 1) {
-            entry = {generation_, next_++};
-        } else {
-            Code(Clear);
-            ++generation_;
-            next_ = End + 1;
-            codeBits_ = MinCodeBits + 1;
-        }
-        return pixel;
-    }
-    void Code(int code) {
-        bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
-        bitCount_ += codeBits_;
-        while (bitCount_ >= 8) {
-            Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
-            bits_ >>= 8;
-            bitCount_ -= 8;
-        }
-        if (next_ >= (1 << codeBits_) && codeBits_ < 12)
-            ++codeBits_;
-    }
-    void Byte(std::uint8_t byte) {
-        block_.append(static_cast<char>(byte));
-        if (block_.size() == 255)
-            Flush();
-    }
-    void Flush() {
-        if (block_.isEmpty())
-            return;
-        const char length = static_cast<char>(block_.size());
-        ok_ = ok_ && file_.write(&length, 1) == 1 && file_.write(block_) == block_.size();
-        block_.clear();
-    }
-
-    struct Entry {
-        std::uint32_t generation = 0;
-        int code = 0;
-    };
-    QFile& file_;
-    std::vector<Entry> seen_;
-    std::uint32_t generation_ = 1;
-    int next_ = End + 1;
-    int codeBits_ = MinCodeBits + 1;
-    std::uint32_t bits_ = 0;
-    int bitCount_ = 0;
-    QByteArray block_;
-    bool ok_ = true;
-};
-
+// 256 colours of 3 bits of red, 3 of green and 2 of blue, each pixel the nearest below.
 bool WriteGif(const QString& path, const QImage& picture) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && GifWriter(file).Write(picture);
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(qRgb(((i >> 5) & 7) * 255 / 7, ((i >> 2) & 7) * 255 / 7, (i & 3) * 255 / 3));
+    return test::WriteGif(
+        path, test::GifLayout(picture.width(), picture.height()), colours, [&](int x, int y) {
+            const QRgb colour = reinterpret_cast<const QRgb*>(picture.constScanLine(y))[x];
+            return (qRed(colour) >> 5) << 5 | (qGreen(colour) >> 5) << 2 | qBlue(colour) >> 6;
+        });
 }
 
 // ImageMagick writes the interlaced PNG from the raw pixels.

@@ -1,6 +1,8 @@
 // The top-left part of a BMP file without reading the rest of its rows.
 #include "logo/BmpRows.h"
 
+#include "logo/ByteReader.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -165,7 +167,7 @@ std::optional<QByteArray> PrefixOfPart(QIODevice& file, const Header& header, QS
     return prefix;
 }
 
-BmpPart CutUncompressed(QIODevice& file, const Header& header, QSize part) {
+FilePart CutUncompressed(QIODevice& file, const Header& header, QSize part) {
     const std::uint64_t stride = header.Stride();
     const auto rows = static_cast<std::uint64_t>(header.Rows());
     // The decoder reads whole rows from the first stored on, and keeps none past one cut short:
@@ -190,34 +192,10 @@ BmpPart CutUncompressed(QIODevice& file, const Header& header, QSize part) {
                     keptBytes))
             return {};
     }
-    return {BmpPart::Outcome::Cut, *bmp};
+    return {FilePart::Outcome::Cut, *bmp};
 }
 
 // --- Run-length encoded: the stream played as the decoder plays it ------------------------------
-
-// One byte at a time from the file, a piece at a time.
-class ByteReader {
-public:
-    explicit ByteReader(QIODevice& file) : file_(file) {}
-    bool Get(std::uint8_t& byte) {
-        if (at_ == piece_.size()) {
-            piece_.resize(PieceBytes);
-            const qint64 got = file_.read(reinterpret_cast<char*>(piece_.data()), PieceBytes);
-            piece_.resize(static_cast<std::size_t>(std::max<qint64>(got, 0)));
-            at_ = 0;
-            if (piece_.empty())
-                return false;
-        }
-        byte = piece_[at_++];
-        return true;
-    }
-
-private:
-    static constexpr qint64 PieceBytes = 64 * 1024;
-    QIODevice& file_;
-    std::vector<std::uint8_t> piece_;
-    std::size_t at_ = 0;
-};
 
 // The decoder writes the runs into the picture's memory, one byte a pixel, rows of bpl bytes
 // bottom row first, from wherever the stream puts its pen: a run that passes the end of a row goes
@@ -378,7 +356,7 @@ private:
     std::vector<std::uint8_t> kept_;
 };
 
-BmpPart CutRunLength(QIODevice& file, const Header& header, QSize part) {
+FilePart CutRunLength(QIODevice& file, const Header& header, QSize part) {
     QByteArray colours(header.Colours() * header.ColourBytes(), '\0');
     if (!ReadAt(file, FileHeaderBytes + header.infoBytes, colours.data(), colours.size()) ||
         !file.seek(header.dataOffset))
@@ -387,12 +365,12 @@ BmpPart CutRunLength(QIODevice& file, const Header& header, QSize part) {
     RunLengthPlayer player(header, part);
     if (!player.Play(stream))
         return {};
-    return {BmpPart::Outcome::Cut, player.Bmp(header, colours)};
+    return {FilePart::Outcome::Cut, player.Bmp(header, colours)};
 }
 
 } // namespace
 
-BmpPart CutBmpTopLeft(QIODevice& file, QSize part) {
+FilePart CutBmpTopLeft(QIODevice& file, QSize part) {
     const std::optional<Header> header = ReadHeader(file);
     if (!header || !Readable(*header) || part.isEmpty() || part.width() > header->width ||
         part.height() > header->Rows())

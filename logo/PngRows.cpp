@@ -522,7 +522,7 @@ QByteArray PartHeader(const Header& header, QSize part) {
 
 } // namespace
 
-PngPart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
+FilePart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
     ChunkReader chunks(file);
     const std::optional<Header> header = ReadHeader(file, chunks);
     if (!header || part.isEmpty() || static_cast<std::uint32_t>(part.width()) > header->width ||
@@ -531,7 +531,7 @@ PngPart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
     const int bits = header->BitsPerPixel();
     std::vector<PassPart> passes = PassesOf(*header, part);
     if (InflatedBytes(passes) > ceilingBytes)
-        return {PngPart::Outcome::TooLarge, {}};
+        return {FilePart::Outcome::TooLarge, {}};
 
     QByteArray copied;
     if (!CopyChunksBeforeData(chunks, copied))
@@ -548,7 +548,7 @@ PngPart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
     png.append(copied);
     AppendChunk(png, "IDAT", *data);
     AppendChunk(png, "IEND", {});
-    return {PngPart::Outcome::Cut, png};
+    return {FilePart::Outcome::Cut, png};
 }
 
 } // namespace quillset

@@ -1,13 +1,15 @@
-// Reading only the part of a picture that the logo keeps: PNG and BMP rows cut from the file, a
-// clip rectangle where the decoder takes one, else the whole picture under a raised allocation
+// Reading only the part of a picture that the logo keeps: PNG, BMP and GIF rows cut from the file,
+// a clip rectangle where the decoder takes one, else the whole picture under a raised allocation
 // limit.
 #include "logo/TopLeftRead.h"
 
 #include "logo/BmpRows.h"
+#include "logo/GifRows.h"
 #include "logo/JpegScans.h"
 #include "logo/PngRows.h"
 
 #include <QBuffer>
+#include <array>
 
 namespace quillset {
 
@@ -56,35 +58,35 @@ QRect TopLeft(QSize part) {
     return {QPoint(0, 0), part};
 }
 
-// The part, cut from the file as a small file of the same format, decoded by the format's decoder.
-TopLeftRead DecodeCut(QByteArray& cut, const char* format) {
-    QBuffer buffer(&cut);
+// The formats whose part is cut from the file itself, by their decoder's name.
+using PartCutter = FilePart (*)(QIODevice& file, QSize part);
+FilePart CutPng(QIODevice& file, QSize part) {
+    return CutPngTopLeft(file, part, ReadCeilingBytes);
+}
+struct CutFormat {
+    const char* format;
+    PartCutter cut;
+};
+constexpr std::array<CutFormat, 3> CutFormats{
+    {{"png", CutPng}, {"bmp", CutBmpTopLeft}, {"gif", CutGifTopLeft}}};
+
+// The part cut from the file, as a small file of the same format, decoded by the format's
+// decoder; nothing when the file is not one the cut takes.
+std::optional<TopLeftRead> ReadCutPart(const PictureSource& source, QSize size, QSize part,
+                                       const CutFormat& format) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
+        return std::nullopt;
+    FilePart cut = format.cut(*file, part);
+    if (cut.outcome == FilePart::Outcome::TooLarge)
+        return TopLeftRead{QImage(), size};
+    if (cut.outcome != FilePart::Outcome::Cut)
+        return std::nullopt;
+    QBuffer buffer(&cut.bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&buffer, format.format);
     reader.setAutoDetectImageFormat(false);
     return TopLeftRead{reader.read(), std::nullopt};
-}
-
-std::optional<TopLeftRead> ReadPngRows(const PictureSource& source, QSize size, QSize part) {
-    const std::unique_ptr<QIODevice> file = source.Open();
-    if (!file)
-        return std::nullopt;
-    PngPart cut = CutPngTopLeft(*file, part, ReadCeilingBytes);
-    if (cut.outcome == PngPart::Outcome::TooLarge)
-        return TopLeftRead{QImage(), size};
-    if (cut.outcome != PngPart::Outcome::Cut)
-        return std::nullopt;
-    return DecodeCut(cut.png, "png");
-}
-
-std::optional<TopLeftRead> ReadBmpRows(const PictureSource& source, QSize part) {
-    const std::unique_ptr<QIODevice> file = source.Open();
-    if (!file)
-        return std::nullopt;
-    BmpPart cut = CutBmpTopLeft(*file, part);
-    if (cut.outcome != BmpPart::Outcome::Cut)
-        return std::nullopt;
-    return DecodeCut(cut.bmp, "bmp");
 }
 
 TopLeftRead ReadClipped(QImageReader& reader, const PictureSource& source, QSize size, QSize part) {
@@ -122,12 +124,10 @@ TopLeftRead ReadTopLeft(QImageReader& reader, const PictureSource& source, QSize
     if (!size.isValid() || (size.width() <= keep.width() && size.height() <= keep.height()))
         return {reader.read(), std::nullopt};
     const QSize part = size.boundedTo(keep);
-    if (reader.format() == "png")
-        if (std::optional<TopLeftRead> rows = ReadPngRows(source, size, part))
-            return *rows;
-    if (reader.format() == "bmp")
-        if (std::optional<TopLeftRead> rows = ReadBmpRows(source, part))
-            return *rows;
+    for (const CutFormat& format : CutFormats)
+        if (reader.format() == format.format)
+            if (std::optional<TopLeftRead> cut = ReadCutPart(source, size, part, format))
+                return *cut;
     if (reader.supportsOption(QImageIOHandler::ClipRect))
         return ReadClipped(reader, source, size, part);
     return ReadWholeThenCut(reader, size, part);

@@ -2,6 +2,7 @@
 #include "logo/LogoImage.h"
 
 #include "logo/BmpRows.h"
+#include "logo/GifRows.h"
 #include "logo/GreyDither.h"
 #include "logo/TestPictures.h"
 
@@ -760,11 +761,11 @@ TEST(LogoBmpRows, ReadsOnlyTheRowsTheLogoKeeps) {
         test::BmpLayout layout(1000, 3000, 24);
         layout.topDown = topDown;
         CountingBuffer file(test::BmpFile(layout));
-        const BmpPart part = CutBmpTopLeft(file, Keep);
-        ASSERT_EQ(part.outcome, BmpPart::Outcome::Cut) << topDown;
+        const FilePart part = CutBmpTopLeft(file, Keep);
+        ASSERT_EQ(part.outcome, FilePart::Outcome::Cut) << topDown;
         EXPECT_LE(file.BytesRead(), 54 + 2 * 54 + 240 * 384 * 3) << topDown;
         QImage cut;
-        ASSERT_TRUE(cut.loadFromData(part.bmp, "BMP"));
+        ASSERT_TRUE(cut.loadFromData(part.bytes, "BMP"));
         EXPECT_EQ(cut.size(), Keep);
     }
 }
@@ -780,4 +781,101 @@ TEST_F(LogoFiles, TopDownBmpCutShortBelowThePartGivesThePart) {
     ASSERT_TRUE(part);
     EXPECT_TRUE(*part == WholeDecodeCut(full, Keep));
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}
+
+// A GIF codes its rows one after another: only the stream up to the logo's rows is decoded, and
+// the part must be exactly what the whole decode, cut, gives.
+struct GifCase {
+    const char* name;
+    test::GifLayout layout;
+};
+
+namespace {
+
+GifCase Gif(const char* name, const std::function<void(test::GifLayout&)>& adjust = {}) {
+    test::GifLayout layout(499, 301);
+    if (adjust)
+        adjust(layout);
+    return {name, layout};
+}
+
+std::vector<QRgb> GifColours() {
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(qRgb((i * 37) & 0xFF, 255 - i, (i * 11) & 0xFF));
+    return colours;
+}
+
+// Runs of one index, which the coder codes as ever longer strings, and indexes that change at
+// every pixel.
+test::GifIndexSource GifIndexes(const test::GifLayout& layout) {
+    const int colours = 1 << layout.colourBits;
+    return [colours](int x, int y) { return (x % 17 < 9 ? x / 9 + y / 5 : x * 7 + y * 3) % colours; };
+}
+
+} // namespace
+
+class LogoGifPart : public LogoFiles, public testing::WithParamInterface<GifCase> {};
+
+TEST_P(LogoGifPart, GivesThePixelsOfTheWholeDecode) {
+    const test::GifLayout& layout = GetParam().layout;
+    const QString path = folder.filePath(QStringLiteral("picture.gif"));
+    ASSERT_TRUE(test::WriteGif(path, layout, GifColours(), GifIndexes(layout)));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->format(), expected.format());
+    EXPECT_EQ(part->size(), Keep);
+    EXPECT_TRUE(*part == expected);
+    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    ExpectSameFromMemory(path, Keep, *part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoGifPart,
+    testing::Values(Gif("Plain"), Gif("Interlaced", [](test::GifLayout& gif) { gif.interlaced = true; }),
+                    Gif("Transparent", [](test::GifLayout& gif) { gif.transparent = 5; }),
+                    Gif("InterlacedTransparent",
+                        [](test::GifLayout& gif) {
+                            gif.interlaced = true;
+                            gif.transparent = 200;
+                        }),
+                    Gif("LocalColourTable", [](test::GifLayout& gif) { gif.localTable = true; }),
+                    Gif("SixteenColours", [](test::GifLayout& gif) { gif.colourBits = 4; }),
+                    Gif("TwoColours", [](test::GifLayout& gif) { gif.colourBits = 1; }),
+                    Gif("ExtensionsBeforeThePicture", [](test::GifLayout& gif) { gif.extensions = true; }),
+                    // Decoded whole: the first picture does not fill the screen.
+                    Gif("PictureInsideTheScreen",
+                        [](test::GifLayout& gif) {
+                            gif.place = {7, 3};
+                        })),
+    [](const testing::TestParamInfo<GifCase>& row) { return std::string(row.param.name); });
+
+// Of 3000 rows the 240 the logo keeps are decoded: a tenth of the stream or so, and about half of
+// it for an interlaced picture, whose last pass holds every other row.
+TEST(LogoGifRows, DecodesTheStreamAsFarAsTheLogosRows) {
+    for (const bool interlaced : {false, true}) {
+        test::GifLayout layout(1000, 3000);
+        layout.interlaced = interlaced;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rows.gif"));
+        // Noise, which LZW hardly shortens: the file is about as long as its pixels.
+        ASSERT_TRUE(test::WriteGif(path, layout, GifColours(), [](int x, int y) {
+            const auto mixed =
+                (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+            return static_cast<int>((mixed >> 13) & 0xFF);
+        }));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray whole = written.readAll();
+        CountingBuffer file(whole);
+        const FilePart part = CutGifTopLeft(file, Keep);
+        ASSERT_EQ(part.outcome, FilePart::Outcome::Cut) << interlaced;
+        EXPECT_LT(file.BytesRead(), whole.size() * (interlaced ? 6 : 1) / 10) << interlaced;
+        QImage cut;
+        ASSERT_TRUE(cut.loadFromData(part.bytes, "GIF"));
+        EXPECT_EQ(cut.size(), Keep);
+    }
 }

@@ -421,6 +421,170 @@ QByteArray BmpFile(const BmpLayout& layout) {
     return file + info + table + pixels;
 }
 
+namespace {
+
+void Append16(QByteArray& bytes, int value) {
+    bytes.append(static_cast<char>(value & 0xFF)).append(static_cast<char>((value >> 8) & 0xFF));
+}
+
+// GIF's LZW: the longest string of pixels the table knows goes out as its code, and the table
+// learns that string and the pixel after it; codes grow a bit wider as the table fills, and a full
+// table is cleared.
+class GifCoder {
+public:
+    GifCoder(int minimumBits, QByteArray& out)
+        : minimum_(minimumBits), clear_(1 << minimumBits), next_(clear_ + 2), codeBits_(minimumBits + 1),
+          seen_(std::size_t{MaxCodes} << minimumBits), out_(out) {
+        Code(clear_);
+    }
+    void Pixel(int pixel) {
+        if (prefix_ < 0) {
+            prefix_ = pixel;
+            return;
+        }
+        Entry& entry = seen_[static_cast<std::size_t>(prefix_) << minimum_ | static_cast<std::size_t>(pixel)];
+        if (entry.generation == generation_) {
+            prefix_ = entry.code;
+            return;
+        }
+        Code(prefix_);
+        if (next_ < MaxCodes - 1) {
+            entry = {generation_, next_++};
+        } else {
+            Code(clear_);
+            ++generation_;
+            next_ = clear_ + 2;
+            codeBits_ = minimum_ + 1;
+        }
+        prefix_ = pixel;
+    }
+    void Finish() {
+        if (prefix_ >= 0)
+            Code(prefix_);
+        Code(clear_ + 1);
+        if (bitCount_ > 0)
+            Byte(static_cast<std::uint8_t>(bits_));
+        Flush();
+        out_.append('\0');
+    }
+
+private:
+    static constexpr int MaxCodes = 4096;
+
+    // The code in the width the decoder reads it in, which grows once the table has a code that
+    // needs the next width.
+    void Code(int code) {
+        bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
+        bitCount_ += codeBits_;
+        while (bitCount_ >= 8) {
+            Byte(static_cast<std::uint8_t>(bits_ & 0xFF));
+            bits_ >>= 8;
+            bitCount_ -= 8;
+        }
+        if (next_ >= (1 << codeBits_) && codeBits_ < 12)
+            ++codeBits_;
+    }
+    void Byte(std::uint8_t byte) {
+        block_.append(static_cast<char>(byte));
+        if (block_.size() == 255)
+            Flush();
+    }
+    void Flush() {
+        if (block_.isEmpty())
+            return;
+        out_.append(static_cast<char>(block_.size())).append(block_);
+        block_.clear();
+    }
+
+    struct Entry {
+        std::uint32_t generation = 0;
+        int code = 0;
+    };
+    int minimum_;
+    int clear_;
+    int next_;
+    int codeBits_;
+    std::vector<Entry> seen_;
+    std::uint32_t generation_ = 1;
+    int prefix_ = -1;
+    std::uint32_t bits_ = 0;
+    int bitCount_ = 0;
+    QByteArray block_;
+    QByteArray& out_;
+};
+
+QByteArray GifTable(const GifLayout& layout, const std::vector<QRgb>& colours) {
+    QByteArray table;
+    for (int i = 0; i < 1 << layout.colourBits; ++i) {
+        const QRgb colour = i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)] : 0;
+        table.append(static_cast<char>(qRed(colour))).append(static_cast<char>(qGreen(colour)));
+        table.append(static_cast<char>(qBlue(colour)));
+    }
+    return table;
+}
+
+// The rows in the order the file holds them.
+std::vector<int> GifRows(const GifLayout& layout) {
+    std::vector<int> rows;
+    if (!layout.interlaced) {
+        for (int y = 0; y < layout.height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = start; y < layout.height; y += step)
+            rows.push_back(y);
+    return rows;
+}
+
+} // namespace
+
+bool WriteGif(const QString& path, const GifLayout& layout, const std::vector<QRgb>& colours,
+              const GifIndexSource& indexes) {
+    const auto tableBits = static_cast<char>(layout.colourBits - 1);
+    QByteArray head("GIF89a");
+    Append16(head, layout.place.x() + layout.width);
+    Append16(head, layout.place.y() + layout.height);
+    head.append(layout.localTable ? '\0' : static_cast<char>(0xF0 | tableBits)).append('\0').append('\0');
+    if (!layout.localTable)
+        head.append(GifTable(layout, colours));
+    // A comment, and the looping block of animated pictures.
+    if (layout.extensions)
+        head.append(QByteArray::fromHex("21fe0568656c6c6f0021ff0b4e45545343415045322e300301000000"));
+    // A graphic control: a transparent index, a delay of a tenth of a second.
+    if (layout.transparent >= 0)
+        head.append(QByteArray::fromHex("21f904010a00"))
+            .append(static_cast<char>(layout.transparent))
+            .append('\0');
+    head.append(',');
+    Append16(head, layout.place.x());
+    Append16(head, layout.place.y());
+    Append16(head, layout.width);
+    Append16(head, layout.height);
+    head.append(
+        static_cast<char>((layout.localTable ? 0x80 | tableBits : 0) | (layout.interlaced ? 0x40 : 0)));
+    if (layout.localTable)
+        head.append(GifTable(layout, colours));
+    head.append(static_cast<char>(std::max(2, layout.colourBits)));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return false;
+    QByteArray data;
+    GifCoder coder(std::max(2, layout.colourBits), data);
+    for (const int y : GifRows(layout)) {
+        for (int x = 0; x < layout.width; ++x)
+            coder.Pixel(indexes(x, y));
+        if (data.size() > (1 << 20)) {
+            if (file.write(data) != data.size())
+                return false;
+            data.clear();
+        }
+    }
+    coder.Finish();
+    data.append(';');
+    return file.write(data) == data.size();
+}
+
 QRgb SampleColour(int x, int y) {
     const int red = (x + 3 * y) ^ ((x * y) >> 5);
     const int green = 2 * x - y + ((x >> 3) ^ (y >> 2));

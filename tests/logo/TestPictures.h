@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -66,6 +67,28 @@ struct BmpLayout {
 // varies too where the masks have one. Run-length encoded rows code runs of three or more as runs
 // and the rest in absolute mode, each row ended by an end of line.
 QByteArray BmpFile(const BmpLayout& layout);
+
+// A GIF file's layout: one picture, its colours in a table of 2 << n, its pixels coded as GIF's
+// LZW codes them (strings of pixels, a table of 4096 codes cleared when full), as common tools
+// write them; Qt has no GIF writer.
+struct GifLayout {
+    GifLayout(int pictureWidth, int pictureHeight) : width(pictureWidth), height(pictureHeight) {}
+
+    int width;
+    int height;
+    int colourBits = 8;      // the table holds 1 << colourBits colours, the LZW codes start wider
+    bool interlaced = false; // rows 0, 8, 16, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...
+    bool localTable = false; // the colours in the picture's own table, none for the screen
+    int transparent = -1;    // the index a graphic control makes transparent
+    bool extensions = false; // a comment and a looping block before the picture
+    QPoint place{0, 0};      // the picture's place on a screen this much larger than it
+};
+
+// The pixel's index in the colour table.
+using GifIndexSource = std::function<int(int x, int y)>;
+
+bool WriteGif(const QString& path, const GifLayout& layout, const std::vector<QRgb>& colours,
+              const GifIndexSource& indexes);
 
 // A picture of varied colour and fine detail, the same at each place whatever its size, so that a
 // crop written on its own holds the same pixels as the large picture's corner.
