@@ -138,7 +138,8 @@ std::optional<Layout> ReadLayout(ByteReader& file) {
         std::uint8_t label = 0;
         if (introducer != ExtensionIntroducer || !file.Get(label))
             return std::nullopt;
-        const bool read = label == GraphicControlLabel ? ReadGraphicControl(file, layout) : SkipSubBlocks(file);
+        const bool read =
+            label == GraphicControlLabel ? ReadGraphicControl(file, layout) : SkipSubBlocks(file);
         if (!read)
             return std::nullopt;
     }
@@ -381,8 +382,9 @@ FilePart CutGifTopLeft(QIODevice& file, QSize part) {
     ByteReader reader(file);
     const std::optional<Layout> layout = ReadLayout(reader);
     if (!layout || !layout->FillsTheScreen() || layout->minimumCodeBits < 1 ||
-        layout->minimumCodeBits > MaxMinimumCodeBits || (layout->Interlaced() && layout->height < LeastInterlacedRows) ||
-        part.isEmpty() || part.width() > layout->width || part.height() > layout->height)
+        layout->minimumCodeBits > MaxMinimumCodeBits ||
+        (layout->Interlaced() && layout->height < LeastInterlacedRows) || part.isEmpty() ||
+        part.width() > layout->width || part.height() > layout->height)
         return {};
     PartRows rows(*layout, part);
     if (!DecodeRows(reader, layout->minimumCodeBits, rows))

@@ -1,4 +1,4 @@
-// Reading only the part of a picture that the logo keeps: PNG, BMP and GIF rows cut from the file,
+// Reading only the part of a picture that the logo keeps: PNG, BMP, GIF and TIFF rows cut from the file,
 // a clip rectangle where the decoder takes one, else the whole picture under a raised allocation
 // limit.
 #include "logo/TopLeftRead.h"
@@ -7,6 +7,7 @@
 #include "logo/GifRows.h"
 #include "logo/JpegScans.h"
 #include "logo/PngRows.h"
+#include "logo/TiffRows.h"
 
 #include <QBuffer>
 #include <array>
@@ -63,15 +64,19 @@ using PartCutter = FilePart (*)(QIODevice& file, QSize part);
 FilePart CutPng(QIODevice& file, QSize part) {
     return CutPngTopLeft(file, part, ReadCeilingBytes);
 }
+FilePart CutTiff(QIODevice& file, QSize part) {
+    return CutTiffTopLeft(file, part, ReadCeilingBytes);
+}
 struct CutFormat {
     const char* format;
     PartCutter cut;
 };
-constexpr std::array<CutFormat, 3> CutFormats{
-    {{"png", CutPng}, {"bmp", CutBmpTopLeft}, {"gif", CutGifTopLeft}}};
+constexpr std::array<CutFormat, 4> CutFormats{
+    {{"png", CutPng}, {"bmp", CutBmpTopLeft}, {"gif", CutGifTopLeft}, {"tiff", CutTiff}}};
 
 // The part cut from the file, as a small file of the same format, decoded by the format's
-// decoder; nothing when the file is not one the cut takes.
+// decoder; nothing when the file is not one the cut takes, or the decoder did not take the part
+// (which holds whole strips and tiles, so it may be larger), so that the whole file is read then.
 std::optional<TopLeftRead> ReadCutPart(const PictureSource& source, QSize size, QSize part,
                                        const CutFormat& format) {
     const std::unique_ptr<QIODevice> file = source.Open();
@@ -86,7 +91,10 @@ std::optional<TopLeftRead> ReadCutPart(const PictureSource& source, QSize size, 
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format.format);
     reader.setAutoDetectImageFormat(false);
-    return TopLeftRead{reader.read(), std::nullopt};
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    return TopLeftRead{picture.size() == part ? picture : picture.copy(TopLeft(part)), std::nullopt};
 }
 
 TopLeftRead ReadClipped(QImageReader& reader, const PictureSource& source, QSize size, QSize part) {

@@ -5,6 +5,8 @@
 #include "logo/GifRows.h"
 #include "logo/GreyDither.h"
 #include "logo/TestPictures.h"
+#include "logo/TiffRows.h"
+#include "logo/TopLeftRead.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -876,6 +878,97 @@ TEST(LogoGifRows, DecodesTheStreamAsFarAsTheLogosRows) {
         EXPECT_LT(file.BytesRead(), whole.size() * (interlaced ? 6 : 1) / 10) << interlaced;
         QImage cut;
         ASSERT_TRUE(cut.loadFromData(part.bytes, "GIF"));
+        EXPECT_EQ(cut.size(), Keep);
+    }
+}
+
+// A TIFF keeps its rows in strips or tiles that each decode on their own: only those that hold the
+// logo's rows are read, and the part must be exactly what the whole decode, cut, gives.
+struct TiffCase {
+    const char* name;
+    std::function<QByteArray()> file;
+};
+
+namespace {
+
+// Qt's writer, uncompressed or LZW-compressed, in its strips of some 4 MB (one here).
+TiffCase QtTiff(const char* name, QImage::Format format, bool lzw, QSize size = {499, 301}) {
+    return {name, [=] {
+                QBuffer buffer;
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "tiff");
+                writer.setCompression(lzw ? 1 : 0);
+                writer.write(test::SamplePicture(size.width(), size.height(), format));
+                return buffer.data();
+            }};
+}
+
+TiffCase HandTiff(const char* name, int samples, const std::function<void(test::TiffLayout&)>& adjust = {}) {
+    test::TiffLayout layout(499, 301, samples);
+    if (adjust)
+        adjust(layout);
+    return {name, [layout] { return test::TiffFile(layout); }};
+}
+
+} // namespace
+
+class LogoTiffPart : public LogoFiles, public testing::WithParamInterface<TiffCase> {};
+
+TEST_P(LogoTiffPart, GivesThePixelsOfTheWholeDecode) {
+    const QString path = WriteBytes(QStringLiteral("picture.tif"), GetParam().file());
+    const QImage expected = WholeDecodeCut(path, Keep);
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->format(), expected.format());
+    EXPECT_EQ(part->size(), Keep);
+    EXPECT_TRUE(*part == expected);
+    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    ExpectSameFromMemory(path, Keep, *part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoTiffPart,
+    testing::Values(
+        QtTiff("QtRgb", QImage::Format_RGB32, false), QtTiff("QtRgbLzw", QImage::Format_RGB32, true),
+        QtTiff("QtArgbLzw", QImage::Format_ARGB32, true), QtTiff("QtGrey", QImage::Format_Grayscale8, false),
+        QtTiff("QtGrey16Lzw", QImage::Format_Grayscale16, true), QtTiff("QtMono", QImage::Format_Mono, false),
+        QtTiff("QtIndexedLzw", QImage::Format_Indexed8, true),
+        QtTiff("QtRgba64", QImage::Format_RGBA64, false),
+        // Strips of 30 000 bytes and more: several strips hold the logo's rows.
+        QtTiff("QtRgbLzwTall", QImage::Format_RGB32, true, {2000, 1200}), HandTiff("Rgb", 3),
+        HandTiff("RgbBigEndian", 3, [](test::TiffLayout& tiff) { tiff.bigEndian = true; }),
+        HandTiff("RgbInPlanes", 3, [](test::TiffLayout& tiff) { tiff.planar = true; }),
+        HandTiff("RgbOneStrip", 3, [](test::TiffLayout& tiff) { tiff.rowsPerStrip = 301; }),
+        HandTiff("RgbaWithAlpha", 4), HandTiff("Grey16", 1, [](test::TiffLayout& tiff) { tiff.bits = 16; }),
+        HandTiff("Grey1", 1, [](test::TiffLayout& tiff) { tiff.bits = 1; }),
+        HandTiff("RgbTiles", 3,
+                 [](test::TiffLayout& tiff) {
+                     tiff.tile = {64, 48};
+                 }),
+        HandTiff("RgbTilesInPlanes", 3,
+                 [](test::TiffLayout& tiff) {
+                     tiff.tile = {32, 32};
+                     tiff.planar = true;
+                 }),
+        HandTiff("RgbWithAnExifDirectory", 3, [](test::TiffLayout& tiff) { tiff.exif = true; }),
+        // Decoded whole: turned over, its top rows are the file's last.
+        HandTiff("RgbUpsideDown", 3, [](test::TiffLayout& tiff) { tiff.orientation = 3; })),
+    [](const testing::TestParamInfo<TiffCase>& row) { return std::string(row.param.name); });
+
+// Of 3000 rows in strips of 16 the 240 the logo keeps are read, 384 pixels of each, and the
+// directory with its tables of the 188 strips of each plane.
+TEST(LogoTiffRows, ReadsOnlyTheStripsTheLogoKeeps) {
+    for (const bool planar : {false, true}) {
+        test::TiffLayout layout(1000, 3000, 3);
+        layout.planar = planar;
+        CountingBuffer file(test::TiffFile(layout));
+        const FilePart part = CutTiffTopLeft(file, Keep, ReadCeilingBytes);
+        ASSERT_EQ(part.outcome, FilePart::Outcome::Cut) << planar;
+        EXPECT_LE(file.BytesRead(), 1000 + 3 * 188 * 2 * 4 + 240 * 384 * 3) << planar;
+        QImage cut;
+        ASSERT_TRUE(cut.loadFromData(part.bytes, "TIFF"));
         EXPECT_EQ(cut.size(), Keep);
     }
 }

@@ -1,6 +1,7 @@
 #include "logo/TestPictures.h"
 
 #include <QFile>
+#include <QRect>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -583,6 +584,186 @@ bool WriteGif(const QString& path, const GifLayout& layout, const std::vector<QR
     coder.Finish();
     data.append(';');
     return file.write(data) == data.size();
+}
+
+namespace {
+
+class TiffBytes {
+public:
+    explicit TiffBytes(bool bigEndian) : big_(bigEndian) {}
+    void Put(QByteArray& bytes, std::uint32_t value, int count) const {
+        for (int i = 0; i < count; ++i)
+            bytes.append(static_cast<char>((value >> (8 * (big_ ? count - 1 - i : i))) & 0xFF));
+    }
+
+private:
+    bool big_;
+};
+
+// Sample s of pixel (x, y), in the layout's bits.
+std::uint32_t TiffSample(const TiffLayout& layout, int x, int y, int sample) {
+    const QRgb colour = SampleColour(x, y);
+    const int alpha = (5 * x + 3 * y) & 0xFF;
+    const std::array<int, 4> rgba{qRed(colour), qGreen(colour), qBlue(colour), alpha};
+    const int value =
+        layout.samples == 1 ? (rgba[0] + rgba[1] + rgba[2]) / 3 : rgba[static_cast<std::size_t>(sample)];
+    if (layout.bits == 1)
+        return value >= 128 ? 1 : 0;
+    if (layout.bits == 16)
+        return static_cast<std::uint32_t>(value * 256 + ((x ^ y) & 0xFF));
+    return static_cast<std::uint32_t>(value);
+}
+
+// The samples of a block of pixels, rows of it padded to whole bytes: every sample, or one.
+QByteArray TiffBlock(const TiffLayout& layout, const TiffBytes& order, QRect block, int plane) {
+    QByteArray bytes;
+    for (int y = block.top(); y <= block.bottom(); ++y) {
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (int x = block.left(); x <= block.right(); ++x)
+            for (int sample = 0; sample < layout.samples; ++sample) {
+                if (layout.planar && sample != plane)
+                    continue;
+                const bool inside = x < layout.width && y < layout.height;
+                const std::uint32_t value = inside ? TiffSample(layout, x, y, sample) : 0;
+                if (layout.bits == 1) {
+                    bits = bits << 1 | value;
+                    if (++count == 8) {
+                        bytes.append(static_cast<char>(bits));
+                        bits = 0;
+                        count = 0;
+                    }
+                } else {
+                    order.Put(bytes, value, layout.bits / 8);
+                }
+            }
+        if (count > 0)
+            bytes.append(static_cast<char>(bits << (8 - count)));
+    }
+    return bytes;
+}
+
+struct TiffEntry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::vector<std::uint32_t> values;
+};
+
+} // namespace
+
+QByteArray TiffFile(const TiffLayout& layout) {
+    const TiffBytes order(layout.bigEndian);
+    const bool tiled = layout.tile.isValid();
+    const QSize piece = tiled ? layout.tile : QSize(layout.width, layout.rowsPerStrip);
+    const int across = (layout.width + piece.width() - 1) / piece.width();
+    const int down = (layout.height + piece.height() - 1) / piece.height();
+    std::vector<QByteArray> pieces;
+    for (int plane = 0; plane < (layout.planar ? layout.samples : 1); ++plane)
+        for (int row = 0; row < down; ++row)
+            for (int column = 0; column < across; ++column) {
+                // A strip ends with the picture; a tile is whole, padded past it.
+                const int rows =
+                    tiled ? piece.height() : std::min(piece.height(), layout.height - row * piece.height());
+                pieces.push_back(TiffBlock(
+                    layout, order, QRect(column * piece.width(), row * piece.height(), piece.width(), rows),
+                    plane));
+            }
+    constexpr std::uint16_t Short = 3;
+    constexpr std::uint16_t Long = 4;
+    constexpr std::uint16_t Rational = 5;
+    std::vector<TiffEntry> entries{
+        {256, Long, {static_cast<std::uint32_t>(layout.width)}},
+        {257, Long, {static_cast<std::uint32_t>(layout.height)}},
+        {258, Short,
+         std::vector<std::uint32_t>(static_cast<std::size_t>(layout.samples),
+                                    static_cast<std::uint32_t>(layout.bits))},
+        {259, Short, {1}},
+        {262, Short, {layout.samples == 1 ? 1u : 2u}},
+        {tiled ? std::uint16_t{324} : std::uint16_t{273}, Long, std::vector<std::uint32_t>(pieces.size(), 0)},
+        {274, Short, {static_cast<std::uint32_t>(layout.orientation)}},
+        {277, Short, {static_cast<std::uint32_t>(layout.samples)}},
+        {282, Rational, {72, 1}},
+        {283, Rational, {72, 1}},
+        {284, Short, {layout.planar ? 2u : 1u}},
+        {296, Short, {2}},
+    };
+    std::vector<std::uint32_t> sizes;
+    for (const QByteArray& bytes : pieces)
+        sizes.push_back(static_cast<std::uint32_t>(bytes.size()));
+    if (tiled) {
+        entries.push_back({322, Long, {static_cast<std::uint32_t>(piece.width())}});
+        entries.push_back({323, Long, {static_cast<std::uint32_t>(piece.height())}});
+        entries.push_back({325, Long, sizes});
+    } else {
+        entries.push_back({278, Long, {static_cast<std::uint32_t>(layout.rowsPerStrip)}});
+        entries.push_back({279, Long, sizes});
+    }
+    if (layout.samples == 4)
+        entries.push_back({338, Short, {2}}); // unassociated alpha
+    if (layout.exif)
+        entries.push_back({34665, Long, {0}});
+    std::sort(entries.begin(), entries.end(),
+              [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+
+    const auto typeBytes = [](std::uint16_t type) { return type == Short ? 2u : type == Rational ? 4u : 4u; };
+    const auto directoryBytes = static_cast<std::uint32_t>(2 + 12 * entries.size() + 4);
+    std::uint32_t place = 8 + directoryBytes;
+    std::vector<std::uint32_t> valuePlaces;
+    for (const TiffEntry& entry : entries) {
+        const std::uint32_t bytes = typeBytes(entry.type) * static_cast<std::uint32_t>(entry.values.size());
+        valuePlaces.push_back(bytes > 4 ? place : 0);
+        if (bytes > 4)
+            place += bytes;
+    }
+    const std::uint32_t exifPlace = place;
+    if (layout.exif)
+        place += 2 + 12 + 4;
+    for (TiffEntry& entry : entries) {
+        if (entry.tag == 273 || entry.tag == 324)
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                entry.values[i] = place;
+                place += static_cast<std::uint32_t>(pieces[i].size());
+            }
+        if (entry.tag == 34665)
+            entry.values[0] = exifPlace;
+    }
+    QByteArray file(layout.bigEndian ? "MM" : "II");
+    order.Put(file, 42, 2);
+    order.Put(file, 8, 4);
+    order.Put(file, static_cast<std::uint32_t>(entries.size()), 2);
+    QByteArray values;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TiffEntry& entry = entries[i];
+        order.Put(file, entry.tag, 2);
+        order.Put(file, entry.type, 2);
+        order.Put(file,
+                  static_cast<std::uint32_t>(entry.type == Rational ? entry.values.size() / 2
+                                                                    : entry.values.size()),
+                  4);
+        QByteArray raw;
+        for (const std::uint32_t value : entry.values)
+            order.Put(raw, value, static_cast<int>(typeBytes(entry.type)));
+        if (raw.size() <= 4) {
+            file.append(raw).append(4 - raw.size(), '\0');
+        } else {
+            order.Put(file, valuePlaces[i], 4);
+            values.append(raw);
+        }
+    }
+    order.Put(file, 0, 4);
+    file.append(values);
+    if (layout.exif) {
+        // One entry, the Exif version, and no next directory.
+        order.Put(file, 1, 2);
+        order.Put(file, 36864, 2);
+        order.Put(file, 7, 2);
+        order.Put(file, 4, 4);
+        file.append("0230", 4);
+        order.Put(file, 0, 4);
+    }
+    for (const QByteArray& bytes : pieces)
+        file.append(bytes);
+    return file;
 }
 
 QRgb SampleColour(int x, int y) {

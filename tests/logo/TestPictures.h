@@ -90,6 +90,27 @@ using GifIndexSource = std::function<int(int x, int y)>;
 bool WriteGif(const QString& path, const GifLayout& layout, const std::vector<QRgb>& colours,
               const GifIndexSource& indexes);
 
+// An uncompressed TIFF's layout, for the kinds Qt's writer does not make: tiles, planes of their
+// own, big-endian numbers, 16-bit and 1-bit samples, another orientation.
+struct TiffLayout {
+    TiffLayout(int pictureWidth, int pictureHeight, int samplesPerPixel)
+        : width(pictureWidth), height(pictureHeight), samples(samplesPerPixel) {}
+
+    int width;
+    int height;
+    int samples;  // 1 grey, 3 red, green and blue, 4 with alpha
+    int bits = 8; // of each sample: 1 (grey), 8 or 16
+    bool bigEndian = false;
+    bool planar = false; // each sample in a plane of its own
+    int rowsPerStrip = 16;
+    QSize tile; // tiles of this size in place of strips
+    int orientation = 1;
+    bool exif = false; // an Exif directory that the first one points to
+};
+
+// The file: colours of SampleColour, an alpha that varies, the resolution in the directory.
+QByteArray TiffFile(const TiffLayout& layout);
+
 // A picture of varied colour and fine detail, the same at each place whatever its size, so that a
 // crop written on its own holds the same pixels as the large picture's corner.
 QRgb SampleColour(int x, int y);
