@@ -96,7 +96,8 @@ public:
             if (!ReadAt(file, at + 2 + 12 * qint64{i}, reinterpret_cast<char*>(raw.data()), 12))
                 return false;
             Entry entry{static_cast<std::uint16_t>(order_.Get(raw.data(), 2)),
-                        static_cast<std::uint16_t>(order_.Get(raw.data() + 2, 2)), order_.Get(raw.data() + 4, 4),
+                        static_cast<std::uint16_t>(order_.Get(raw.data() + 2, 2)),
+                        order_.Get(raw.data() + 4, 4),
                         {}};
             const std::uint64_t bytes = std::uint64_t{entry.count} * TypeBytes(entry.type);
             if (TypeBytes(entry.type) == 0 || bytes > ValueBytesMax)
@@ -127,14 +128,16 @@ public:
         const std::vector<std::uint32_t> numbers = Numbers(tag);
         return numbers.empty() ? std::nullopt : std::optional(numbers.front());
     }
-    std::uint32_t Number(std::uint16_t tag, std::uint32_t otherwise) const { return Number(tag).value_or(otherwise); }
+    std::uint32_t Number(std::uint16_t tag, std::uint32_t otherwise) const {
+        return Number(tag).value_or(otherwise);
+    }
     bool Has(std::uint16_t tag) const { return Find(tag) != nullptr; }
     const std::vector<Entry>& Entries() const { return entries_; }
 
 private:
     const Entry* Find(std::uint16_t tag) const {
-        const auto found =
-            std::find_if(entries_.begin(), entries_.end(), [tag](const Entry& entry) { return entry.tag == tag; });
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [tag](const Entry& entry) { return entry.tag == tag; });
         return found == entries_.end() ? nullptr : &*found;
     }
     ByteOrder order_;
@@ -162,7 +165,8 @@ std::optional<Pieces> PiecesOf(const Directory& directory, std::uint32_t width, 
     Pieces pieces;
     pieces.tiled = directory.Has(TileWidth);
     pieces.width = pieces.tiled ? directory.Number(TileWidth, 0) : width;
-    pieces.height = pieces.tiled ? directory.Number(TileLength, 0) : std::min(directory.Number(RowsPerStrip, height), height);
+    pieces.height = pieces.tiled ? directory.Number(TileLength, 0)
+                                 : std::min(directory.Number(RowsPerStrip, height), height);
     if (pieces.width == 0 || pieces.height == 0)
         return std::nullopt;
     pieces.across = Divided(width, pieces.width);
@@ -201,7 +205,7 @@ struct PartPlan {
     bool fromRows = false;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t down = 0;   // pieces of each plane the part takes
+    std::uint32_t down = 0; // pieces of each plane the part takes
     std::uint32_t across = 0;
     std::uint64_t pieceBytes = 0; // their bytes in the file, every plane's
 };
@@ -212,7 +216,7 @@ PartPlan PlanOf(const Pieces& pieces, std::uint32_t width, std::uint32_t height,
     plan.fromRows = fromRows;
     plan.down = Divided(static_cast<std::uint32_t>(part.height()), pieces.height);
     plan.across = pieces.tiled ? Divided(static_cast<std::uint32_t>(part.width()), pieces.width) : 1;
-    plan.width = fromRows         ? static_cast<std::uint32_t>(part.width())
+    plan.width = fromRows       ? static_cast<std::uint32_t>(part.width())
                  : pieces.tiled ? std::min(width, plan.across * pieces.width)
                                 : width;
     plan.height = pieces.tiled || jpeg ? std::min(height, plan.down * pieces.height)
@@ -220,7 +224,8 @@ PartPlan PlanOf(const Pieces& pieces, std::uint32_t width, std::uint32_t height,
     for (std::uint32_t plane = 0; !fromRows && plane < pieces.planes; ++plane)
         for (std::uint32_t row = 0; row < plan.down; ++row)
             for (std::uint32_t column = 0; column < plan.across; ++column)
-                plan.pieceBytes += pieces.bytes[(std::size_t{plane} * pieces.down + row) * pieces.across + column];
+                plan.pieceBytes +=
+                    pieces.bytes[(std::size_t{plane} * pieces.down + row) * pieces.across + column];
     return plan;
 }
 
@@ -386,8 +391,9 @@ FilePart CutTiffTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes)
         return {FilePart::Outcome::TooLarge, {}};
     const std::uint64_t pixelBits = PixelBits(directory, *pieces);
     const std::optional<PartPieces> kept =
-        fromRows ? UncompressedRows(file, *pieces, plan, pixelBits, (std::uint64_t{width} * pixelBits + 7) / 8)
-                 : WholePieces(file, *pieces, plan);
+        fromRows
+            ? UncompressedRows(file, *pieces, plan, pixelBits, (std::uint64_t{width} * pixelBits + 7) / 8)
+            : WholePieces(file, *pieces, plan);
     if (!kept)
         return {};
     return {FilePart::Outcome::Cut, PartFile(order, directory, *pieces, *kept)};

@@ -1,6 +1,6 @@
-// Reading only the part of a picture that the logo keeps: PNG, BMP, GIF and TIFF rows cut from the file,
-// a clip rectangle where the decoder takes one, else the whole picture under a raised allocation
-// limit.
+// Reading only the part of a picture that the logo keeps: PNG, BMP, GIF and TIFF rows cut from the
+// file, a WebP corner through its decoder's cropping, a clip rectangle where the decoder takes one,
+// else the whole picture under a raised allocation limit.
 #include "logo/TopLeftRead.h"
 
 #include "logo/BmpRows.h"
@@ -8,6 +8,7 @@
 #include "logo/JpegScans.h"
 #include "logo/PngRows.h"
 #include "logo/TiffRows.h"
+#include "logo/WebpTopLeft.h"
 
 #include <QBuffer>
 #include <array>
@@ -97,6 +98,16 @@ std::optional<TopLeftRead> ReadCutPart(const PictureSource& source, QSize size, 
     return TopLeftRead{picture.size() == part ? picture : picture.copy(TopLeft(part)), std::nullopt};
 }
 
+std::optional<TopLeftRead> ReadWebpCorner(const PictureSource& source, QSize part) {
+    const std::unique_ptr<QIODevice> file = source.Open();
+    if (!file)
+        return std::nullopt;
+    std::optional<QImage> corner = DecodeWebpTopLeft(file->readAll(), part);
+    if (!corner)
+        return std::nullopt;
+    return TopLeftRead{std::move(*corner), std::nullopt};
+}
+
 TopLeftRead ReadClipped(QImageReader& reader, const PictureSource& source, QSize size, QSize part) {
     std::uint64_t bytes = DecodedBytes(part, reader.imageFormat());
     if (reader.format() == "jpeg")
@@ -136,6 +147,9 @@ TopLeftRead ReadTopLeft(QImageReader& reader, const PictureSource& source, QSize
         if (reader.format() == format.format)
             if (std::optional<TopLeftRead> cut = ReadCutPart(source, size, part, format))
                 return *cut;
+    if (reader.format() == "webp")
+        if (std::optional<TopLeftRead> corner = ReadWebpCorner(source, part))
+            return *corner;
     if (reader.supportsOption(QImageIOHandler::ClipRect))
         return ReadClipped(reader, source, size, part);
     return ReadWholeThenCut(reader, size, part);

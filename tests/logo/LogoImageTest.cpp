@@ -9,6 +9,7 @@
 #include "logo/TopLeftRead.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -972,3 +973,48 @@ TEST(LogoTiffRows, ReadsOnlyTheStripsTheLogoKeeps) {
         EXPECT_EQ(cut.size(), Keep);
     }
 }
+
+// A WebP picture is decoded by its own decoder as far as a corner a little larger than the part:
+// the part must be exactly what the whole decode, cut, gives.
+struct WebpCase {
+    const char* name;
+    QImage::Format format;
+    int quality; // 100: lossless
+    QSize size;
+    bool profile;
+};
+
+class LogoWebpPart : public LogoFiles, public testing::WithParamInterface<WebpCase> {};
+
+TEST_P(LogoWebpPart, GivesThePixelsOfTheWholeDecode) {
+    const WebpCase& c = GetParam();
+    QImage picture = test::SamplePicture(c.size.width(), c.size.height(), c.format);
+    if (c.profile)
+        picture.setColorSpace(QColorSpace::SRgb);
+    const QString path = folder.filePath(QStringLiteral("picture.webp"));
+    QImageWriter writer(path, "webp");
+    writer.setQuality(c.quality);
+    ASSERT_TRUE(writer.write(picture));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->format(), expected.format());
+    EXPECT_EQ(part->size(), expected.size());
+    EXPECT_TRUE(*part == expected);
+    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+    ExpectSameFromMemory(path, Keep, *part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoWebpPart,
+    testing::Values(WebpCase{"Lossy", QImage::Format_RGB32, 75, {499, 301}, false},
+                    WebpCase{"LossyWithAlpha", QImage::Format_ARGB32, 60, {499, 301}, false},
+                    WebpCase{"Lossless", QImage::Format_RGB32, 100, {499, 301}, false},
+                    WebpCase{"LosslessWithAlpha", QImage::Format_ARGB32, 100, {450, 500}, false},
+                    // The corner reaches the picture's edge.
+                    WebpCase{"LossyJustLarger", QImage::Format_RGB32, 80, {390, 245}, false},
+                    WebpCase{"LossyTall", QImage::Format_RGB32, 90, {300, 900}, false},
+                    // Decoded whole: the colour profile is the decoder's to apply.
+                    WebpCase{"LossyWithAProfile", QImage::Format_RGB32, 75, {499, 301}, true}),
+    [](const testing::TestParamInfo<WebpCase>& row) { return std::string(row.param.name); });
