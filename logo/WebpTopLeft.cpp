@@ -21,8 +21,7 @@ constexpr std::uint8_t ProfileFlag = 0x20;
 constexpr WEBP_CSP_MODE PixelOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? MODE_BGRA : MODE_ARGB;
 
 bool HasProfile(const QByteArray& file) {
-    return file.size() > static_cast<qsizetype>(ExtendedFlagsAt) &&
-           file.mid(ChunkHeaderBytes, 4) == "VP8X" &&
+    return file.size() > static_cast<qsizetype>(ExtendedFlagsAt) && file.mid(ChunkHeaderBytes, 4) == "VP8X" &&
            (static_cast<std::uint8_t>(file[static_cast<qsizetype>(ExtendedFlagsAt)]) & ProfileFlag) != 0;
 }
 
@@ -33,8 +32,8 @@ std::optional<QImage> DecodeWebpTopLeft(const QByteArray& file, QSize part) {
     const auto size = static_cast<std::size_t>(file.size());
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(bytes, size, &config.input) != VP8_STATUS_OK ||
-        config.input.has_animation || HasProfile(file) || part.isEmpty() || part.width() > config.input.width ||
-        part.height() > config.input.height)
+        config.input.has_animation || HasProfile(file) || part.isEmpty() ||
+        part.width() > config.input.width || part.height() > config.input.height)
         return std::nullopt;
     const QSize corner(std::min(config.input.width, part.width() + MarginPixels),
                        std::min(config.input.height, part.height() + MarginPixels));
