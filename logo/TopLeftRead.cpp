@@ -5,6 +5,7 @@
 
 #include "logo/BmpRows.h"
 #include "logo/GifRows.h"
+#include "logo/JpegProgressive.h"
 #include "logo/JpegScans.h"
 #include "logo/PngRows.h"
 #include "logo/TiffRows.h"
@@ -68,12 +69,19 @@ FilePart CutPng(QIODevice& file, QSize part) {
 FilePart CutTiff(QIODevice& file, QSize part) {
     return CutTiffTopLeft(file, part, ReadCeilingBytes);
 }
+// A JPEG of one scan is decoded as far as the part's rows by the decoder itself (a clip rectangle).
+FilePart CutProgressiveJpeg(QIODevice& file, QSize part) {
+    return CutProgressiveJpegTopLeft(file, part, ReadCeilingBytes);
+}
 struct CutFormat {
     const char* format;
     PartCutter cut;
 };
-constexpr std::array<CutFormat, 4> CutFormats{
-    {{"png", CutPng}, {"bmp", CutBmpTopLeft}, {"gif", CutGifTopLeft}, {"tiff", CutTiff}}};
+constexpr std::array<CutFormat, 5> CutFormats{{{"png", CutPng},
+                                               {"bmp", CutBmpTopLeft},
+                                               {"gif", CutGifTopLeft},
+                                               {"tiff", CutTiff},
+                                               {"jpeg", CutProgressiveJpeg}}};
 
 // The part cut from the file, as a small file of the same format, decoded by the format's
 // decoder; nothing when the file is not one the cut takes, or the decoder did not take the part

@@ -1,12 +1,14 @@
 // The readers that cut the part a logo keeps out of a picture file without decoding the rest:
-// BMP rows and runs, GIF codes, TIFF strips and tiles, PNG rows and passes, and the WebP corner.
-// Byte 0 picks the reader and the part (up to 96 by 64 pixels, down to 3 by 2); the rest is the
-// file. A part that is cut must be a file of the same kind that Qt's decoder reads as a picture
-// no larger than the part's pieces (whole strips and tiles of the file's width at most), and a
-// corner the size of the part: the readers' output goes to the decoder as it stands.
+// BMP rows and runs, GIF codes, TIFF strips and tiles, PNG rows and passes, the blocks of a
+// progressive JPEG, and the WebP corner. Byte 0 picks the reader (its low 3 bits) and the part (the
+// rest: up to 96 by 64 pixels, down to 3 by 2); the rest of the input is the file. A part that is cut must be
+// a file of the same kind that Qt's decoder reads as a picture no larger than the part's pieces (whole strips
+// and tiles of the file's width at most), and a corner the size of the part: the readers' output goes to the
+// decoder as it stands.
 #include "QuietQt.h"
 #include "logo/BmpRows.h"
 #include "logo/GifRows.h"
+#include "logo/JpegProgressive.h"
 #include "logo/PngRows.h"
 #include "logo/TiffRows.h"
 #include "logo/WebpTopLeft.h"
@@ -23,11 +25,12 @@ namespace {
 // no more than one that claims a small one.
 constexpr std::uint64_t CeilingBytes = std::uint64_t{1} << 22;
 
-enum class Reader { Bmp, Gif, Tiff, Png, Webp };
-constexpr int Readers = 5;
+enum class Reader { Bmp, Gif, Tiff, Png, Jpeg, Webp };
+constexpr int Readers = 6;
+constexpr int ReaderBits = 8;
 
 QSize PartOf(std::uint8_t first) {
-    const int step = (first / Readers) % 31;
+    const int step = (first / ReaderBits) % 31;
     return {96 - 3 * step, 64 - 2 * step};
 }
 
@@ -41,6 +44,8 @@ quillset::FilePart Cut(Reader reader, QIODevice& file, QSize part) {
         return quillset::CutTiffTopLeft(file, part, CeilingBytes);
     case Reader::Png:
         return quillset::CutPngTopLeft(file, part, CeilingBytes);
+    case Reader::Jpeg:
+        return quillset::CutProgressiveJpegTopLeft(file, part, CeilingBytes);
     case Reader::Webp:
         break;
     }
@@ -48,7 +53,7 @@ quillset::FilePart Cut(Reader reader, QIODevice& file, QSize part) {
 }
 
 const char* FormatOf(Reader reader) {
-    static constexpr const char* Formats[] = {"bmp", "gif", "tiff", "png", "webp"};
+    static constexpr const char* Formats[] = {"bmp", "gif", "tiff", "png", "jpeg", "webp"};
     return Formats[static_cast<int>(reader)];
 }
 
@@ -59,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     quillset::fuzz::DropQtMessages();
     static const bool limited = (QImageReader::setAllocationLimit(8), true);
-    const auto reader = static_cast<Reader>(data[0] % Readers);
+    const auto reader = static_cast<Reader>((data[0] % ReaderBits) % Readers);
     const QSize part = PartOf(data[0]);
     QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     if (!limited)

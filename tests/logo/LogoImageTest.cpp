@@ -4,6 +4,8 @@
 #include "logo/BmpRows.h"
 #include "logo/GifRows.h"
 #include "logo/GreyDither.h"
+#include "logo/JpegProgressive.h"
+#include "logo/TestJpeg.h"
 #include "logo/TestPictures.h"
 #include "logo/TiffRows.h"
 #include "logo/TopLeftRead.h"
@@ -1018,3 +1020,107 @@ INSTANTIATE_TEST_SUITE_P(
                     // Decoded whole: the colour profile is the decoder's to apply.
                     WebpCase{"LossyWithAProfile", QImage::Format_RGB32, 75, {499, 301}, true}),
     [](const testing::TestParamInfo<WebpCase>& row) { return std::string(row.param.name); });
+
+// A progressive JPEG is read through every scan, but only the part's blocks keep their
+// coefficients: the part, coded again in one scan, must be exactly what the whole decode, cut,
+// gives, whatever the sampling, the restarts, the tables and the scans.
+struct ProgressiveCase {
+    const char* name;
+    test::JpegLayout layout;
+    bool cut; // false: decoded whole, as the reader does not take the file
+};
+
+namespace {
+
+ProgressiveCase Progressive(const char* name, const std::function<void(test::JpegLayout&)>& adjust = {},
+                            bool cut = true) {
+    test::JpegLayout layout(499, 301);
+    if (adjust)
+        adjust(layout);
+    return {name, layout, cut};
+}
+
+} // namespace
+
+class LogoProgressivePart : public LogoFiles, public testing::WithParamInterface<ProgressiveCase> {};
+
+TEST_P(LogoProgressivePart, GivesThePixelsOfTheWholeDecode) {
+    const QByteArray bytes = test::JpegFile(GetParam().layout);
+    const QString path = WriteBytes(QStringLiteral("picture.jpg"), bytes);
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(CutProgressiveJpegTopLeft(file, Keep, ReadCeilingBytes).outcome == FilePart::Outcome::Cut,
+              GetParam().cut);
+    const QImage expected = WholeDecodeCut(path, Keep);
+    ASSERT_FALSE(expected.isNull());
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->format(), expected.format());
+    EXPECT_EQ(part->size(), Keep);
+    EXPECT_TRUE(*part == expected);
+    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+    ExpectSameFromMemory(path, Keep, *part);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoProgressivePart,
+    testing::Values(
+        Progressive("Colour420"),
+        Progressive("Colour444",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {1, 1};
+                    }),
+        Progressive("Colour422",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {2, 1};
+                    }),
+        Progressive("Colour411",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {4, 1};
+                    }),
+        Progressive("Colour440",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {1, 2};
+                    }),
+        Progressive("Grey",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.components = 1;
+                        jpeg.sampling = {1, 1};
+                    }),
+        // One component of 2 by 2: a scan of it alone goes block by block all the same.
+        Progressive("GreyTwoByTwo", [](test::JpegLayout& jpeg) { jpeg.components = 1; }),
+        Progressive("Cmyk",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.components = 4;
+                        jpeg.sampling = {1, 1};
+                    }),
+        Progressive("Restarts", [](test::JpegLayout& jpeg) { jpeg.restartBlocks = 7; }),
+        Progressive("RestartsEveryBlock",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.restartBlocks = 1;
+                        jpeg.sampling = {1, 1};
+                    }),
+        Progressive("OptimisedTables",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.optimised = true;
+                        jpeg.quality = 92;
+                    }),
+        Progressive("LowQuality", [](test::JpegLayout& jpeg) { jpeg.quality = 20; }),
+        Progressive("BandsOnly",
+                    [](test::JpegLayout& jpeg) { jpeg.script = test::JpegLayout::Script::BandsOnly; }),
+        // Decoded whole: the decoder smooths the blocks of a file that leaves bits out.
+        Progressive(
+            "LastBitsLeft",
+            [](test::JpegLayout& jpeg) { jpeg.script = test::JpegLayout::Script::LastBitsLeft; }, false),
+        // Decoded as far as the part's rows by Qt's decoder.
+        Progressive(
+            "OneScan", [](test::JpegLayout& jpeg) { jpeg.script = test::JpegLayout::Script::OneScan; },
+            false),
+        // Just larger than the part: the blocks kept reach the picture's edge.
+        Progressive("JustLarger",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.width = 390;
+                        jpeg.height = 245;
+                    })),
+    [](const testing::TestParamInfo<ProgressiveCase>& row) { return std::string(row.param.name); });
