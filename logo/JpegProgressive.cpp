@@ -81,7 +81,8 @@ public:
     std::uint16_t Fast(int bits) const { return fast_[static_cast<std::size_t>(bits)]; }
     // The symbol of a code of this length, none when no code of the length has the value.
     std::optional<int> Symbol(int length, int code) const {
-        if (code > lastCode_[static_cast<std::size_t>(length)] || lastCode_[static_cast<std::size_t>(length)] < 0 ||
+        if (code > lastCode_[static_cast<std::size_t>(length)] ||
+            lastCode_[static_cast<std::size_t>(length)] < 0 ||
             code < firstCode_[static_cast<std::size_t>(length)])
             return std::nullopt;
         return symbols_[static_cast<std::size_t>(firstSymbol_[static_cast<std::size_t>(length)] + code -
@@ -199,7 +200,7 @@ struct Component {
     int id = 0;
     int horizontal = 1;
     int vertical = 1;
-    int table = 0; // quantisation
+    int table = 0;        // quantisation
     int blocksAcross = 0; // whole MCUs
     int blocksDown = 0;
     int sentAcross = 0; // the blocks a scan of this component alone sends
@@ -207,7 +208,7 @@ struct Component {
     int keptAcross = 0;
     int keptDown = 0;
     std::vector<Block> kept;
-    std::vector<std::uint64_t> nonzero; // bit k: coefficient k is not zero; every block's
+    std::vector<std::uint64_t> nonzero;       // bit k: coefficient k is not zero; every block's
     std::array<int, Coefficients> bitsLeft{}; // of each coefficient, the lowest bit sent so far; -1: none
     int dc = 0;
 
@@ -267,14 +268,18 @@ std::optional<Frame> ParseFrame(const QByteArray& segment, QSize part, std::uint
     }
     frame.mcusAcross = Divided(frame.width, BlockSide * frame.maxHorizontal);
     frame.mcusDown = Divided(frame.height, BlockSide * frame.maxVertical);
-    frame.keptMcusAcross = std::min(frame.mcusAcross, Divided(part.width(), BlockSide * frame.maxHorizontal) + MarginMcus);
-    frame.keptMcusDown = std::min(frame.mcusDown, Divided(part.height(), BlockSide * frame.maxVertical) + MarginMcus);
+    frame.keptMcusAcross =
+        std::min(frame.mcusAcross, Divided(part.width(), BlockSide * frame.maxHorizontal) + MarginMcus);
+    frame.keptMcusDown =
+        std::min(frame.mcusDown, Divided(part.height(), BlockSide * frame.maxVertical) + MarginMcus);
     std::uint64_t keptBytes = 0;
     for (Component& component : frame.components) {
         component.blocksAcross = frame.mcusAcross * component.horizontal;
         component.blocksDown = frame.mcusDown * component.vertical;
-        component.sentAcross = Divided(Divided(frame.width * component.horizontal, frame.maxHorizontal), BlockSide);
-        component.sentDown = Divided(Divided(frame.height * component.vertical, frame.maxVertical), BlockSide);
+        component.sentAcross =
+            Divided(Divided(frame.width * component.horizontal, frame.maxHorizontal), BlockSide);
+        component.sentDown =
+            Divided(Divided(frame.height * component.vertical, frame.maxVertical), BlockSide);
         component.keptAcross = frame.keptMcusAcross * component.horizontal;
         component.keptDown = frame.keptMcusDown * component.vertical;
         component.bitsLeft.fill(-1);
@@ -467,7 +472,8 @@ private:
 
     // The correction bits of the coefficients not zero from k to the band's end.
     void CorrectFrom(Block* kept, std::uint64_t nonzero, int k, int end, int plus, int minus) {
-        std::uint64_t left = k > end ? 0 : nonzero & (~std::uint64_t{0} << k) & (~std::uint64_t{0} >> (63 - end));
+        std::uint64_t left =
+            k > end ? 0 : nonzero & (~std::uint64_t{0} << k) & (~std::uint64_t{0} >> (63 - end));
         while (left != 0) {
             Correct(kept, std::countr_zero(left), plus, minus);
             left &= left - 1;
@@ -522,7 +528,8 @@ std::optional<QByteArray> ReadSegment(ByteReader& file) {
 QByteArray Segment(std::uint8_t marker, const QByteArray& payload) {
     QByteArray segment;
     segment.append(static_cast<char>(MarkerStart)).append(static_cast<char>(marker));
-    segment.append(static_cast<char>((payload.size() + 2) >> 8)).append(static_cast<char>((payload.size() + 2) & 0xFF));
+    segment.append(static_cast<char>((payload.size() + 2) >> 8))
+        .append(static_cast<char>((payload.size() + 2) & 0xFF));
     return segment.append(payload);
 }
 
@@ -544,7 +551,8 @@ bool DefineTables(const QByteArray& segment, Picture& picture) {
             return false;
         std::vector<std::uint8_t> symbols(bytes + at, bytes + at + total);
         at += total;
-        if (!(kind == 0 ? picture.dc : picture.ac)[static_cast<std::size_t>(id)].Define(counts, std::move(symbols)))
+        if (!(kind == 0 ? picture.dc : picture.ac)[static_cast<std::size_t>(id)].Define(counts,
+                                                                                        std::move(symbols)))
             return false;
     }
     return true;
@@ -646,7 +654,8 @@ bool ReadPicture(ByteReader& file, QSize part, std::uint64_t ceilingBytes, Pictu
 // Every coefficient of every component got its last bit: the decoder shows the blocks as they are.
 bool Complete(const Frame& frame) {
     return std::all_of(frame.components.begin(), frame.components.end(), [](const Component& component) {
-        return std::all_of(component.bitsLeft.begin(), component.bitsLeft.end(), [](int left) { return left == 0; });
+        return std::all_of(component.bitsLeft.begin(), component.bitsLeft.end(),
+                           [](int left) { return left == 0; });
     });
 }
 
@@ -798,7 +807,7 @@ std::optional<QByteArray> PartJpeg(const Picture& picture) {
                     for (int v = 0; v < components[i].vertical; ++v)
                         for (int h = 0; h < components[i].horizontal; ++h)
                             if (!coder.Code(components[i].KeptBlock(mcuRow * components[i].vertical + v,
-                                                                     mcuColumn * components[i].horizontal + h),
+                                                                    mcuColumn * components[i].horizontal + h),
                                             dc[i]))
                                 return std::nullopt;
     }

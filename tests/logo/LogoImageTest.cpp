@@ -548,8 +548,9 @@ QByteArray RunLengthBmp(int width, int height, int run, const std::function<int(
 
 } // namespace
 
-// 12000 x 12000 at one byte a pixel is 144 MB, past the 128 MB that the decoder refuses by itself.
-TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
+// 12000 x 12000 at one byte a pixel is 144 MB, past the 128 MB that the decoder refuses by itself:
+// the runs are played from the file's start, and only the part's pixels are held.
+TEST_F(LogoFiles, RunLengthBmpLargerThanTheDecodersOwnLimit) {
     const auto index = [](int x, int y) { return (x / 200 + y / 8) % 256; };
     const QString path = WriteBytes(QStringLiteral("large.bmp"), RunLengthBmp(12000, 12000, 200, index));
     const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
@@ -560,6 +561,22 @@ TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
             ASSERT_EQ(part->pixel(x, y), qRgb(index(x, y), 255 - index(x, y), (index(x, y) * 7) & 0xFF))
                 << x << ", " << y;
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}
+
+// A picture decoded whole, past the decoder's own limit (lowered here to 1 MB): the limit is raised
+// for that one picture, as far as it needs, and put back after it.
+TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
+    const int saved = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    const QString path =
+        Write(QStringLiteral("large.ppm"), test::SamplePicture(1000, 600, QImage::Format_RGB32), "PPM");
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    EXPECT_EQ(QImageReader::allocationLimit(), 1);
+    QImageReader::setAllocationLimit(saved);
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->size(), Keep);
+    for (const auto& [x, y] : {std::pair{0, 0}, {383, 0}, {100, 200}, {383, 239}})
+        EXPECT_EQ(part->pixel(x, y), test::SampleColour(x, y)) << x << ", " << y;
 }
 
 namespace {

@@ -68,7 +68,9 @@ QByteArray JpegFile(const JpegLayout& layout) {
     info.image_width = static_cast<JDIMENSION>(layout.width);
     info.image_height = static_cast<JDIMENSION>(layout.height);
     info.input_components = layout.components;
-    info.in_color_space = layout.components == 1 ? JCS_GRAYSCALE : layout.components == 3 ? JCS_RGB : JCS_CMYK;
+    info.in_color_space = layout.components == 1   ? JCS_GRAYSCALE
+                          : layout.components == 3 ? JCS_RGB
+                                                   : JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, layout.quality, TRUE);
     info.comp_info[0].h_samp_factor = layout.sampling[0];
@@ -89,8 +91,8 @@ QByteArray JpegFile(const JpegLayout& layout) {
             const QRgb colour = SampleColour(x, y);
             const int samples[4] = {qRed(colour), qGreen(colour), qBlue(colour), (x * 3 + y) & 0xFF};
             for (int c = 0; c < layout.components; ++c)
-                row[static_cast<std::size_t>(x * layout.components + c)] =
-                    static_cast<JSAMPLE>(layout.components == 1 ? (samples[0] + samples[1] + samples[2]) / 3 : samples[c]);
+                row[static_cast<std::size_t>(x * layout.components + c)] = static_cast<JSAMPLE>(
+                    layout.components == 1 ? (samples[0] + samples[1] + samples[2]) / 3 : samples[c]);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);

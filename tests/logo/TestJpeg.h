@@ -18,11 +18,11 @@ struct JpegLayout {
     };
     int width;
     int height;
-    int components = 3;                 // 1 grey, 3 colour, 4 CMYK
-    std::array<int, 2> sampling{2, 2};  // the first component's, across and down; the others 1 by 1
+    int components = 3;                // 1 grey, 3 colour, 4 CMYK
+    std::array<int, 2> sampling{2, 2}; // the first component's, across and down; the others 1 by 1
     Script script = Script::Simple;
-    int restartBlocks = 0;              // a restart after every so many MCUs
-    bool optimised = false;             // Huffman tables made for the picture
+    int restartBlocks = 0;  // a restart after every so many MCUs
+    bool optimised = false; // Huffman tables made for the picture
     int quality = 75;
 };
 
