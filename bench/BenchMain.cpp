@@ -183,7 +183,7 @@ void PrintLogoWithTrafficView(Goals& goals) {
 
 void PrintConversionRow(const ConversionRow& row, Goals& goals) {
     const Spread& ours = row.ours.wallMs;
-    std::printf("| %s | %.1f | ", qPrintable(row.picture), static_cast<double>(row.fileBytes) / 1e6);
+    std::printf("| %s | %.2f | ", qPrintable(row.picture), static_cast<double>(row.fileBytes) / 1e6);
     if (!row.problem.isEmpty()) {
         goals.conversionTime = goals.conversionMemory = goals.conversionAhead = false;
         std::printf("%s | | | | | | | | | |\n", qPrintable(row.problem));
