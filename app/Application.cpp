@@ -11,6 +11,15 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The application name only: a display name would be appended to the window's fixed caption.
     setApplicationName(QStringLiteral("Quillset"));
     setApplicationVersion(QStringLiteral(QUILLSET_VERSION));
+    setWindowIcon(ProgramIcon());
+    setDesktopFileName(QStringLiteral("com.tarvic.Quillset"));
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quillset-%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 namespace quillset {
 
@@ -11,6 +12,9 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The program's icon, in every size the packages install.
+QIcon ProgramIcon();
 
 // Shows the message of an exception that ended the program's work.
 void ShowUnhandledException(const QString& message);

@@ -1,12 +1,23 @@
 #include "app/Controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quillset {
@@ -32,6 +43,44 @@ void SetItemEnabled(QListWidget& list, int row, bool enabled) {
 
 void SelectItem(QComboBox& list, int index) {
     list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
+}
+
+void SetItemNotRead(QListWidget& list, int row) {
+    if (QListWidgetItem* item = list.item(row)) {
+        const QSignalBlocker quiet(list);
+        item->setCheckState(Qt::PartiallyChecked);
+    }
+}
+
+bool ItemNotRead(const QListWidget& list, int row) {
+    const QListWidgetItem* item = list.item(row);
+    return item && item->checkState() == Qt::PartiallyChecked;
+}
+
+namespace {
+const char* const ReadMinimum = "readMinimum";
+}
+
+void ShowNotRead(QSpinBox& field) {
+    if (!NumberNotRead(field)) {
+        field.setProperty(ReadMinimum, field.minimum());
+        field.setMinimum(field.minimum() - 1);
+    }
+    field.setSpecialValueText(QCoreApplication::translate("quillset::TMainF", "(not read)"));
+    field.setValue(field.minimum());
+}
+
+void ShowNumber(QSpinBox& field, int value) {
+    if (NumberNotRead(field)) {
+        field.setSpecialValueText(QString());
+        field.setMinimum(field.property(ReadMinimum).toInt());
+        field.setProperty(ReadMinimum, QVariant());
+    }
+    field.setValue(value);
+}
+
+bool NumberNotRead(const QSpinBox& field) {
+    return field.property(ReadMinimum).isValid();
 }
 
 void TCheckListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
@@ -117,6 +166,120 @@ QSize TLineEdit::minimumSizeHint() const {
 TAddressEdit::TAddressEdit(QWidget* parent) : TLineEdit(parent) {
     setValidator(new TAddressValidator(this));
     setFittedText(WidestAddress);
+}
+
+QSize TStatusLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QString TStatusLabel::Shown() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+bool TStatusLabel::Elided() const {
+    return Shown() != text();
+}
+
+void TStatusLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                          Shown(), foregroundRole());
+}
+
+bool TStatusLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && Elided()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+namespace {
+
+// Where a caption's mnemonic stands, kept with its tab.
+class TPageTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void initStyleOption(QStyleOptionTab* option, int index) const override {
+        QTabBar::initStyleOption(option, index);
+        option->text = MarkedCaption(index);
+    }
+
+public:
+    QString MarkedCaption(int index) const {
+        QString caption = tabText(index);
+        bool known = false;
+        const int position = tabData(index).toInt(&known);
+        if (known && position >= 0 && position < caption.size())
+            caption.insert(position, QLatin1Char('&'));
+        return caption;
+    }
+};
+
+} // namespace
+
+TPageTabs::TPageTabs(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new TPageTabBar(this));
+    qApp->installEventFilter(this);
+}
+
+void TPageTabs::SetMnemonic(QWidget* page, int position) {
+    tabBar()->setTabData(indexOf(page), position);
+}
+
+QString TPageTabs::CaptionWithMnemonic(int index) const {
+    return static_cast<const TPageTabBar*>(tabBar())->MarkedCaption(index);
+}
+
+bool TPageTabs::TurnToMnemonic(QChar letter) {
+    for (int index = 0; index < count(); ++index) {
+        const QKeySequence key = QKeySequence::mnemonic(CaptionWithMnemonic(index));
+        if (!key.isEmpty() && key[0].key() == QChar(letter).toUpper().unicode() && isTabVisible(index) &&
+            isTabEnabled(index)) {
+            setCurrentIndex(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Alt and a letter that no shortcut took (a control's own letter is taken first) reach here as a
+// key press, before the control with the focus could make it a search or a character.
+bool TPageTabs::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!widget || widget->window() != window() || key->modifiers() != Qt::AltModifier ||
+        key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+        return false;
+    return TurnToMnemonic(QChar(key->key()));
+}
+
+namespace {
+
+double Luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+} // namespace
+
+double Contrast(const QColor& first, const QColor& second) {
+    const double a = Luminance(first);
+    const double b = Luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableOn(const QColor& background) {
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    return Contrast(background, white) >= Contrast(background, black) ? white : black;
 }
 
 void PaintWholeFrame(QAbstractScrollArea& area) {

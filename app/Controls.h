@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QValidator>
 
 class QAbstractScrollArea;
 class QComboBox;
+class QSpinBox;
 
 namespace quillset {
 
@@ -21,6 +24,18 @@ void SetItemEnabled(QListWidget& list, int row, bool enabled);
 
 // Selects an item, or none for an index outside the list.
 void SelectItem(QComboBox& list, int index);
+
+// A check list row whose value was asked of the printer and did not come: neither checked nor
+// unchecked, so it is not read as either.
+void SetItemNotRead(QListWidget& list, int row);
+bool ItemNotRead(const QListWidget& list, int row);
+
+// A number asked of the printer that did not come shows "(not read)" and is one below the
+// field's range, where no write can take it for a value; a value shown again gives the field its
+// range back.
+void ShowNotRead(QSpinBox& field);
+void ShowNumber(QSpinBox& field, int value);
+bool NumberNotRead(const QSpinBox& field);
 
 // Draws the items that the operator cannot toggle as disabled.
 class TCheckListDelegate : public QStyledItemDelegate {
@@ -70,6 +85,48 @@ class TAddressEdit : public TLineEdit {
 public:
     explicit TAddressEdit(QWidget* parent = nullptr);
 };
+
+// The status line: the whole message when it fits, else as much as fits and an ellipsis, the
+// whole of it then in the tip unless a tip of its own tells more. It never widens the window.
+class TStatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override;
+    // Whether the text is cut to fit.
+    bool Elided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QString Shown() const;
+};
+
+// The window's pages. Each caption may have a mnemonic: Alt and its letter turn to the page, unless
+// a control of the page in front has the same letter, which then wins (the operator sees its
+// letter underlined where he works). The captions keep their own text: the letter is drawn
+// underlined, not written into the caption.
+class TPageTabs : public QTabWidget {
+public:
+    explicit TPageTabs(QWidget* parent = nullptr);
+
+    // The caption's letter at this position of the caption.
+    void SetMnemonic(QWidget* page, int position);
+    // The shown page whose caption has the letter in front; false when none has.
+    bool TurnToMnemonic(QChar letter);
+    // The caption as drawn, its mnemonic marked with "&".
+    QString CaptionWithMnemonic(int index) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Black or white, whichever reads better on the colour: 4.5:1 or more on any colour.
+QColor ReadableOn(const QColor& background);
+// The contrast of two colours as the accessibility guidelines measure it, 1 to 21.
+double Contrast(const QColor& first, const QColor& second);
 
 // Draws a scroll area's frame and base itself. At a fractional scale (125 %, 150 %) the style's
 // one-pixel pen falls half outside the area, and the viewport, rounded out to whole device

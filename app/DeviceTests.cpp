@@ -94,7 +94,8 @@ QString Wide(std::string_view text) {
 }
 
 // While the reader waits for a card the operator can give up, with the dialog's button or Esc.
-// The dialog is modal, so the rest of the program takes no input meanwhile.
+// The window takes no input meanwhile (app/InputBlocker.h); the dialog is not modal, so that the
+// window manager's close still reaches the window.
 class SwipeWait {
 public:
     SwipeWait(QWidget* window, int seconds)
@@ -102,7 +103,7 @@ public:
                   window) {
         dialog_.setObjectName(QStringLiteral("SwipeWait"));
         dialog_.setWindowTitle(TMainF::tr("Magnetic Card"));
-        dialog_.setWindowModality(Qt::ApplicationModal);
+        dialog_.setWindowModality(Qt::NonModal);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
         dialog_.setMinimumDuration(0);

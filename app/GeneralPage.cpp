@@ -12,6 +12,7 @@
 #include "driver/SettingsBlocks.h"
 #include "ui_Mainform.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -65,31 +66,45 @@ void Apply(QComboBox& list, const std::optional<int>& index) {
         SelectItem(list, *index);
 }
 
-// Rows of a register that was not read keep their checks.
+// Asked of the printer and not answered.
+template <class T> bool NotRead(const Reading<T>& reading) {
+    return reading.Asked() && !reading.value;
+}
+
+bool RegisterNotRead(const PrinterInformation& info, int number) {
+    const auto found = info.registers.find(number);
+    return found != info.registers.end() && NotRead(found->second);
+}
+
+// Rows of a register the firmware does not offer keep their checks; those of a register asked and
+// not answered are marked as not read.
 void ShowRegisterRows(QListWidget& list, std::span<const OptionRow> rows, const PrinterInformation& info) {
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        if (const std::optional<int> value = info.Register(rows[row].registerNumber))
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const int number = rows[row].registerNumber;
+        if (const std::optional<int> value = info.Register(number))
             SetItemChecked(list, static_cast<int>(row), ChecksRow(rows[row], *value));
+        else if (RegisterNotRead(info, number))
+            SetItemNotRead(list, static_cast<int>(row));
+    }
 }
 
 } // namespace
 
 void TMainF::GetSettingsClick() {
     ResetPagesBeforeReading();
+    // A printer of another family is refused before anything is read: what it would answer to
+    // this family's commands is no reading of it.
     const bool connected = WithPrinter(tr("Get Information"), [this](TDPrinter& printer, Outcome& outcome) {
         const PrinterInformation info = ReadPrinterInformation(printer, outcome);
-        lastSerial_ = info.serial.value.value_or(std::string());
+        lastSerial_ = info.serialAsSent;
         SetTabShown(m_ui->TabMisc, true);
         m_ui->PInfo->show();
         ShowFeatures();
         ShowClock(info);
         ShowReaderPages();
-        // A setup page of another family's printer would write its settings over this family's
-        // link; the status line says which family the printer is.
-        const bool ownFamily = printer.OtherFamilyModel() == nullptr;
-        if (ownFamily && printer.NameContainsAny(RT37SetupNames))
+        if (printer.NameContainsAny(RT37SetupNames))
             ShowRT37Settings(info);
-        if (ownFamily && printer.NameContainsAny(KvdSetupNames))
+        if (printer.NameContainsAny(KvdSetupNames))
             ShowKvdSetup();
         ShowBatteryAndName(info);
         ShowUniversalReader(info);
@@ -97,6 +112,7 @@ void TMainF::GetSettingsClick() {
         ShowBluetoothBlock(info);
         ShowWifiBlock(info);
         ShowLanBlock(info);
+        OfferSettingsWrites(info);
     });
     if (connected && printer_.HasFeature(Feature::SmartCardChannel))
         SetTabShown(m_ui->TabSmartCard, true);
@@ -187,19 +203,20 @@ void TMainF::DetectClick() {
 // printer's: greyed, and its tip says so, so that it does not read like the printer on the port.
 void TMainF::MarkWhatWasRead(bool current) {
     m_ui->PInfo->setEnabled(current);
-    m_ui->PInfo->setToolTip(current
-                                ? QString()
-                                : tr("Read from the last printer reached; this Get Information did not reach "
-                                     "the printer."));
+    m_ui->PInfo->setToolTip(
+        current ? QString() : tr("Read from the last printer read; this Get Information read nothing."));
 }
 
 void TMainF::ResetPagesBeforeReading() {
     m_ui->RT37Predefined->setCurrentIndex(-1);
     HideDeviceTabs();
-    for (QComboBox* list : {m_ui->KVD730Intensity, m_ui->KVD730PrintSpeed, m_ui->KVD730SerialSpeed,
-                            m_ui->KVD730Codepage, m_ui->RT37Intensity, m_ui->RT37SerialSpeed})
+    // The country too: a printer that does not tell its own must not be shown, and written, the
+    // last printer's.
+    for (QComboBox* list :
+         {m_ui->KVD730Intensity, m_ui->KVD730PrintSpeed, m_ui->KVD730SerialSpeed, m_ui->KVD730Codepage,
+          m_ui->KVD730Country, m_ui->RT37Intensity, m_ui->RT37SerialSpeed})
         list->setCurrentIndex(-1);
-    m_ui->KVD730AutoOffTime->setValue(KvdAutoOffAtReset);
+    ShowNumber(*m_ui->KVD730AutoOffTime, KvdAutoOffAtReset);
     m_ui->RT37Predefined->setCurrentIndex(0);
     for (QLineEdit* field : {m_ui->Track1, m_ui->Track2, m_ui->Track3, m_ui->ScanBarType, m_ui->ScanBarData,
                              m_ui->PrintBarData, m_ui->Reset, m_ui->MFInfo})
@@ -248,6 +265,8 @@ void TMainF::ShowRT37Registers(const PrinterInformation& info) {
     ShowRegisterRows(*m_ui->RT37Setup, RT37OptionRows, info);
     const bool scannerFirmware = printer_.FirmwareVersion() >= RT37ScannerFirmware;
     m_ui->RT37BarcodeType->setEnabled(scannerFirmware);
+    if (RegisterNotRead(info, RegisterBarcodeEngine))
+        m_ui->RT37BarcodeType->setCurrentIndex(-1);
     if (const std::optional<int> engine = info.Register(RegisterBarcodeEngine)) {
         const auto* known =
             std::find_if(BarcodeEngines.begin(), BarcodeEngines.end(),
@@ -256,6 +275,8 @@ void TMainF::ShowRT37Registers(const PrinterInformation& info) {
             m_ui->RT37BarcodeType->setCurrentIndex(static_cast<int>(known - BarcodeEngines.begin()));
     }
 
+    if (RegisterNotRead(info, RegisterProfile))
+        m_ui->RT37Predefined->setCurrentIndex(-1);
     if (const std::optional<int> profile = info.Register(RegisterProfile);
         profile && *profile < m_ui->RT37Predefined->count())
         m_ui->RT37Predefined->setCurrentIndex(*profile);
@@ -271,17 +292,18 @@ void TMainF::ShowRT37AutoOff(const PrinterInformation& info) {
         field->setPalette(palette);
     }
     if (!offered) {
-        m_ui->RT37AutoOffTime->setValue(RT37FixedAutoOffSeconds);
-        m_ui->RT37AutoOffUSB->setValue(RT37FixedUsbAutoOffSeconds);
+        ShowNumber(*m_ui->RT37AutoOffTime, RT37FixedAutoOffSeconds);
+        ShowNumber(*m_ui->RT37AutoOffUSB, RT37FixedUsbAutoOffSeconds);
         return;
     }
-    // Seconds the printer did not tell are not shown as 0: the field keeps what it had, and the
-    // status line says what was not read.
+    // Seconds the printer did not tell are not shown as 0, nor as the last printer's.
     const auto seconds = [&info](QSpinBox& field, int high, int low) {
         const std::optional<int> highByte = info.Register(high);
         const std::optional<int> lowByte = info.Register(low);
         if (highByte && lowByte)
-            field.setValue(*highByte * 256 + *lowByte);
+            ShowNumber(field, *highByte * 256 + *lowByte);
+        else if (RegisterNotRead(info, high) || RegisterNotRead(info, low))
+            ShowNotRead(field);
     };
     seconds(*m_ui->RT37AutoOffTime, RegisterAutoOffHigh, RegisterAutoOffLow);
     seconds(*m_ui->RT37AutoOffUSB, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow);
@@ -321,6 +343,8 @@ void TMainF::ShowUniversalReader(const PrinterInformation& info) {
 }
 
 void TMainF::ShowGeneralBlock(const PrinterInformation& info) {
+    if (NotRead(info.general))
+        ShowNotRead(*m_ui->KVD730AutoOffTime);
     if (!info.general.value)
         return;
     const GeneralBlockFields& general = *info.general.value;
@@ -328,7 +352,7 @@ void TMainF::ShowGeneralBlock(const PrinterInformation& info) {
     SelectItem(*m_ui->KVD730Codepage, general.codePage);
     SelectItem(*m_ui->KVD730Intensity, general.density);
     SelectItem(*m_ui->KVD730PrintSpeed, general.printSpeed);
-    m_ui->KVD730AutoOffTime->setValue(general.autoOffMinutes);
+    ShowNumber(*m_ui->KVD730AutoOffTime, general.autoOffMinutes);
 }
 
 void TMainF::ShowBluetoothBlock(const PrinterInformation& info) {
@@ -369,6 +393,31 @@ void TMainF::ShowLanBlock(const PrinterInformation& info) {
     Apply(*m_ui->KVD730LANGateway, lan.gateway);
     Apply(*m_ui->KVD730LANPort, lan.port);
     Apply(*m_ui->KVD730LANMAC, lan.mac);
+}
+
+// A page that shows a setting the printer did not answer for writes nothing until a complete
+// read: Set Settings would store what the field happens to hold, Save Settings keep it as the
+// printer's.
+void TMainF::OfferSettingsWrites(const PrinterInformation& info) {
+    const bool rt37Read = std::none_of(info.registers.begin(), info.registers.end(),
+                                       [](const auto& entry) { return NotRead(entry.second); });
+    OfferWrites({m_ui->RT37SetSettings, m_ui->RT37SaveSettings}, rt37Read);
+    OfferWrites({m_ui->KVD730SetSettings, m_ui->KVD730SaveSettings}, !NotRead(info.general));
+}
+
+void TMainF::OfferWrites(std::initializer_list<QAbstractButton*> buttons, bool everythingRead) {
+    const char* const OwnTip = "ownToolTip";
+    for (QAbstractButton* button : buttons) {
+        if (!button->property(OwnTip).isValid())
+            button->setProperty(OwnTip, button->toolTip());
+        const QString own = button->property(OwnTip).toString();
+        const QString notRead = tr("Not every setting of this page was read: Get Information again before "
+                                   "writing them.");
+        button->setEnabled(everythingRead);
+        button->setToolTip(everythingRead  ? own
+                           : own.isEmpty() ? notRead
+                                           : own + QLatin1Char('\n') + notRead);
+    }
 }
 
 void TMainF::UpdateRT37Items() {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QShortcut>
 #include <QWidget>
@@ -62,16 +63,26 @@ bool TInputBlocker::eventFilter(QObject* watched, QEvent* event) {
     return IsOperatorInput(event->type()) && InWindow(watched);
 }
 
-// A widget of the main window itself, or an action or shortcut that belongs to it; a dialog of
-// its own is a window of its own.
+// A widget of the main window or of a window it keeps beside it (the traffic view, the paper),
+// or an action or shortcut that belongs to one: a click there could open a dialog of its own in
+// the middle of the exchange. A dialog is a window of its own.
 bool TInputBlocker::InWindow(QObject* watched) const {
     if (auto* widget = qobject_cast<QWidget*>(watched))
-        return widget->window() == window_;
+        return Blocked(widget->window());
     if (qobject_cast<QAction*>(watched) || qobject_cast<QShortcut*>(watched)) {
         for (QObject* owner = watched->parent(); owner; owner = owner->parent())
             if (auto* widget = qobject_cast<QWidget*>(owner))
-                return widget->window() == window_;
+                return Blocked(widget->window());
     }
+    return false;
+}
+
+bool TInputBlocker::Blocked(const QWidget* window) const {
+    if (qobject_cast<const QDialog*>(window))
+        return false;
+    for (const QWidget* owner = window; owner; owner = owner->parentWidget())
+        if (owner == window_)
+            return true;
     return false;
 }
 

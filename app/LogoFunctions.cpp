@@ -2,6 +2,7 @@
 // as raster bands or stored in the printer; the stored logo printed in one of its four modes, or
 // erased.
 #include "app/Mainform.h"
+#include "app/Placement.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
 #include "ui_Mainform.h"
@@ -45,12 +46,46 @@ void PrintRasterBands(TDPrinter& printer, Outcome& outcome, const ConvertedLogo&
     }
 }
 
-// Printed once after storing, so that the operator sees what the printer now holds.
-void StoreAndPrintLogo(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
+// What the printer holds after a store the operator stopped: the driver has given it blank bytes
+// for the rest of the picture and, where the firmware can, erased it.
+QString HeldAfterCancel(const TDPrinter& printer, bool begun, std::size_t sent, std::size_t total) {
+    if (!begun)
+        return TMainF::tr("the printer keeps the logo it had");
+    const QString gone = TMainF::tr("%1 of %2 bytes of the picture had gone").arg(sent).arg(total);
+    if (printer.FirmwareVersion() >= LogoEraseFirmware)
+        return TMainF::tr("%1; the printer holds no logo now").arg(gone);
+    return TMainF::tr("%1; the printer holds them as its logo now, the rest blank").arg(gone);
+}
+
+// Printed once after storing, so that the operator sees what the printer now holds. A store that
+// was cancelled tells what the printer holds instead.
+std::optional<QString> StoreAndPrintLogo(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
+    outcome.Expect(2);
+    const TDPrinter::TransferWatch watch = outcome.Transfer();
+    bool begun = false;
+    bool stopped = false;
+    std::size_t sent = 0;
+    const TDPrinter::TransferWatch counted{[&](std::size_t done, std::size_t total) {
+                                               if (!stopped)
+                                                   sent = done;
+                                               if (watch.progress)
+                                                   watch.progress(done, total);
+                                           },
+                                           [&] {
+                                               stopped = stopped || (watch.cancelled && watch.cancelled());
+                                               return stopped;
+                                           },
+                                           watch.finishing};
     if (outcome.Command("the logo", [&] {
-            return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap(), outcome.Transfer());
-        }))
+            begun = true;
+            return printer.StoreLogo(logo.bytesPerRow, logo.rows, logo.Bitmap(), counted);
+        })) {
         outcome.Command("the logo print", [&] { return printer.PrintLogo(0); });
+        return std::nullopt;
+    }
+    if (!outcome.Cancelled())
+        return std::nullopt;
+    return HeldAfterCancel(printer, begun, sent, logo.Bitmap().size());
 }
 
 } // namespace
@@ -99,7 +134,7 @@ void TMainF::AddLogoControls() {
 }
 
 void TMainF::LogoBrowseClick() {
-    if (openDialog_->exec() != QDialog::Accepted || openDialog_->selectedFiles().isEmpty())
+    if (!RunFileDialog(*openDialog_))
         return;
     m_ui->LogoFile->setText(openDialog_->selectedFiles().constFirst());
     PreviewChosenLogo();
@@ -165,13 +200,16 @@ void TMainF::LogoPreviewClick() {
 }
 
 void TMainF::LogoLoadClick() {
-    WithPrinter(tr("Load Logo"), [this](TDPrinter& printer, Outcome& outcome) {
+    std::optional<QString> held;
+    WithPrinter(tr("Load Logo"), [this, &held](TDPrinter& printer, Outcome& outcome) {
         const std::optional<ConvertedLogo> logo =
             ConvertForPrinter(printer, outcome, LogoLimitsFor(printer.PrinterName()).storeOrder);
         if (logo)
-            StoreAndPrintLogo(printer, outcome, *logo);
+            held = StoreAndPrintLogo(printer, outcome, *logo);
         ShowLogoPicture(logo);
     });
+    if (held)
+        AddToStatus(*held);
 }
 
 std::optional<ConvertedLogo> TMainF::ConvertForPrinter(const TDPrinter& printer, Outcome& outcome,

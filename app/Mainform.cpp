@@ -1,5 +1,6 @@
 #include "app/Mainform.h"
 
+#include "app/Application.h"
 #include "app/Controls.h"
 #include "app/FeatureHelp.h"
 #include "app/InputBlocker.h"
@@ -7,10 +8,13 @@
 #include "app/OperationProgress.h"
 #include "app/PortList.h"
 #include "app/PreferenceValues.h"
+#include "app/PrinterNeeds.h"
 #include "app/TrafficWindow.h"
 #include "driver/InformationTables.h"
+#include "driver/Models.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
+#include "link/StopSignals.h"
 #include "ui_Mainform.h"
 
 #include <QCloseEvent>
@@ -20,11 +24,15 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QSettings>
+#include <QShortcut>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace quillset {
@@ -32,9 +40,9 @@ namespace quillset {
 namespace {
 
 constexpr QSize ClientSize{613, 532};
-constexpr int StatusPanelWidth = 500;
 constexpr int StatusTextInset = 3;
 constexpr int GprsTimerMs = 100;
+constexpr int LongestPortName = 12;
 
 // Colours of the status line by StatusKind.
 constexpr std::array<QRgb, 4> StatusColours{qRgb(0, 128, 0), qRgb(255, 255, 0), qRgb(0, 0, 128),
@@ -98,10 +106,12 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientSize);
     SetUpControls();
+    SetUpPageKeys();
     SetUpStatusLine();
     SetUpNonVisualParts();
     ConnectHandlers();
     InstallWaitHooks();
+    WatchStopSignals();
     FormCreate(options);
 }
 
@@ -125,22 +135,84 @@ void TMainF::SetUpControls() {
         list->setItemDelegate(new TCheckListDelegate(list));
     for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
         edit->setValidator(new TUpperCaseValidator(edit));
+    // Tab leaves a text as it leaves every other control; no text here wants a tab character.
+    for (QPlainTextEdit* text : {m_ui->Memo, m_ui->GPRSSend, m_ui->GPRSRcv})
+        text->setTabChangesFocus(true);
+    m_ui->Com->setToolTip(PortListHint());
+    // Room for the longer names, "rfcomm10" and "ttyUSB10", whatever the list holds at start (a
+    // length counts narrow letters).
+    m_ui->Com->setMinimumContentsLength(LongestPortName);
+    m_ui->Com->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Shown only: the print speed is read from the printer and never written.
+    m_ui->KVD730PrintSpeed->setEnabled(false);
+    m_ui->KVD730PrintSpeed->setToolTip(
+        tr("The printer's print speed, as it tells it; it is not set from here."));
+    // Hidden, the feed length keeps its room, so that its group does not shift.
+    QSizePolicy keepsRoom = m_ui->FeedLines->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_ui->FeedLines->setSizePolicy(keepsRoom);
+    setWindowIcon(ProgramIcon());
 }
 
+// Ctrl+Tab and Ctrl+PgDn turn to the next page shown, Ctrl+Shift+Tab and Ctrl+PgUp to the one
+// before, from whichever control has the focus: a list or a field would otherwise take the keys
+// for its own search or text.
+void TMainF::SetUpPageKeys() {
+    const std::array<std::pair<QKeySequence, int>, 5> keys{{
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    }};
+    for (const auto& [sequence, step] : keys) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { TurnPage(step); });
+    }
+    // Each caption's letter, chosen where the pages' own controls leave one: a control's letter
+    // on the page in front wins over a caption's.
+    const std::array<std::pair<QWidget*, int>, 9> mnemonics{{
+        {m_ui->TabInfo, 2},        // Ge&neral
+        {m_ui->TabSetupKVD730, 1}, // S&etup
+        {m_ui->TabSetupRT37, 1},   // S&etup
+        {m_ui->TabMSR, 0},         // &Magnetic Card
+        {m_ui->TabBarcode, 1},     // B&arcode
+        {m_ui->TabSmartCard, 4},   // Smar&tCard
+        {m_ui->TabMifare, 1},      // M&ifare
+        {m_ui->TabModem, 2},       // Mo&dem
+        {m_ui->TabMisc, 3},        // Mis&c
+    }};
+    for (const auto& [page, position] : mnemonics)
+        m_ui->Tab->SetMnemonic(page, position);
+}
+
+void TMainF::TurnPage(int step) {
+    QTabWidget& tabs = *m_ui->Tab;
+    const int count = tabs.count();
+    for (int index = tabs.currentIndex(), tried = 0; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        if (tabs.isTabVisible(index) && tabs.isTabEnabled(index)) {
+            tabs.setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+// The whole width of the window, so that a message is cut only where the window ends, with an
+// ellipsis and its whole text in the tip.
 void TMainF::SetUpStatusLine() {
-    statusPanel_ = new QLabel(m_ui->Status);
+    statusPanel_ = new TStatusLabel(m_ui->Status);
     statusPanel_->setObjectName(QStringLiteral("StatusPanel"));
-    statusPanel_->setFixedWidth(StatusPanelWidth);
     statusPanel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    statusPanel_->setContentsMargins(StatusTextInset, StatusTextInset, 0, 0);
+    statusPanel_->setContentsMargins(StatusTextInset, StatusTextInset, StatusTextInset, 0);
     QFont bold = statusPanel_->font();
     bold.setBold(true);
     statusPanel_->setFont(bold);
-    QPalette white = statusPanel_->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    statusPanel_->setPalette(white);
-    m_ui->Status->addWidget(statusPanel_);
+    m_ui->Status->setSizeGripEnabled(false);
+    m_ui->Status->addWidget(statusPanel_, 1);
     m_ui->Status->setAutoFillBackground(true);
+    // Before the first operation the line says where to begin, in the window's own colours.
+    ShowStatus(tr("Choose the printer, its port and speed, then Get Information."), StatusNone);
 }
 
 void TMainF::SetUpNonVisualParts() {
@@ -168,6 +240,7 @@ void TMainF::SetUpNonVisualParts() {
 
 void TMainF::ConnectHandlers() {
     OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TMainF::GetSettingsClick);
+    OnUserAction(m_ui->About, &QAbstractButton::clicked, &TMainF::AboutClick);
     OnUserAction(m_ui->Detect, &QAbstractButton::clicked, &TMainF::DetectClick);
     ConnectDeviceTestHandlers();
     ConnectMiscHandlers();
@@ -178,16 +251,38 @@ void TMainF::ConnectHandlers() {
     ConnectLogoHandlers();
 }
 
+// What a bug report or a question to the vendor needs: the program's version and the Qt it runs
+// on, with the terms it comes under.
+void TMainF::AboutClick() {
+    const QString text =
+        tr("<p><b>Quillset %1</b></p>"
+           "<p>Configuration and test utility for portable receipt printers.</p>"
+           "<p>Runs on Qt %2 (built with Qt %3).</p>"
+           "<p>Copyright 2026 Tarvic Ltd. All rights reserved. Quillset may be used with the printers it is "
+           "made for; it may not be redistributed or modified without the written permission of Tarvic "
+           "Ltd.</p>"
+           "<p>Qt is used under the GNU Lesser General Public License, version 3.</p>")
+            .arg(QStringLiteral(QUILLSET_VERSION), QString::fromLatin1(qVersion()),
+                 QStringLiteral(QT_VERSION_STR));
+    ShowMessage(this, text, MessageKind::About);
+}
+
 void TMainF::InstallWaitHooks() {
     previousIdleHook_ = SetIdleHook([] { QCoreApplication::processEvents(WaitEvents); });
     previousSleepHook_ = SetSleepHook(PaintWhileSleeping);
 }
 
-void TMainF::RunHandler(void (TMainF::*handler)()) {
+void TMainF::RunHandler(void (TMainF::*handler)(), const QWidget* control) {
+    if (modemPolling_) {
+        afterModemPoll_.push_back([this, handler, control] { RunHandler(handler, control); });
+        return;
+    }
     if (Busy())
         return;
     const BusyScope busy(*this);
+    actingControl_ = control;
     (this->*handler)();
+    actingControl_ = nullptr;
 }
 
 void TMainF::FormCreate(const TStartOptions& options) {
@@ -202,6 +297,8 @@ void TMainF::FormCreate(const TStartOptions& options) {
     LoadPreferences(preferences.get());
     SelectDemoPrinter(options);
     m_ui->Tab->setCurrentWidget(m_ui->TabInfo);
+    // Where every use begins.
+    m_ui->Printer->setFocus();
 }
 
 void TMainF::HideDeviceTabs() {
@@ -210,8 +307,12 @@ void TMainF::HideDeviceTabs() {
         SetTabShown(page, false);
 }
 
+// A hidden page is disabled as well: Ctrl+Tab and the mnemonics of its tab and its controls would
+// reach it otherwise, with the values of another printer on it.
 void TMainF::SetTabShown(QWidget* page, bool shown) {
-    m_ui->Tab->setTabVisible(m_ui->Tab->indexOf(page), shown);
+    const int index = m_ui->Tab->indexOf(page);
+    m_ui->Tab->setTabVisible(index, shown);
+    m_ui->Tab->setTabEnabled(index, shown);
 }
 
 void TMainF::FillPortList(const TStartOptions& options) {
@@ -242,6 +343,11 @@ void TMainF::SelectDemoPrinter(const TStartOptions& options) {
 }
 
 void TMainF::closeEvent(QCloseEvent* event) {
+    if (modemPolling_) {
+        event->ignore();
+        afterModemPoll_.push_back([this] { close(); });
+        return;
+    }
     if (Busy()) {
         closeRequested_ = true;
         event->ignore();
@@ -293,6 +399,13 @@ void TMainF::ShowRefusal(const QString& message) {
     statusPanel_->setToolTip(message);
 }
 
+void TMainF::AddToStatus(const QString& more) {
+    const QString text = statusPanel_->text() + QStringLiteral(": ") + more;
+    statusPanel_->setText(text);
+    statusPanel_->setToolTip(text.mid(tr("Status: ").size()));
+    m_ui->Status->repaint();
+}
+
 QString TMainF::ConnectFailureReason(const QString& port) const {
     if (port.isEmpty())
         return tr("No serial port is selected.");
@@ -310,14 +423,54 @@ bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& comman
     const BusyScope busy(*this);
     if (!ConnectPrinter())
         return false;
+    if (const std::optional<QString> refusal = RefusalOfConnectedPrinter()) {
+        DisconnectPrinter(false);
+        ShowRefusal(*refusal);
+        return false;
+    }
     Outcome outcome(printer_, operation.toStdString());
     outcome.Succeed(tr("Operation complete!").toStdString());
     TOperationProgress progress(this, operation);
     outcome.SetWatch(progress.Watch());
+    printer_.SetCancelCheck([&progress] { return progress.Cancelled(); });
+    printer_.SetStopCheck([&progress] { return progress.StopNow(); });
+    progress_ = &progress;
     commands(printer_, outcome);
     DisconnectPrinter(false);
+    progress_ = nullptr;
+    printer_.SetStopCheck({});
+    printer_.SetCancelCheck({});
     ShowOutcome(outcome, failureKind);
+    // A session that ends the window reads how its last operation ended.
+    if (stopSignalsTaken_ > 0)
+        std::fprintf(stderr, "quillset: %s: %s\n", operation.toLocal8Bit().constData(),
+                     outcome.Message().c_str());
     return true;
+}
+
+void TMainF::WatchStopSignals() {
+    if (StopSignalNotices() < 0)
+        return;
+    auto* notices = new QSocketNotifier(StopSignalNotices(), QSocketNotifier::Read, this);
+    connect(notices, &QSocketNotifier::activated, this, &TMainF::StopSignalsCame);
+}
+
+void TMainF::StopSignalsCame() {
+    TakeStopSignalNotices();
+    for (const int count = StopSignalCount(); stopSignalsTaken_ < count;) {
+        if (++stopSignalsTaken_ == 1)
+            close();
+        else if (progress_)
+            progress_->Cancel();
+    }
+}
+
+// A printer of another family is driven with the wrong link, settings and tables: nothing is
+// sent to it. Nor to a printer that is not what the page of the control used is for.
+std::optional<QString> TMainF::RefusalOfConnectedPrinter() const {
+    if (const PrinterModel* model = printer_.OtherFamilyModel())
+        return QString::fromStdString(WrongFamilyText(*model, printer_.PrinterFamily()));
+    return UnmetNeed(actingControl_, printer_);
 }
 
 void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
@@ -345,9 +498,13 @@ void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
 
 void TMainF::ShowStatus(const QString& message, int kind) {
     if (kind >= 0 && kind < static_cast<int>(StatusColours.size())) {
+        const QColor background(StatusColours[static_cast<std::size_t>(kind)]);
         QPalette palette = m_ui->Status->palette();
-        palette.setColor(QPalette::Window, QColor(StatusColours[static_cast<std::size_t>(kind)]));
+        palette.setColor(QPalette::Window, background);
         m_ui->Status->setPalette(palette);
+        QPalette text = statusPanel_->palette();
+        text.setColor(QPalette::WindowText, ReadableOn(background));
+        statusPanel_->setPalette(text);
     }
     statusPanel_->setText(tr("Status: ") + message);
     statusPanel_->setToolTip(QString());

@@ -18,6 +18,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class QAbstractButton;
@@ -40,7 +41,9 @@ struct PrinterInformation;
 class TInputBlocker;
 class TPortList;
 class TMyHint;
+class TStatusLabel;
 class TModemPreferences;
+class TOperationProgress;
 class TTrafficWindow;
 
 // The kinds of status messages; each but an unknown kind gives the status line its colour.
@@ -49,6 +52,8 @@ enum StatusKind : int {
     StatusWarning = 1,
     StatusWorking = 2,
     StatusError = 3,
+    // No kind: the line keeps its colours.
+    StatusNone = -1,
 };
 
 // How the window starts besides its preferences.
@@ -86,7 +91,8 @@ public:
     // Connects with the General page's choices, runs the commands and disconnects; the status
     // line then tells how the operation ended: its outcome's message, green when complete,
     // yellow when a reader found nothing, in failureKind (red unless the page says otherwise)
-    // when anything failed. False when the printer could not be reached.
+    // when anything failed. False when the printer could not be reached, or was refused: of
+    // another family than the one chosen, or not what the page of the control used is for.
     bool WithPrinter(const QString& operation, const PrinterCommands& commands, int failureKind = 3);
     // The operation's end on the status line.
     void ShowOutcome(const Outcome& outcome, int failureKind = 3);
@@ -96,6 +102,7 @@ public:
 
     // --- General page -----------------------------------------------------------------------
     void GetSettingsClick();
+    void AboutClick();
     // Finds the family and the speed of the printer on the chosen port and selects them.
     void DetectClick();
     void UpdateRT37Items();
@@ -195,19 +202,36 @@ private:
     };
     void CloseOrStopModemClick();
 
-    // Runs the handler for the operator's own action, unless another one is still running.
-    // Every handler, a timer's included, is connected through OnUserAction, and only to signals
-    // of the operator's actions (clicked, activated, a timer's timeout): currentIndexChanged
-    // would run handlers while Get Information fills the window. A check list has no signal of
-    // its own for the operator's toggles; its itemChanged is safe because the program changes
-    // items only through SetItemChecked and SetItemEnabled, which fire nothing.
-    void RunHandler(void (TMainF::*handler)());
+    // SIGTERM, SIGHUP (a session that logs out) or SIGINT, caught for the program
+    // (link/StopSignals.h), come in through the event loop. The first is the close button's
+    // request, which waits for an operation to finish, and the operation's end is then told on
+    // standard error as well; each one more presses the operation's Cancel, so a third stops a logo
+    // store that finishes its picture at once.
+    void WatchStopSignals();
+    void StopSignalsCame();
+
+    // Runs the handler for the operator's own action, unless another one is still running; while
+    // the Modem page's receive timer reads, the handler runs once the read is over. Every handler
+    // is connected through OnUserAction (the receive timer's tick excepted, which is no
+    // operation), and only to signals of the operator's actions (clicked, activated):
+    // currentIndexChanged would run handlers while Get Information fills the window. A check list
+    // has no signal of its own for the operator's toggles; its itemChanged is safe because the
+    // program changes items only through SetItemChecked and SetItemEnabled, which fire nothing.
+    // The control the operator used decides what the printer must be for the handler to talk to
+    // it (app/PrinterNeeds.h); a timer's or a shortcut's handler has none.
+    void RunHandler(void (TMainF::*handler)(), const QWidget* control = nullptr);
     template <class Sender, class Signal>
     void OnUserAction(Sender* sender, Signal signal, void (TMainF::*handler)()) {
-        connect(sender, signal, this, [this, handler] { RunHandler(handler); });
+        const QWidget* control = nullptr;
+        if constexpr (std::is_base_of_v<QWidget, Sender>)
+            control = sender;
+        connect(sender, signal, this, [this, handler, control] { RunHandler(handler, control); });
     }
 
     void SetUpControls();
+    void SetUpPageKeys();
+    // To the next page shown (1) or the one before (-1), round the end.
+    void TurnPage(int step);
     void SetUpStatusLine();
     void SetUpNonVisualParts();
     void ConnectHandlers();
@@ -222,6 +246,7 @@ private:
     void SelectDemoPrinter(const TStartOptions& options);
     static std::unique_ptr<QSettings> OpenPreferences();
     void LoadPreferences(QSettings* store);
+    void LoadPlaces(const QSettings& store);
     void SavePreferences();
     void SelectPrinterPreference(const QString& name);
     void SelectPortPreference(const QString& port);
@@ -232,6 +257,9 @@ private:
     // Shown on the status line before anything is opened: a page's own check of what the operator
     // entered, or a message box's text repeated.
     void ShowRefusal(const QString& message);
+    // More of the same news: "Status: Cancelled (...): what the printer holds now".
+    void AddToStatus(const QString& more);
+    std::optional<QString> RefusalOfConnectedPrinter() const;
 
     // Get Information: what it read shown one group at a time.
     void ResetPagesBeforeReading();
@@ -249,6 +277,8 @@ private:
     void ShowBluetoothBlock(const PrinterInformation& info);
     void ShowWifiBlock(const PrinterInformation& info);
     void ShowLanBlock(const PrinterInformation& info);
+    void OfferSettingsWrites(const PrinterInformation& info);
+    void OfferWrites(std::initializer_list<QAbstractButton*> buttons, bool everythingRead);
 
     // Device test pages and Misc page.
     void ConnectDeviceTestHandlers();
@@ -267,7 +297,15 @@ private:
     void LoadModemPreferences(const QSettings& store);
     void SaveModemPreferences(QSettings& store) const;
     void EndModemSession();
+    void EndModemConnection();
+    void ModemReceiveTick();
+    // "HOST:PORT" of the test server, for the status line.
+    QString ModemServer() const;
     TModemPreferences* modemPreferences_ = nullptr;
+    // While the receive timer's read waits for the modem, what the operator asks for meanwhile
+    // waits for its end.
+    bool modemPolling_ = false;
+    std::vector<std::function<void()>> afterModemPoll_;
     modem::SimState::Code modemInitResult_ = modem::SimState::Ready;
     bool modemTestRunning_ = false;
 
@@ -289,7 +327,7 @@ private:
     bool KeepBackup(TDPrinter& printer, Outcome& outcome);
     void SaveSettings(std::uint8_t family, const SettingValues& settings);
     std::optional<SettingsProfile> LoadSettings(std::uint8_t family);
-    QString ChooseSettingsFile(bool saving);
+    QString ChooseSettingsFile(bool saving, const QString& proposedName = {});
     // The field's value, or none after a message that names what is wrong with it.
     std::optional<IpAddress> CheckedAddress(const QLineEdit& edit, const QString& invalidMessage);
     std::optional<std::string> CheckedText(const QLineEdit& edit, const QString& fieldName);
@@ -318,7 +356,7 @@ private:
     QLabel* logoPicture_ = nullptr;
 
     std::unique_ptr<Ui::TMainF> m_ui;
-    QLabel* statusPanel_ = nullptr;
+    TStatusLabel* statusPanel_ = nullptr;
     QMenu* logoMenu_ = nullptr;
     QTimer* gprsTimer_ = nullptr;
     QFileDialog* openDialog_ = nullptr;
@@ -330,6 +368,11 @@ private:
     bool keepPreferences_ = false;
     int busyDepth_ = 0;
     bool closeRequested_ = false;
+    // The progress of the operation that runs, for the stop signals to cancel it.
+    TOperationProgress* progress_ = nullptr;
+    int stopSignalsTaken_ = 0;
+    // The control of the handler that runs, while it runs.
+    const QWidget* actingControl_ = nullptr;
     TInputBlocker* inputBlocker_ = nullptr;
     TPortList* portList_ = nullptr;
     SleepHook previousSleepHook_;

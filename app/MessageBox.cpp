@@ -19,7 +19,9 @@ void ShowMessage(QWidget* parent, const QString& text, MessageKind kind) {
         return;
     }
     const QString title = QApplication::applicationName();
-    if (kind == MessageKind::Error)
+    if (kind == MessageKind::About)
+        QMessageBox::about(parent, QApplication::translate("quillset::TMainF", "About %1").arg(title), text);
+    else if (kind == MessageKind::Error)
         QMessageBox::critical(parent, title, text);
     else
         QMessageBox::information(parent, title, text);

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace quillset {
 
-enum class MessageKind { Information, Error };
+enum class MessageKind { Information, Error, About };
 
 // Every modal message of the program goes through here, so that a test can take the message
 // instead of a dialog that would wait for a click.

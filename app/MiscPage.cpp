@@ -1,5 +1,6 @@
 // The Misc page: printing through an installed printer driver, test prints, paper and power.
 #include "app/Mainform.h"
+#include "app/Placement.h"
 #include "app/TrafficWindow.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/MiscOperations.h"
@@ -63,6 +64,7 @@ void TMainF::ShowTrafficClick() {
             printer_.SetTrafficSink(sink);
             modem::SetModemTrafficSink(sink);
         });
+        MoveBeside(*traffic_, *this);
     }
     traffic_->show();
     traffic_->raise();

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace quillset {
@@ -60,7 +61,7 @@ void TMainF::SetUpModemPage() {
     connect(m_ui->Button1, &QAbstractButton::clicked, this, &TMainF::CloseOrStopModemClick);
     OnUserAction(m_ui->Button2, &QAbstractButton::clicked, &TMainF::Button2Click);
     OnUserAction(m_ui->FTP, &QAbstractButton::clicked, &TMainF::FTPClick);
-    OnUserAction(gprsTimer_, &QTimer::timeout, &TMainF::GPRSTimerTimer);
+    connect(gprsTimer_, &QTimer::timeout, this, &TMainF::ModemReceiveTick);
     auto* showModem = new QShortcut(QKeySequence(tr("Ctrl+Shift+M")), this);
     showModem->setObjectName(QStringLiteral("ShowModemShortcut"));
     OnUserAction(showModem, &QShortcut::activated, &TMainF::ShowModemPage);
@@ -96,6 +97,26 @@ void TMainF::CloseOrStopModemClick() {
     RunHandler(&TMainF::Button1Click);
 }
 
+// The receive timer's read is no operation: it takes no input from the operator, so a Send or a
+// Close clicked while it waits for the modem runs as soon as the read is over, never lost. It
+// waits its turn behind an operation, whose exchange has the window.
+void TMainF::ModemReceiveTick() {
+    if (Busy() || modemPolling_)
+        return;
+    modemPolling_ = true;
+    GPRSTimerTimer();
+    modemPolling_ = false;
+    for (std::vector<std::function<void()>> waiting = std::exchange(afterModemPoll_, {});
+         const std::function<void()>& action : waiting)
+        action();
+}
+
+QString TMainF::ModemServer() const {
+    return QStringLiteral("%1:%2")
+        .arg(QString::fromStdString(modemPreferences_->Server()))
+        .arg(modemPreferences_->ServerPort());
+}
+
 void TMainF::GPRSTestClick() {
     const ModemTestScope test(*this);
     if (!OpenModem(modem::ConnectPortNumber))
@@ -105,7 +126,7 @@ void TMainF::GPRSTestClick() {
                                         modem::TcpOpenTimeoutMs)) {
         gprsTimer_->start();
         ShowModemConnected(true);
-        ShowStatus(tr("Modem connected."), StatusSuccess);
+        ShowStatus(tr("Modem: connected to %1").arg(ModemServer()), StatusSuccess);
         return;
     }
     ShowModemFailure();
@@ -115,6 +136,11 @@ void TMainF::GPRSTestClick() {
 }
 
 void TMainF::Button1Click() {
+    EndModemConnection();
+    ShowStatus(tr("Modem: the connection to %1 is closed").arg(ModemServer()), StatusSuccess);
+}
+
+void TMainF::EndModemConnection() {
     gprsTimer_->stop();
     if (modem::FtpOpen())
         modem::CloseFtp();
@@ -126,18 +152,24 @@ void TMainF::Button1Click() {
 }
 
 void TMainF::Button2Click() {
-    if (modem::SocketOpen())
-        modem::SendTcp(NarrowBytes(m_ui->GPRSSend->toPlainText()));
+    if (!modem::SocketOpen()) {
+        ShowStatus(tr("Modem: nothing sent, the connection to %1 is closed").arg(ModemServer()), StatusError);
+        return;
+    }
+    const int sent = modem::SendTcp(NarrowBytes(m_ui->GPRSSend->toPlainText()));
+    ShowStatus(tr("Modem: %1 bytes sent to %2").arg(sent).arg(ModemServer()), StatusSuccess);
 }
 
 void TMainF::GPRSTimerTimer() {
     std::array<std::uint8_t, modem::ReceiveTimerReadBytes> received{};
     const int count = modem::ReadTcp(received, modem::ReceiveTimerReadMs);
-    if (count > 0)
+    if (count > 0) {
         m_ui->GPRSRcv->appendPlainText(
             NarrowText(std::span(received).first(static_cast<std::size_t>(count))));
-    else if (count == modem::ModemError::NotOpen)
-        Button1Click();
+    } else if (count == modem::ModemError::NotOpen) {
+        EndModemConnection();
+        ShowStatus(tr("Modem: the server closed the connection to %1").arg(ModemServer()), StatusWarning);
+    }
 }
 
 void TMainF::FTPClick() {
@@ -147,10 +179,17 @@ void TMainF::FTPClick() {
     gprsTimer_->stop();
     if (AttachModem() && modem::OpenFtp(modemPreferences_->Server(), modemPreferences_->ServerPort(),
                                         modem::FtpUserName, modemPreferences_->FtpPassword())) {
-        if (const auto file = modem::FtpGetFile(modem::FtpFilePath, modem::FtpDownloadMs))
+        if (const auto file = modem::FtpGetFile(modem::FtpFilePath, modem::FtpDownloadMs)) {
+            ShowStatus(tr("Modem: %1 bytes of %2 downloaded from %3")
+                           .arg(file->bytes.size())
+                           .arg(QString::fromLatin1(modem::FtpFilePath.data(),
+                                                    static_cast<qsizetype>(modem::FtpFilePath.size())),
+                                ModemServer()),
+                       StatusSuccess);
             ShowMessage(this, FileText(*file));
-        else
+        } else {
             ShowModemFailure();
+        }
         modem::CloseFtp();
     } else {
         ShowModemFailure();
@@ -187,7 +226,9 @@ void TMainF::ShowModemFailure() {
     else if (modemInitResult_ == modem::SimState::WantsPuk)
         ShowStatus(tr("Modem: the SIM card asks for its PUK."), StatusError);
     else
-        ShowStatus(tr("Modem: %1").arg(QString::fromStdString(modem::ModemFailureText())), StatusError);
+        ShowStatus(
+            tr("Modem: %1").arg(QString::fromStdString(modem::ModemFailureText(ModemServer().toStdString()))),
+            StatusError);
 }
 
 // While connected, "FTP" would take the modem port away from the open socket.
@@ -210,7 +251,7 @@ void TMainF::SaveModemPreferences(QSettings& store) const {
 void TMainF::EndModemSession() {
     const BusyScope busy(*this);
     if (modem::ModemPortOpen())
-        Button1Click();
+        EndModemConnection();
     modem::CloseModemPort();
 }
 

@@ -1,19 +1,24 @@
 #include "app/PaperPanel.h"
 
 #include "app/MessageBox.h"
+#include "app/Placement.h"
+#include "logo/ImageFile.h"
 #include "sim/PrinterSimulator.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quillset {
 
@@ -23,7 +28,10 @@ namespace {
 constexpr int WatchMs = 200;
 constexpr int Zooms[] = {50, 100, 200, 300};
 constexpr int FirstZoom = 1;
-constexpr int PanelGap = 8;
+// A panel narrower than the paper scrolls it, down to this width.
+constexpr int NarrowestPaperView = 160;
+// A window manager that does not activate the window has placed it by then.
+constexpr int PlacedWithinMs = 1000;
 
 } // namespace
 
@@ -55,6 +63,7 @@ TPaperPanel::TPaperPanel(const sim::PrinterSimulator& simulator, QWidget* parent
     scroll_->setObjectName(QStringLiteral("PaperScroll"));
     scroll_->setWidget(view_);
     scroll_->setWidgetResizable(false);
+    scroll_->setMinimumWidth(NarrowestPaperView);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(scroll_);
     setWidget(body);
@@ -63,6 +72,8 @@ TPaperPanel::TPaperPanel(const sim::PrinterSimulator& simulator, QWidget* parent
     saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog_->setDefaultSuffix(QStringLiteral("png"));
     saveDialog_->setOption(QFileDialog::DontUseNativeDialog);
+    connect(saveDialog_, &QFileDialog::finished, this,
+            [this](int result) { FinishFileDialog(*saveDialog_, result == QDialog::Accepted); });
 
     watch_ = new QTimer(this);
     watch_->setInterval(WatchMs);
@@ -97,16 +108,54 @@ void TPaperPanel::ShowRoll() {
     const QSize size(roll_.width() * percent / 100, roll_.height() * percent / 100);
     view_->setPixmap(QPixmap::fromImage(roll_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     view_->resize(size);
-    scroll_->setMinimumWidth(std::min(size.width(), roll_.width()) +
-                             scroll_->verticalScrollBar()->sizeHint().width() + 2 * scroll_->frameWidth());
+}
+
+// The whole width of the paper, where the screen has room for it beside the window; a narrower
+// panel scrolls it.
+int TPaperPanel::PaperWidth() const {
+    const int percent = zoom_->currentData().toInt();
+    const QMargins margins = widget()->layout()->contentsMargins();
+    return std::min(roll_.width() * percent / 100, roll_.width()) +
+           scroll_->verticalScrollBar()->sizeHint().width() + 2 * scroll_->frameWidth() + margins.left() +
+           margins.right();
 }
 
 void TPaperPanel::AskWhereToSave() {
+    PrepareFileDialog(*saveDialog_, tr("paper.png"));
     saveDialog_->open();
 }
 
+void TPaperPanel::ShowBesideWhenPlaced(QMainWindow& window) {
+    beside_ = &window;
+    if (window.isVisible()) {
+        QTimer::singleShot(0, this, &TPaperPanel::ShowBeside);
+        return;
+    }
+    window.installEventFilter(this);
+}
+
+bool TPaperPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == beside_ && event->type() == QEvent::Show)
+        QTimer::singleShot(PlacedWithinMs, this, &TPaperPanel::ShowBeside);
+    if (watched == beside_ && event->type() == QEvent::WindowActivate)
+        ShowBeside();
+    return false;
+}
+
+void TPaperPanel::ShowBeside() {
+    // A window closed before its panel was due (a signal at start) takes the panel with it: shown
+    // then, the panel alone would keep the program running without its window.
+    if (std::exchange(placed_, true) || !beside_ || !beside_->isVisible())
+        return;
+    beside_->removeEventFilter(this);
+    resize(PaperWidth(), beside_->height());
+    MoveBeside(*this, *beside_);
+    show();
+}
+
 void TPaperPanel::Save(const QString& path) {
-    if (!roll_.save(path, "PNG"))
+    std::string error;
+    if (!WriteImageWhole(roll_, path.toStdString(), "PNG", error))
         ShowMessage(this, tr("Could not save the paper as %1.").arg(path), MessageKind::Error);
 }
 
@@ -118,9 +167,8 @@ TPaperPanel* AttachPaperPanel(QMainWindow& window, const sim::PrinterSimulator& 
     panel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable);
     window.addDockWidget(Qt::RightDockWidgetArea, panel);
     panel->setFloating(true);
-    panel->resize(panel->sizeHint().width(), window.height());
-    QTimer::singleShot(
-        0, panel, [panel, &window] { panel->move(window.frameGeometry().topRight() + QPoint(PanelGap, 0)); });
+    panel->hide();
+    panel->ShowBesideWhenPlaced(window);
     QAction* toggle = panel->toggleViewAction();
     toggle->setShortcut(QKeySequence(Qt::Key_F11));
     toggle->setShortcutContext(Qt::ApplicationShortcut);

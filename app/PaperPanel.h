@@ -30,8 +30,16 @@ public:
     const QImage& Roll() const { return roll_; }
     // Draws the paper again when the printer has printed since the last look.
     void LookAtPaper();
+    // Shows the panel beside the window once the window manager has put the window in its place:
+    // when the window is first activated, or a second after it is shown.
+    void ShowBesideWhenPlaced(QMainWindow& window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowBeside();
+    int PaperWidth() const;
     void ShowRoll();
     void AskWhereToSave();
     void Save(const QString& path);
@@ -45,6 +53,8 @@ private:
     QLabel* view_ = nullptr;
     QFileDialog* saveDialog_ = nullptr;
     QTimer* watch_ = nullptr;
+    QMainWindow* beside_ = nullptr;
+    bool placed_ = false;
 };
 
 // The panel docked at the window's right, shown and hidden with F11.

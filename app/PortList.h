@@ -25,4 +25,7 @@ private:
     QString demoPort_;
 };
 
+// The Com list's tip, in the port names of the platform (PortList_<platform>.cpp).
+QString PortListHint();
+
 } // namespace quillset

@@ -2,6 +2,7 @@
 #include "app/Controls.h"
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
+#include "app/Placement.h"
 #include "app/PreferenceValues.h"
 #include "driver/InformationTables.h"
 #include "ui_Mainform.h"
@@ -20,6 +21,10 @@ namespace {
 const QString PrinterValue = QStringLiteral("Printer");
 const QString SerialPortValue = QStringLiteral("SerialPort");
 const QString SpeedValue = QStringLiteral("Speed");
+
+// Where the window was, and the folder the file dialogs were last in.
+const QString WindowPositionValue = QStringLiteral("WindowPosition");
+const QString FileDialogFolderValue = QStringLiteral("FileDialogFolder");
 
 const QString DefaultPrinter = QStringLiteral("RT-37");
 const QString DefaultSerialPort = QStringLiteral("COM1");
@@ -64,6 +69,16 @@ void TMainF::LoadPreferences(QSettings* store) {
     SelectPortPreference(port);
     SelectSpeedPreference(speed);
     LoadModemPreferences(*store);
+    LoadPlaces(*store);
+}
+
+// A position on a screen no longer there (a laptop away from its second monitor) is not taken.
+void TMainF::LoadPlaces(const QSettings& store) {
+    const QPoint position = store.value(WindowPositionValue).toPoint();
+    if (store.contains(WindowPositionValue) && OnAScreen(position, frameGeometry().size()))
+        move(position);
+    if (const QString folder = ReadText(store, FileDialogFolderValue, QString()); !folder.isEmpty())
+        SetFileDialogFolder(folder);
 }
 
 void TMainF::SelectPrinterPreference(const QString& name) {
@@ -98,6 +113,8 @@ void TMainF::SavePreferences() {
     if (speed >= 0 && speed < static_cast<int>(SerialSpeeds.size()))
         store->setValue(SpeedValue, static_cast<int>(SerialSpeeds[static_cast<std::size_t>(speed)]));
     SaveModemPreferences(*store);
+    store->setValue(WindowPositionValue, pos());
+    store->setValue(FileDialogFolderValue, FileDialogFolder());
     store->sync();
     if (store->status() == QSettings::AccessError)
         ShowMessage(this, tr("Failed saving preferences!"));

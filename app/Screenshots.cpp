@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/Mainform.h"
 #include "app/PaperPanel.h"
+#include "logo/ImageFile.h"
 #include "sim/PrinterSimulator.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
         tabs->setCurrentIndex(index);
         QApplication::processEvents();
         const QString file = target.filePath(QStringLiteral("%1-%2-%3.png").arg(key, page).arg(percent));
-        if (!window.grab().save(file))
+        if (std::string error; !WriteImageWhole(window.grab().toImage(), file.toStdString(), "PNG", error))
             return false;
         std::printf("%s\n", qPrintable(file));
     }
@@ -90,7 +91,7 @@ bool ShootPaperPanel(const QDir& target) {
     painter.end();
     const int percent = qRound(window.devicePixelRatioF() * 100);
     const QString file = target.filePath(QStringLiteral("kvd730-PaperPanel-%1.png").arg(percent));
-    if (!both.save(file))
+    if (std::string error; !WriteImageWhole(both.toImage(), file.toStdString(), "PNG", error))
         return false;
     std::printf("%s\n", qPrintable(file));
     return true;

@@ -3,6 +3,7 @@
 #include "app/Controls.h"
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
+#include "app/Placement.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterInformation.h"
 #include "profile/SettingsWrites.h"
@@ -52,7 +53,7 @@ void ShowChoice(const SettingValues& values, std::string_view name, QComboBox& l
 
 void ShowNumber(const SettingValues& values, std::string_view name, QSpinBox& field) {
     if (const std::optional<int> number = NumberOf(values, name))
-        field.setValue(*number);
+        quillset::ShowNumber(field, *number);
 }
 
 void ShowText(const SettingValues& values, std::string_view name, QLineEdit& edit) {
@@ -93,15 +94,20 @@ SettingValues OfferedBy(const SettingValues& values, const SettingReadings& read
     return offered;
 }
 
-// "Quillset/backups/KVD-730-TRV-730042-KV-05-20240614-093000.json": letters, digits and dashes
-// only, whatever the printer calls itself.
-QString BackupName(const TDPrinter& printer, const std::string& serial, const WallTime& now) {
+// "KVD-730-TRV-730042-KV-05": letters, digits and dashes only, whatever the printer calls itself.
+QString PrinterFileName(const TDPrinter& printer, const std::string& serial) {
     QString name = Text(printer.PrinterName()) + QLatin1Char('-') + Text(serial);
     for (QChar& c : name)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
             c = QLatin1Char('_');
-    return name + QString::asprintf("-%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day, now.hour,
-                                    now.minute, now.second);
+    return name;
+}
+
+// "Quillset/backups/KVD-730-TRV-730042-KV-05-20240614-093000.json".
+QString BackupName(const TDPrinter& printer, const std::string& serial, const WallTime& now) {
+    return PrinterFileName(printer, serial) + QString::asprintf("-%04d%02d%02d-%02d%02d%02d", now.year,
+                                                                now.month, now.day, now.hour, now.minute,
+                                                                now.second);
 }
 
 } // namespace
@@ -227,11 +233,12 @@ void TMainF::KVD730LoadSettingsClick() {
         ShowKvdPageSettings(profile->settings);
 }
 
-QString TMainF::ChooseSettingsFile(bool saving) {
+// A name proposed for saving: the model and serial number of the printer read.
+QString TMainF::ChooseSettingsFile(bool saving, const QString& proposedName) {
     settingsDialog_->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     settingsDialog_->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     settingsDialog_->setWindowTitle(saving ? tr("Save Settings") : tr("Load Settings"));
-    if (settingsDialog_->exec() != QDialog::Accepted || settingsDialog_->selectedFiles().isEmpty())
+    if (!RunFileDialog(*settingsDialog_, proposedName))
         return {};
     return settingsDialog_->selectedFiles().constFirst();
 }
@@ -239,12 +246,16 @@ QString TMainF::ChooseSettingsFile(bool saving) {
 // The page's settings, where they come from as far as the window knows: the printer that Get
 // Information last read, when it is of the page's family.
 void TMainF::SaveSettings(std::uint8_t family, const SettingValues& settings) {
-    const QString path = ChooseSettingsFile(true);
+    const bool readPrinter = printer_.PrinterFamily() == family && printer_.FirmwareVersion() != 0;
+    const QString proposed = readPrinter
+                                 ? PrinterFileName(printer_, lastSerial_) + QStringLiteral(".json")
+                                 : QString::fromLatin1(FamilyKey(family).data()) + QStringLiteral(".json");
+    const QString path = ChooseSettingsFile(true, proposed);
     if (path.isEmpty())
         return;
     SettingsProfile profile;
     profile.family = family;
-    if (printer_.PrinterFamily() == family && printer_.FirmwareVersion() != 0) {
+    if (readPrinter) {
         profile.model = printer_.PrinterName();
         profile.firmware = printer_.FirmwareVersion();
         profile.serial = lastSerial_;
@@ -334,9 +345,11 @@ void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
 // Without the backup nothing is written: the operator is promised the settings as they were.
 bool TMainF::KeepBackup(TDPrinter& printer, Outcome& outcome) {
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
-    if (outcome.Stopped())
+    // A backup without what was not read (a busy printer, a reply damaged on the line) is no
+    // backup of the settings as they were.
+    if (outcome.Failed())
         return false;
-    const std::string serial = info.serial.value.value_or(std::string());
+    const std::string& serial = info.serialAsSent;
     const WallTime now = WallTimeNow();
     const SettingsProfile backup = ProfileOf(printer, ReadSettingValues(printer, info), serial, false, now);
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +

@@ -2,11 +2,13 @@
 #include "TrafficWindow.h"
 
 #include "MessageBox.h"
+#include "Placement.h"
+#include "link/FileAccess.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -247,13 +249,16 @@ void TTrafficWindow::CopyClick() {
 
 void TTrafficWindow::SaveClick() {
     model_->AddPending();
-    if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty())
+    if (!RunFileDialog(*saveDialog_, QDateTime::currentDateTime().toString(
+                                         QStringLiteral("'traffic-'yyyyMMdd-HHmmss'.txt'"))))
         return;
-    QFile file(saveDialog_->selectedFiles().constFirst());
     const QByteArray text = ShownText().toUtf8();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        file.write(text) != text.size() || !file.flush())
-        ShowMessage(this, tr("Failed saving the traffic: %1").arg(file.errorString()), MessageKind::Error);
+    std::string error;
+    if (!WriteFileWhole(saveDialog_->selectedFiles().constFirst().toStdString(),
+                        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), false,
+                        error))
+        ShowMessage(this, tr("Failed saving the traffic: %1").arg(QString::fromStdString(error)),
+                    MessageKind::Error);
 }
 
 void TTrafficWindow::ClearClick() {

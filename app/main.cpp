@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/DemoPrinter.h"
 #include "app/Mainform.h"
+#include "link/StopSignals.h"
 #include "modem/ModemTrace.h"
 
 #include <QCommandLineParser>
@@ -55,13 +56,17 @@ int main(int argc, char** argv) {
             if (!demo)
                 return exitCode;
         }
+        // A signal to stop is the close button's request, which the window takes in its event loop.
+        const StopSignals stops(0, StopSignals::BrokenPipe::Ignored);
         TMainF window(options);
         if (demo)
             demo->Attach(window);
         if (parser.isSet(showModem))
             window.ShowModemPage();
         window.show();
-        return application.exec();
+        const int status = application.exec();
+        // As a shell reports a program a signal ended.
+        return FirstStopSignal() != 0 ? 128 + FirstStopSignal() : status;
     } catch (const std::exception& error) {
         ShowUnhandledException(QString::fromLocal8Bit(error.what()));
     } catch (...) {

@@ -7,12 +7,14 @@
 
 namespace quillset::cli {
 
-// A whole number from lowest to highest, or nothing.
+// A whole number from lowest to highest, in decimal as it is written, or nothing: "010" is no
+// way to write ten (in some programs it is eight), so a leading zero is refused.
 inline std::optional<unsigned> NumberArgument(const std::string& text, unsigned lowest, unsigned highest) {
     unsigned value = 0;
     const char* end = text.data() + text.size();
     const auto [next, problem] = std::from_chars(text.data(), end, value);
-    if (text.empty() || problem != std::errc() || next != end || value < lowest || value > highest)
+    if (text.empty() || problem != std::errc() || next != end || value < lowest || value > highest ||
+        (text.size() > 1 && text[0] == '0'))
         return std::nullopt;
     return value;
 }

@@ -1,6 +1,7 @@
 // The barcode scanner and barcode printing from the command line.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/TerminalText.h"
 #include "driver/BarcodeRules.h"
 #include "driver/BarcodeTables.h"
 #include "driver/HeadLimits.h"
@@ -154,7 +155,7 @@ int ScanCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::os
         const std::string_view name =
             TDPrinter::BarcodeTypeName(static_cast<std::uint8_t>(barcode->type & 0xFF));
         out << outcome.Message() << "\nType: " << (name.empty() ? "unknown" : name) << " (" << barcode->type
-            << ")\nBarcode: " << barcode->data << "\n";
+            << ")\nBarcode: " << PrinterTerminalText(barcode->data) << "\n";
     }
     return Finish(outcome, err);
 }
@@ -192,7 +193,7 @@ int PrintBarcodeCommand(TDPrinter& printer, const Arguments& arguments, std::ost
     const std::string what = "the " + std::string(BarcodePrintTypes[barcode->type]) + " barcode";
     if (outcome.Command(what, [&] { return Print(printer, barcode->type, *data, barcode->size); }) &&
         outcome.Command("the feed past the tear bar", [&] { return printer.FeedAfterPrint(); }))
-        out << "Printed " << BarcodePrintTypes[barcode->type] << " " << arguments[1] << "\n";
+        out << "Printed " << BarcodePrintTypes[barcode->type] << " " << TerminalText(arguments[1]) << "\n";
     return Finish(outcome, err);
 }
 

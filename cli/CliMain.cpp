@@ -2,7 +2,10 @@
 // build has it, the built-in printer simulator.
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/Progress.h"
 #include "cli/StandIn.h"
+#include "cli/TerminalText.h"
+#include "link/StopSignals.h"
 
 #include <iostream>
 #include <optional>
@@ -13,6 +16,11 @@ using namespace quillset;
 using namespace quillset::cli;
 
 int main(int argc, char** argv) {
+    // From here on a signal to stop ends the operation at its next safe point with its report; a
+    // second one stops every port at once.
+    const StopSignals stops(2);
+    // Every reason names what the operator gave (a path, a command, an argument) as it came.
+    const TerminalFilter reasons(std::cerr);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const StandIn standIn = PrinterStandIn();
     std::string error;
@@ -36,5 +44,6 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
     const int status = RunCommand(*options, std::cout, std::cerr, standIn.start, standIn.startModem);
-    return standIn.finish ? standIn.finish(*options, status) : status;
+    std::cout.flush();
+    return StatusAfterSignals(standIn.finish ? standIn.finish(*options, status) : status, std::cerr);
 }

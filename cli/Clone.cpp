@@ -3,7 +3,9 @@
 #include "cli/Clone.h"
 
 #include "cli/Options.h"
+#include "cli/Progress.h"
 #include "cli/SettingsWriting.h"
+#include "cli/TerminalText.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
@@ -46,13 +48,20 @@ void LiveLines::Redraw() {
 namespace {
 
 CloneRow CloneOne(const PrinterSession& session, std::size_t index, const SettingsProfile& profile, bool dry,
-                  LiveLines& live) {
+                  bool otherModel, LiveLines& live) {
     CloneRow row;
     row.port = session.ports[index];
     live.Set(index, "connecting");
     TDPrinter printer;
+    StopOnSignals(printer);
     if (!printer.Connect(static_cast<std::uint8_t>(session.family), row.port, session.speed)) {
         row.failure = "Printer connection failed! " + ConnectFailureReason(printer, row.port);
+        live.Set(index, "failed: " + row.failure);
+        return row;
+    }
+    if (const std::optional<std::string> other = otherModel ? std::nullopt : OtherModel(profile, printer)) {
+        printer.Disconnect();
+        row.failure = "the profile holds " + *other + "; nothing was sent";
         live.Set(index, "failed: " + row.failure);
         return row;
     }
@@ -63,12 +72,14 @@ CloneRow CloneOne(const PrinterSession& session, std::size_t index, const Settin
                               live.Set(index, "writing: " + std::to_string(done) + " steps done", true);
                       },
                       {},
+                      {},
                       {}});
     row.result = WriteSettings(printer, outcome, profile.settings, dry);
     printer.Disconnect();
     const SettingsWriteResult& result = row.result;
     row.serial = result.serial;
     row.written = result.changed.size();
+    row.cutShort = !dry && !result.changed.empty() && !result.written;
     row.verified = result.verified;
     if (outcome.Failed())
         row.failure = outcome.Message();
@@ -92,24 +103,27 @@ void PrintTable(const std::vector<CloneRow>& rows, bool dry, std::ostream& out) 
         << "  " << (dry ? "to write" : " written") << "  verified  failed\n";
     for (const CloneRow& row : rows) {
         const bool reached = !row.serial.empty() || row.written > 0;
+        // A write cut short wrote some of its settings, and which is not known.
+        const std::string written = !reached ? "-" : row.cutShort ? "partly" : std::to_string(row.written);
         out << std::left << std::setw(static_cast<int>(portWidth)) << row.port << "  "
-            << std::setw(static_cast<int>(serialWidth)) << (row.serial.empty() ? "-" : row.serial) << "  "
-            << std::right << std::setw(8) << (reached ? std::to_string(row.written) : "-") << "  "
-            << std::setw(8) << (reached && !dry ? std::to_string(row.verified) : "-") << "  "
-            << (row.failure.empty() ? "-" : row.failure) << "\n";
+            << std::setw(static_cast<int>(serialWidth))
+            << (row.serial.empty() ? "-" : PrinterTerminalText(row.serial)) << "  " << std::right
+            << std::setw(8) << written << "  " << std::setw(8)
+            << (reached && !dry ? std::to_string(row.verified) : "-") << "  "
+            << (row.failure.empty() ? "-" : PrinterTerminalText(row.failure)) << "\n";
     }
 }
 
 } // namespace
 
-int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry,
+int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry, bool otherModel,
                   std::ostream& out) {
     LiveLines live(out, session.ports, &out == &std::cout && isatty(STDOUT_FILENO) != 0);
     std::vector<CloneRow> rows(session.ports.size());
     {
         std::vector<std::jthread> printers;
         for (std::size_t i = 0; i < session.ports.size(); ++i)
-            printers.emplace_back([&, i] { rows[i] = CloneOne(session, i, profile, dry, live); });
+            printers.emplace_back([&, i] { rows[i] = CloneOne(session, i, profile, dry, otherModel, live); });
     }
     out << "\n";
     PrintTable(rows, dry, out);

@@ -36,6 +36,7 @@ struct CloneRow {
     std::string port;
     std::string serial;
     std::size_t written = 0;
+    bool cutShort = false; // the printer did not take every command of the write
     std::size_t verified = 0;
     std::string failure; // empty when every setting took
     SettingsWriteResult result;
@@ -43,7 +44,9 @@ struct CloneRow {
 
 // Writes the profile to every port of the session at once, one connection on a thread of its own
 // for each: a printer that fails stops only itself. The live lines go to out as the printers work,
-// the summary table after; 0 when every printer took every setting, 1 otherwise.
-int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry, std::ostream& out);
+// the summary table after; 0 when every printer took every setting, 1 otherwise. A printer of
+// another model than the profile's gets nothing unless otherModel says so.
+int CloneSettings(const PrinterSession& session, const SettingsProfile& profile, bool dry, bool otherModel,
+                  std::ostream& out);
 
 } // namespace quillset::cli

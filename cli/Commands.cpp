@@ -1,9 +1,11 @@
 #include "cli/Commands.h"
 
 #include "cli/JsonOutput.h"
+#include "cli/Progress.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/TDPrinter.h"
+#include "link/StopSignals.h"
 #include "link/Traffic.h"
 
 namespace quillset::cli {
@@ -120,10 +122,11 @@ const std::vector<CommandInfo>& CommandList() {
          .check = NoArguments,
          .jsonOffline = PortsJsonCommand},
         {.name = "backup",
-         .usage = "backup --out FILE [--with-secrets]",
+         .usage = "backup --out FILE [--with-secrets] [--keep-partial]",
          .summary =
              "keep the printer's settings in a settings profile (the WiFi password and pairing key only\n"
-             "      with --with-secrets, in a file only its owner can read)",
+             "      with --with-secrets, in a file only its owner can read); FILE is left as it was unless\n"
+             "      every setting was read (--keep-partial keeps what was read in FILE.partial)",
          .handler = BackupCommand,
          .check = CheckBackup},
         {.name = "print-text",
@@ -149,11 +152,13 @@ const std::vector<CommandInfo>& CommandList() {
          .handler = PowerOffCommand,
          .check = NoArguments},
         {.name = "wifi",
-         .usage = "wifi [NAME=VALUE ...] [password] [--password-file FILE]",
+         .usage = "wifi [NAME=VALUE ...] [password] [--password-file FILE] [--empty-password]",
          .summary =
              "show the WiFi settings; with NAME=VALUE (dhcp, address, ...), write them as the Setup page "
              "does\n"
-             "      and read them back; the password only from FILE's first line or, with password, a prompt",
+             "      and read them back; the password only from FILE's first line or, with password, a "
+             "prompt,\n"
+             "      and never empty unless --empty-password is given (alone, it clears the password)",
          .check = CheckNetwork,
          .session = WifiCommand},
         {.name = "lan",
@@ -169,10 +174,11 @@ const std::vector<CommandInfo>& CommandList() {
          .check = CheckNetwork,
          .session = BluetoothCommand},
         {.name = "restore",
-         .usage = "restore FILE [--dry-run]",
+         .usage = "restore FILE [--dry-run] [--other-model]",
          .summary =
-             "write the settings of a profile that differ from the printer's, then read every one back;\n"
-             "      --dry-run shows what would be written; several --port clone it to each printer at once",
+             "write the settings of a profile that differ from the printer's, then read them back;\n"
+             "      --dry-run shows what would be written; several --port clone it to each printer at once;\n"
+             "      a profile of another model of the family only with --other-model",
          .check = CheckRestore,
          .session = RestoreCommand},
         {.name = "modem",
@@ -227,6 +233,11 @@ std::optional<PrinterTarget> ResolveTarget(const Options& options, const StandIn
 } // namespace
 
 int Finish(const Outcome& outcome, std::ostream& err) {
+    // A run a signal ended reports how far it got, even when that was to the end.
+    if (const int signal = FirstStopSignal()) {
+        err << "quillset-cli: stopped by " << StopSignalName(signal) << ": " << outcome.Message() << "\n";
+        return ExitSignalBase + signal;
+    }
     switch (outcome.Result()) {
     case Verdict::Complete:
         return ExitOk;
@@ -243,6 +254,7 @@ int Finish(const Outcome& outcome, std::ostream& err) {
 bool ConnectSession(TDPrinter& printer, const PrinterSession& session, std::ostream& err) {
     const std::string& port = session.ports.front();
     printer.SetTrafficSink(session.trace);
+    StopOnSignals(printer);
     if (printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
         return true;
     err << "quillset-cli: Printer connection failed! " << ConnectFailureReason(printer, port) << "\n";
@@ -307,6 +319,7 @@ int RunCommand(const Options& options, std::ostream& out, std::ostream& err, con
         return command->session(session, options.arguments, out, err);
     }
     TDPrinter printer;
+    StopOnSignals(printer);
     if (options.trace)
         printer.SetTrafficSink(&trace);
     if (!printer.Connect(static_cast<std::uint8_t>(target->family), target->port, options.speed)) {

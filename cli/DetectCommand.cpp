@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
 #include "cli/Progress.h"
+#include "cli/TerminalText.h"
 #include "driver/Detect.h"
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
@@ -24,7 +25,7 @@ std::string AttemptText(const DetectAttempt& attempt) {
 
 // "pts/3: KVD-730, --family 3 --speed 19200 (KVD-630 / KVD-730 / RT-48/ZR-4400), firmware 215"
 std::string FoundLine(std::string_view port, const DetectedPrinter& found) {
-    return PrintablePortName(port) + ": " + DetectedModelText(found) + ", --family " +
+    return PrintablePortName(port) + ": " + PrinterTerminalText(DetectedModelText(found)) + ", --family " +
            std::to_string(found.family) + " --speed " + std::to_string(found.speed) + " (" +
            std::string(FamilyLabel(found.family)) + "), firmware " + VersionText(found.firmware) + "\n";
 }
@@ -115,7 +116,7 @@ SearchEnd AllPortsEnd(const std::vector<PortSearch>& searches) {
     return end;
 }
 
-std::vector<PortSearch> SearchOnePort(const Options& options, const std::string& port) {
+std::vector<PortSearch> SearchOnePort(const Options& options, const std::string& port, std::ostream& err) {
     TerminalProgress progress("detect");
     DetectWatch watch;
     watch.trying = [&progress](const DetectAttempt& attempt, std::size_t number, std::size_t planned) {
@@ -125,7 +126,11 @@ std::vector<PortSearch> SearchOnePort(const Options& options, const std::string&
     watch.cancelled = InterruptCancels::Interrupted;
     std::vector<PortSearch> searches(1);
     searches[0].port = port;
+    TraceToStream trace(err);
+    if (options.trace)
+        searches[0].printer.SetTrafficSink(&trace);
     searches[0].result = DetectPrinter(searches[0].printer, port, Preferred(options), watch);
+    searches[0].printer.SetTrafficSink(nullptr);
     progress.End();
     return searches;
 }
@@ -225,6 +230,11 @@ int Detect(const Options& options, std::ostream& out, std::ostream& err, const S
         err << "quillset-cli: detect --all searches every port; give it no --port or --simulate\n";
         return ExitUsage;
     }
+    // The ports are searched at once, and their frames would run together on one stream.
+    if (all && options.trace) {
+        err << "quillset-cli: detect --all searches every port at once; --trace follows one: give --port\n";
+        return ExitUsage;
+    }
     if (all) {
         const std::vector<PortSearch> searches = SearchAllPorts(options);
         return report(searches, AllPortsEnd(searches), out, err);
@@ -244,7 +254,7 @@ int Detect(const Options& options, std::ostream& out, std::ostream& err, const S
         err << "quillset-cli: detect needs --port NAME, --all or --simulate MODEL\n";
         return ExitUsage;
     }
-    const std::vector<PortSearch> searches = SearchOnePort(options, port);
+    const std::vector<PortSearch> searches = SearchOnePort(options, port, err);
     return report(searches, OnePortEnd(searches.front()), out, err);
 }
 

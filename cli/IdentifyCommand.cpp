@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/TerminalText.h"
 #include "driver/FeatureNames.h"
 #include "driver/Models.h"
 #include "driver/Outcome.h"
@@ -34,8 +35,8 @@ std::string ModelLine(const TDPrinter& printer) {
 // still have failed.
 int IdentifyCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     const Outcome outcome(printer, "identify");
-    out << "Printer: " << printer.PrinterName() << "\n";
-    out << "Model: " << ModelLine(printer) << "\n";
+    out << "Printer: " << PrinterTerminalText(printer.PrinterName()) << "\n";
+    out << "Model: " << PrinterTerminalText(ModelLine(printer)) << "\n";
     out << "Firmware version: " << printer.FirmwareVersion() << "\n";
     out << "Link protocol: " << (printer.LinkProtocolOn() ? "on" : "off") << "\n";
     out << "Features:\n";

@@ -2,6 +2,7 @@
 // from the same values; set-clock: the printer's clock from this computer's.
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/TerminalText.h"
 #include "driver/FeatureNames.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
@@ -136,9 +137,9 @@ std::optional<int> PortNumber(const std::optional<std::string>& port) {
 // --- Text ------------------------------------------------------------------------------------
 
 void ShowName(const TDPrinter& printer, const PrinterInformation& info, std::ostream& out) {
-    out << "Name: " << printer.PrinterName() << " ver " << VersionText(printer.FirmwareVersion())
-        << " Serial: " << Shown(info.serial, AsItIs);
-    if (const std::string reader = Shown(info.universalReader, AsItIs); !reader.empty())
+    out << "Name: " << PrinterTerminalText(printer.PrinterName()) << " ver "
+        << VersionText(printer.FirmwareVersion()) << " Serial: " << Shown(info.serial, PrinterTerminalText);
+    if (const std::string reader = Shown(info.universalReader, PrinterTerminalText); !reader.empty())
         out << " UR: " << reader;
     out << "\n";
 }
@@ -222,7 +223,7 @@ bool BlockHeading(const Reading<Fields>& block, std::string_view heading, std::o
 
 void Field(std::ostream& out, std::string_view label, const std::optional<std::string>& value) {
     if (value)
-        out << "  " << label << " " << *value << "\n";
+        out << "  " << label << " " << PrinterTerminalText(*value) << "\n";
 }
 
 std::optional<std::string> NumberText(const std::optional<int>& value) {
@@ -246,7 +247,7 @@ void ShowBluetoothBlock(const PrinterInformation& info, std::ostream& out) {
     const BluetoothBlockFields& bluetooth = *info.bluetooth.value;
     out << "  " << Check(bluetooth.savePairing) << " Save pairing info\n";
     out << "  Pairing Key: " << Hidden(bluetooth.key) << "\n";
-    out << "  Device Name: " << bluetooth.name << "\n";
+    out << "  Device Name: " << PrinterTerminalText(bluetooth.name) << "\n";
 }
 
 void ShowWifiBlock(const PrinterInformation& info, std::ostream& out) {
@@ -466,8 +467,8 @@ int InfoJsonCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std
 
 int SetClockCommand(TDPrinter& printer, const Arguments&, std::ostream& out, std::ostream& err) {
     if (!printer.NameContainsAny(ClockModelNames)) {
-        err << "quillset-cli: the " << printer.PrinterName() << " has no real-time clock\n";
-        return ExitFailed;
+        err << "quillset-cli: the " << TerminalText(printer.PrinterName()) << " has no real-time clock\n";
+        return ExitLacksIt;
     }
     Outcome outcome(printer, "set-clock");
     const TDPrinter::ClockTime clock = TDPrinter::ClockTime::Of(WallTimeNow());

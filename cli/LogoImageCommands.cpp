@@ -6,6 +6,7 @@
 #include "driver/Models.h"
 #include "driver/Outcome.h"
 #include "driver/TDPrinter.h"
+#include "logo/ImageFile.h"
 #include "logo/LogoImage.h"
 
 #include <QImageReader>
@@ -73,8 +74,9 @@ int LogoConvertCommand(const std::vector<std::string>& arguments, std::ostream& 
     const std::optional<ConvertedLogo> logo = Convert(parsed->image, model->printerName, out, err);
     if (!logo)
         return ExitFailed;
-    if (!LogoPicture(*logo).save(QString::fromStdString(parsed->output), "PBM")) {
-        err << "quillset-cli: cannot write " << parsed->output << "\n";
+    std::string error;
+    if (!WriteImageWhole(LogoPicture(*logo), parsed->output, "PBM", error)) {
+        err << "quillset-cli: " << error << "\n";
         return ExitFailed;
     }
     out << logo->widthDots << " x " << logo->rows << " dots, " << logo->Bitmap().size() << " bytes\n";

@@ -56,6 +56,9 @@ struct ModemRequest {
     std::optional<std::string> ftpPasswordFile;
     std::optional<std::string> ftpFile;
     std::optional<std::string> downloadSeconds;
+    // Present: the password files may give an empty password (an access point or an FTP server
+    // without one). Without it an empty one is a file that was never written.
+    std::optional<std::string> emptyPassword;
 };
 
 enum class ValueKind {
@@ -64,6 +67,7 @@ enum class ValueKind {
     File,    // names a file holding a secret
     Seconds, // a time in whole seconds
     Port,    // a TCP port
+    Flag,    // takes no value
 };
 
 struct ModemOption {
@@ -75,7 +79,7 @@ struct ModemOption {
     std::string_view help;
 };
 
-const std::array<ModemOption, 12> ModemOptions{{
+const std::array<ModemOption, 13> ModemOptions{{
     {"--access-point-name", "TEXT", &ModemRequest::accessPointName, AllTests, ValueKind::Quoted,
      "the GPRS access point name"},
     {"--user-name", "TEXT", &ModemRequest::userName, AllTests, ValueKind::Quoted, "the GPRS user name"},
@@ -98,6 +102,8 @@ const std::array<ModemOption, 12> ModemOptions{{
      "ftp: the file to download (/Test1.txt)"},
     {"--download-seconds", "SECONDS", &ModemRequest::downloadSeconds, FtpTest, ValueKind::Seconds,
      "ftp: how long the download takes (10)"},
+    {"--empty-password", "", &ModemRequest::emptyPassword, AllTests, ValueKind::Flag,
+     "a password file or prompt may give an empty password"},
 }};
 
 int Mistake(std::ostream& err, const std::string& text) {
@@ -108,8 +114,8 @@ int Mistake(std::ostream& err, const std::string& text) {
 const ModemOption* FindOption(const std::string& argument) {
     for (const ModemOption& option : ModemOptions)
         if (argument == option.name ||
-            (argument.size() > option.name.size() && argument.starts_with(option.name) &&
-             argument[option.name.size()] == '='))
+            (option.kind != ValueKind::Flag && argument.size() > option.name.size() &&
+             argument.starts_with(option.name) && argument[option.name.size()] == '='))
             return &option;
     return nullptr;
 }
@@ -122,7 +128,7 @@ std::optional<unsigned> Seconds(const std::string& text, unsigned lowest) {
 // mistake of the command line: the modem is not touched for it.
 int CheckValue(const ModemOption& option, const std::string& value, std::ostream& err) {
     const std::string name(option.name);
-    if (value.empty() && option.kind != ValueKind::Quoted)
+    if (value.empty() && option.kind != ValueKind::Quoted && option.kind != ValueKind::Flag)
         return Mistake(err, name + " needs a value");
     switch (option.kind) {
     case ValueKind::Quoted:
@@ -131,6 +137,7 @@ int CheckValue(const ModemOption& option, const std::string& value, std::ostream
             return Mistake(err, name + " must hold no double quote and no control character");
         break;
     case ValueKind::File:
+    case ValueKind::Flag:
         break;
     case ValueKind::Seconds:
         if (!Seconds(value, option.field == &ModemRequest::downloadSeconds ? 1 : 0))
@@ -163,6 +170,8 @@ TestSet SetOf(ModemTest test) {
 std::optional<std::string> OptionValue(const Arguments& arguments, std::size_t& index,
                                        const ModemOption& option) {
     const std::string& argument = arguments[index];
+    if (option.kind == ValueKind::Flag)
+        return std::string();
     if (argument.size() > option.name.size())
         return argument.substr(option.name.size() + 1);
     if (index + 1 >= arguments.size())
@@ -266,15 +275,27 @@ int FileProblem(std::ostream& err, const std::string& option, const std::string&
 
 // The secrets in the order the options list them, so that "-" for more than one reads the
 // lines of standard input in that order.
+// An empty password from a file or the prompt is refused as a mistake unless asked for.
+int ReadPassword(const ModemRequest& request, const std::string& file, std::string_view option,
+                 std::string_view prompt, std::string& password, std::ostream& err) {
+    std::string error;
+    const std::optional<std::string> read = ReadSecret(file, prompt, error);
+    if (!read)
+        return FileProblem(err, std::string(option), error);
+    if (read->empty() && !request.emptyPassword)
+        return Mistake(err, std::string(option) + ": the password " + (file == "-" ? "typed" : "in " + file) +
+                                " is empty; give --empty-password if the server takes none");
+    password = *read;
+    return ExitOk;
+}
+
 int ReadSecrets(const ModemRequest& request, ModemRun& run, std::ostream& err) {
     std::string error;
-    if (request.passwordFile) {
-        const std::optional<std::string> password =
-            ReadSecret(*request.passwordFile, "GPRS password: ", error);
-        if (!password)
-            return FileProblem(err, "--password-file", error);
-        run.settings.password = *password;
-    }
+    if (request.passwordFile)
+        if (const int status = ReadPassword(request, *request.passwordFile, "--password-file",
+                                            "GPRS password: ", run.settings.password, err);
+            status != ExitOk)
+            return status;
     if (request.pinFile) {
         run.pin = ReadSecret(*request.pinFile, "SIM PIN: ", error);
         if (!run.pin)
@@ -282,13 +303,11 @@ int ReadSecrets(const ModemRequest& request, ModemRun& run, std::ostream& err) {
         if (!IsPin(*run.pin))
             return FileProblem(err, "--pin-file", "a PIN is digits only");
     }
-    if (request.ftpPasswordFile) {
-        const std::optional<std::string> password =
-            ReadSecret(*request.ftpPasswordFile, "FTP password: ", error);
-        if (!password)
-            return FileProblem(err, "--ftp-password-file", error);
-        run.settings.ftpPassword = *password;
-    }
+    if (request.ftpPasswordFile)
+        if (const int status = ReadPassword(request, *request.ftpPasswordFile, "--ftp-password-file",
+                                            "FTP password: ", run.settings.ftpPassword, err);
+            status != ExitOk)
+            return status;
     for (const std::string* secret : {&run.settings.password, &run.settings.ftpPassword})
         if (modem::CommandText().AddQuoted(*secret).Problem() != modem::ModemError::None)
             return FileProblem(err, "a password", "it must hold no double quote and no control character");
@@ -588,7 +607,8 @@ std::string ModemSummary() {
         "      --speed give the modem's port (the window's device for port 1, or 21 for ftp) and speed.\n"
         "      After the sub-command:";
     for (const ModemOption& option : ModemOptions) {
-        std::string usage = std::string(option.name) + " " + std::string(option.placeholder);
+        std::string usage = std::string(option.name) +
+                            (option.placeholder.empty() ? "" : " " + std::string(option.placeholder));
         usage.resize(std::max<std::size_t>(usage.size() + 1, 30), ' ');
         text += "\n        " + usage + std::string(option.help);
     }

@@ -2,8 +2,10 @@
 // written as the Setup page writes them (through settings set) and read back. Their secrets never
 // come from the arguments, which every user of the machine can list.
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/SecretInput.h"
 #include "cli/SettingsWriting.h"
+#include "cli/TerminalText.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
@@ -63,7 +65,12 @@ struct NetworkArguments {
     SettingValues wanted;
     std::optional<std::string> passwordFile;
     bool askSecret = false;
+    // An empty secret is what is wanted: given alone, it is the secret; with a file or the prompt,
+    // an empty line is taken. Otherwise an empty one is a mistake (a failed "> pw.txt" in a script).
+    bool emptySecret = false;
 };
+
+constexpr std::string_view EmptySecretOption = "--empty-password";
 
 bool TakePasswordFile(const Arguments& arguments, std::size_t& i, std::optional<std::string>& file) {
     const std::string& argument = arguments[i];
@@ -123,6 +130,8 @@ std::optional<NetworkArguments> ParseNetwork(const NetworkGroup& group, const Ar
                 error = "--password-file needs the file that holds the " + std::string(group.secret);
                 return std::nullopt;
             }
+        } else if (argument == EmptySecretOption && group.command == "wifi") {
+            parsed.emptySecret = true;
         } else if (argument.find('=') == std::string::npos && IsSecretName(group, argument)) {
             parsed.askSecret = true;
         } else if (!ParseAssignment(group, argument, parsed.wanted, error)) {
@@ -155,35 +164,55 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::ostrea
     return line;
 }
 
-// The secret the arguments ask for, from the file or the prompt, checked as the setting takes it;
-// an exit status after a line on err otherwise.
+// An empty secret from a file or the prompt is a file that was not written or a key pressed too
+// soon, never a wish to clear the printer's: that takes --empty-password, and a pairing key cannot
+// be cleared at all.
+int RefuseEmptySecret(const NetworkGroup& group, const NetworkArguments& parsed, std::ostream& err) {
+    err << "quillset-cli: the " << group.module << " " << group.secret << " "
+        << (parsed.passwordFile ? "in " + *parsed.passwordFile + " is empty" : std::string("typed is empty"))
+        << (group.command == "wifi" ? "; give " + std::string(EmptySecretOption) + " to clear the printer's"
+                                    : "; the printer takes one of 1 to 8 characters")
+        << "; nothing was sent\n";
+    return ExitUsage;
+}
+
+// The secret the arguments ask for, from the file or the prompt, checked as the setting takes it
+// (UTF-8 of the printer's characters, no control character); an exit status after a line on err
+// otherwise.
 int TakeSecret(const NetworkGroup& group, const NetworkArguments& parsed, SettingValues& wanted,
                std::ostream& err) {
-    if (!parsed.passwordFile && !parsed.askSecret)
+    const SettingDefinition& setting = *FindGroupSetting(group, group.secret);
+    if (!parsed.passwordFile && !parsed.askSecret) {
+        if (parsed.emptySecret)
+            wanted[std::string(setting.name)] = std::string();
         return ExitOk;
-    const std::optional<std::string> secret = parsed.passwordFile
-                                                  ? ReadPasswordFile(*parsed.passwordFile, err)
-                                                  : ReadSecretFromTerminal(group.prompt, err);
+    }
+    const std::optional<std::string> secret =
+        parsed.passwordFile ? ReadPasswordFile(*parsed.passwordFile, err)
+                            : ReadSecretFromTerminal(group.prompt, err, InterruptCancels::Interrupted);
     if (!secret) {
         if (parsed.askSecret)
             err << "quillset-cli: no " << group.secret << " was typed; nothing was sent\n";
         return parsed.askSecret ? ExitUsage : ExitFailed;
     }
-    const SettingDefinition& setting = *FindGroupSetting(group, group.secret);
+    if (secret->empty() && !parsed.emptySecret)
+        return RefuseEmptySecret(group, parsed, err);
     // The reason names the rule, never the value.
     std::string error;
-    if (!ValueAllowed(setting, *secret, error)) {
+    const std::optional<SettingValue> value = ParseValueText(setting, *secret, error);
+    if (!value) {
         err << "quillset-cli: " << error << "; nothing was sent\n";
         return ExitUsage;
     }
-    wanted[std::string(setting.name)] = *secret;
+    wanted[std::string(setting.name)] = *value;
     return ExitOk;
 }
 
 void ShowSetting(const SettingDefinition& setting, const SettingReadings& readings, std::ostream& out) {
     const auto value = readings.values.find(setting.name);
     out << std::left << std::setw(24) << setting.name << " " << std::setw(22)
-        << (value == readings.values.end() ? std::string(NotReadText) : ValueText(setting, value->second))
+        << (value == readings.values.end() ? std::string(NotReadText)
+                                           : PrinterTerminalText(ValueText(setting, value->second)))
         << " " << AllowedText(setting) << "\n";
 }
 
@@ -204,10 +233,12 @@ int ShowGroup(const NetworkGroup& group, const PrinterSession& session, std::ost
         }
     if (group.group == SettingGroup::Lan && info.lan.value)
         out << std::left << std::setw(24) << "lan.mac"
-            << " " << info.lan.value->mac.value_or(std::string(NotReadText)) << " (read only)\n";
+            << " " << PrinterTerminalText(info.lan.value->mac.value_or(std::string(NotReadText)))
+            << " (read only)\n";
     if (!offered && !outcome.Failed()) {
-        err << "quillset-cli: the " << printer.PrinterName() << " has no " << group.module << " settings\n";
-        return ExitNothingThere;
+        err << "quillset-cli: the " << PrinterTerminalText(printer.PrinterName()) << " has no "
+            << group.module << " settings\n";
+        return ExitLacksIt;
     }
     return Finish(outcome, err);
 }
@@ -220,7 +251,7 @@ int NetworkCommand(const NetworkGroup& group, const PrinterSession& session, con
         err << "quillset-cli: " << error << "\n";
         return ExitUsage;
     }
-    if (parsed->wanted.empty() && !parsed->passwordFile && !parsed->askSecret)
+    if (parsed->wanted.empty() && !parsed->passwordFile && !parsed->askSecret && !parsed->emptySecret)
         return ShowGroup(group, session, out, err);
     if (const int status = TakeSecret(group, *parsed, parsed->wanted, err); status != ExitOk)
         return status;

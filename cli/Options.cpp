@@ -148,8 +148,12 @@ std::string Usage(bool simulatorOffered) {
         "  0  everything was read and the printer took every command\n"
         "  1  the printer could not be reached, refused, went away or did not answer (the reason on stderr)\n"
         "  2  a mistake on the command line; nothing was sent\n"
-        "  3  the reader worked and found nothing: no card in the field, no barcode under the scanner;\n"
-        "     detect found no printer; wifi, lan or bluetooth found the printer without that module\n";
+        "  3  nothing there: no card in the field, no barcode under the scanner, detect found no\n"
+        "     printer; or the printer lacks what the command is for (nothing was sent): a setting\n"
+        "     asked of settings, backup or restore, a clock for set-clock, the module of wifi, lan\n"
+        "     or bluetooth\n"
+        "  128 + N  stopped by signal N at the operation's next safe point, with how far it got on stderr\n"
+        "     (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP, 141 SIGPIPE); a second Ctrl+C stops at once\n";
     return text;
 }
 

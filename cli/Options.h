@@ -13,6 +13,13 @@ constexpr int ExitUsage = 2;
 // The reader worked and found nothing: no card in the field, no barcode under the scanner, no card
 // swiped in time.
 constexpr int ExitNothingThere = 3;
+// The printer has nothing of what the command is for (no settings this program sets, no clock, no
+// WiFi, LAN or Bluetooth module); nothing was sent. The same status as nothing there: what the
+// command looks for is not to be had from this printer.
+constexpr int ExitLacksIt = ExitNothingThere;
+// A run that a stop signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE) ended: this plus the signal's number,
+// as a shell reports a program the signal killed.
+constexpr int ExitSignalBase = 128;
 
 struct Options {
     std::string command;

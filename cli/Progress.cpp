@@ -1,33 +1,39 @@
 #include "cli/Progress.h"
 
+#include "cli/Options.h"
 #include "cli/Platform.h"
+#include "driver/TDPrinter.h"
+#include "link/StopSignals.h"
 
-#include <csignal>
 #include <cstdio>
+#include <ostream>
 #include <utility>
 
 namespace quillset::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void NoteInterrupt(int) {
-    interrupted = 1;
+unsigned SecondsUp(Millis ms) {
+    return static_cast<unsigned>((ms + 999) / 1000);
 }
 
 } // namespace
 
-InterruptCancels::InterruptCancels() : previous_(std::signal(SIGINT, NoteInterrupt)) {
-    interrupted = 0;
-}
-
-InterruptCancels::~InterruptCancels() {
-    std::signal(SIGINT, previous_);
-}
-
 bool InterruptCancels::Interrupted() {
-    return interrupted != 0;
+    return StopSignalCount() > 0;
+}
+
+void StopOnSignals(TDPrinter& printer) {
+    printer.SetCancelCheck(InterruptCancels::Interrupted);
+}
+
+int StatusAfterSignals(int status, std::ostream& err) {
+    const int signal = FirstStopSignal();
+    if (signal == 0 || status >= ExitSignalBase)
+        return status;
+    err << "quillset-cli: stopped by " << StopSignalName(signal)
+        << (status == 0 ? " after the work was done" : "") << "\n";
+    return ExitSignalBase + signal;
 }
 
 TerminalProgress::TerminalProgress(std::string what)
@@ -58,16 +64,35 @@ void TerminalProgress::Show(const std::string& text) {
 Outcome::Watch TerminalProgress::Watch() {
     return {{},
             [this](std::size_t done, std::size_t total) { Transfer(done, total); },
-            InterruptCancels::Interrupted};
+            InterruptCancels::Interrupted,
+            [this](Millis msLeft) { Finishing(msLeft); }};
 }
 
 void TerminalProgress::Transfer(std::size_t done, std::size_t total) {
     if (!terminal_ || total == 0)
         return;
-    std::fprintf(stderr, "\r%s: %zu of %zu bytes (%zu%%), Ctrl+C cancels", what_.c_str(), done, total,
-                 done * 100 / total);
+    if (finishedBy_ != 0)
+        std::fprintf(stderr,
+                     "\rFinishing with blank rows: %zu of %zu bytes (%zu%%), %u s left, Ctrl+C stops now ",
+                     done, total, done * 100 / total, SecondsUp(MsLeft(finishedBy_)));
+    else
+        std::fprintf(stderr, "\r%s: %zu of %zu bytes (%zu%%), Ctrl+C cancels", what_.c_str(), done, total,
+                     done * 100 / total);
     std::fflush(stderr);
     shown_ = true;
+}
+
+// Said whether or not standard error is a terminal: a script that sent the signal reads why the
+// program does not end at once.
+void TerminalProgress::Finishing(Millis msLeft) {
+    End();
+    finishedBy_ = NowMs() + msLeft;
+    std::fprintf(stderr,
+                 "Cancelling: finishing the picture with blank rows so the printer stays usable (%u s left); "
+                 "Ctrl+C again to stop now and leave the printer waiting for its bitmap (switch it off and "
+                 "on)\n",
+                 SecondsUp(msLeft));
+    std::fflush(stderr);
 }
 
 } // namespace quillset::cli

@@ -1,28 +1,36 @@
 #pragma once
 
 #include "driver/Outcome.h"
+#include "link/Clock.h"
 
 #include <string>
 
+namespace quillset {
+class TDPrinter;
+}
+
 namespace quillset::cli {
 
-// While it lives, Ctrl+C asks the running operation to stop (a card wait, a long transfer, the
-// steps of an operation) instead of ending the program in the middle of an exchange.
+// Ctrl+C and the other stop signals (SIGTERM, SIGHUP, SIGPIPE), which main catches for the whole
+// run (link/StopSignals.h): the first asks the running operation to stop at its next safe point
+// (a card wait, a long transfer, the steps of an operation) instead of ending the program in the
+// middle of an exchange; a second one, unless it is a SIGPIPE, ends every wait of the ports at once.
 class InterruptCancels {
 public:
-    InterruptCancels();
-    ~InterruptCancels();
-    InterruptCancels(const InterruptCancels&) = delete;
-    InterruptCancels& operator=(const InterruptCancels&) = delete;
     static bool Interrupted();
-
-private:
-    void (*previous_)(int);
 };
+
+// The printer's operations stop at their next safe point once a stop signal has come.
+void StopOnSignals(TDPrinter& printer);
+
+// The exit status of a run that a stop signal ended, 128 + its number, with a line on err when
+// the command's own report did not say so; the status given when no signal came.
+int StatusAfterSignals(int status, std::ostream& err);
 
 // The watch of an operation on the command line: a long transfer's bytes on one line of standard
 // error, rewritten as they go, when standard error is a terminal (a script reading it sees none),
-// and Ctrl+C as its Cancel.
+// and Ctrl+C as its Cancel. A cancelled logo store says at once, in a line of its own, what
+// finishing it takes.
 class TerminalProgress {
 public:
     explicit TerminalProgress(std::string what);
@@ -38,12 +46,14 @@ public:
 
 private:
     void Transfer(std::size_t done, std::size_t total);
+    void Finishing(Millis msLeft);
 
     std::string what_;
     bool terminal_;
     bool shown_ = false;
     std::size_t shownLength_ = 0;
-    InterruptCancels interrupt_;
+    // When the blank rest of a cancelled transfer is due to be through; 0 while none is.
+    Millis finishedBy_ = 0;
 };
 
 } // namespace quillset::cli

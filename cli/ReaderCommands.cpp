@@ -3,13 +3,13 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "cli/TerminalText.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterText.h"
 #include "driver/ReaderOperations.h"
 #include "driver/TDPrinter.h"
 
 #include <array>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,12 +45,11 @@ int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& o
     out << "Swipe a card (Ctrl+C cancels)...\n" << std::flush;
     Outcome outcome(printer, "swipe");
     TDPrinter::TrackBuffer track1{}, track2{}, track3{};
-    const InterruptCancels cancels;
     printer.ClearFailure();
     if (!printer.MagCardRead(&track1, &track2, &track3, static_cast<std::uint16_t>(*seconds),
                              InterruptCancels::Interrupted)) {
         if (InterruptCancels::Interrupted())
-            outcome.Fail("Card reading cancelled");
+            outcome.Fail("Card reading cancelled", StepFailure::Cancelled);
         else if (printer.LastFailure() == StepFailure::NothingThere)
             outcome.FindNothing("No card was swiped");
         else
@@ -58,8 +57,9 @@ int SwipeCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& o
         return Finish(outcome, err);
     }
     out << "Card successfully read!\n"
-        << "Track 1: " << track1.data() << "\nTrack 2: " << track2.data() << "\nTrack 3: " << track3.data()
-        << "\n";
+        << "Track 1: " << PrinterTerminalText(track1.data())
+        << "\nTrack 2: " << PrinterTerminalText(track2.data())
+        << "\nTrack 3: " << PrinterTerminalText(track3.data()) << "\n";
     return Finish(outcome, err);
 }
 

@@ -1,26 +1,24 @@
 #include "cli/SecretInput.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "link/FileAccess.h"
 
 namespace quillset::cli {
 
+namespace {
+
+// A secret file is a line or two; a larger one is no secret file.
+constexpr std::size_t SecretFileMax = 64 * 1024;
+
+} // namespace
+
 std::optional<std::string> ReadSecretFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
+    // A FIFO or a terminal given for the file would hold the program up waiting for a writer.
+    std::optional<std::string> text = ReadRegularFile(path, SecretFileMax, error);
+    if (!text && error.starts_with("larger"))
+        error = "its first line is longer than " + std::to_string(SecretLineMax) + " bytes";
+    if (!text)
         return std::nullopt;
-    }
-    std::string line(SecretLineMax + 2, '\0');
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    if (in.bad()) {
-        error = "a read error";
-        return std::nullopt;
-    }
-    line.resize(static_cast<std::size_t>(in.gcount()));
-    const std::size_t end = line.find('\n');
-    line = line.substr(0, end);
+    std::string line = text->substr(0, text->find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.size() > SecretLineMax) {

@@ -23,9 +23,10 @@ bool StandardInputIsTerminal();
 std::optional<std::string> ReadSecretFromTerminal(std::string_view prompt, std::ostream& err,
                                                   const std::function<bool()>& stopped = {});
 
-// The first line of a file, without its line end; nothing, after putting the reason into error
-// ("No such file or directory"), for a file that cannot be read or whose first line is longer
-// than SecretLineMax.
+// The first line of a regular file, without its line end; nothing, after putting the reason into
+// error ("No such file or directory", "not a regular file"), for a file that cannot be read, is
+// no regular file (a FIFO would wait for a writer) or whose first line is longer than
+// SecretLineMax. An empty line is a line: whether a secret may be empty is the caller's to say.
 std::optional<std::string> ReadSecretFile(const std::string& path, std::string& error);
 
 // Whether other users than the file's owner may read it.

@@ -3,7 +3,9 @@
 #include "cli/Clone.h"
 #include "cli/Commands.h"
 #include "cli/JsonOutput.h"
+#include "cli/Progress.h"
 #include "cli/SettingsWriting.h"
+#include "cli/TerminalText.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
@@ -23,11 +25,19 @@ namespace {
 struct BackupArguments {
     std::string out;
     bool withSecrets = false;
+    // A backup that could not read everything keeps what it read beside the file, never over it.
+    bool keepPartial = false;
 };
+
+// Where a backup that did not read everything keeps what it read, when asked to.
+std::string PartialPath(const std::string& out) {
+    return out + ".partial";
+}
 
 struct RestoreArguments {
     std::string file;
     bool dryRun = false;
+    bool otherModel = false; // a profile of another model of the family is written all the same
 };
 
 // "--out FILE" or "--out=FILE".
@@ -48,6 +58,8 @@ std::optional<BackupArguments> ParseBackup(const Arguments& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--with-secrets")
             parsed.withSecrets = true;
+        else if (arguments[i] == "--keep-partial")
+            parsed.keepPartial = true;
         else if (!TakeOut(arguments, i, parsed.out))
             return std::nullopt;
     }
@@ -61,6 +73,8 @@ std::optional<RestoreArguments> ParseRestore(const Arguments& arguments) {
     for (const std::string& argument : arguments) {
         if (argument == "--dry-run")
             parsed.dryRun = true;
+        else if (argument == "--other-model")
+            parsed.otherModel = true;
         else if (parsed.file.empty() && argument.rfind("--", 0) != 0)
             parsed.file = argument;
         else
@@ -110,7 +124,8 @@ std::optional<SettingValues> ParseAssignments(const Arguments& arguments, std::s
 bool HasSettings(const TDPrinter& printer, const SettingReadings& readings, std::ostream& err) {
     if (!readings.values.empty() || !readings.notRead.empty())
         return true;
-    err << "quillset-cli: the " << printer.PrinterName() << " has no settings that this program sets\n";
+    err << "quillset-cli: the " << PrinterTerminalText(printer.PrinterName())
+        << " has no settings that this program sets\n";
     return false;
 }
 
@@ -118,14 +133,15 @@ int ListSettings(TDPrinter& printer, std::ostream& out, std::ostream& err) {
     Outcome outcome(printer, "settings");
     const SettingReadings readings = ReadCurrentSettings(printer, outcome, false);
     if (!HasSettings(printer, readings, err))
-        return ExitFailed;
+        return ExitLacksIt;
     for (const SettingDefinition& setting : SettingDefinitions()) {
         if (!readings.Offers(setting.name))
             continue;
         const auto value = readings.values.find(setting.name);
         const std::string shown = readings.writeOnly.contains(setting.name) ? std::string(WriteOnlyText)
-                                  : value == readings.values.end()          ? std::string(NotReadText)
-                                                                   : ValueText(setting, value->second);
+                                  : value == readings.values.end()
+                                      ? std::string(NotReadText)
+                                      : PrinterTerminalText(ValueText(setting, value->second));
         out << std::left << std::setw(24) << setting.name << " " << std::setw(22) << shown << " "
             << AllowedText(setting) << "\n";
     }
@@ -182,9 +198,49 @@ int ListSettingsJson(TDPrinter& printer, std::ostream& out, std::ostream& err) {
         answer.Set("error", PrinterString(reason.substr(0, reason.size() - 1)));
         WriteJson(answer, out);
         err << none.str();
-        return ExitFailed;
+        return ExitLacksIt;
     }
     return FinishJson(answer, outcome, out, err);
+}
+
+void ReportChanges(const SettingsWriteResult& result, const SettingValues& wanted, bool dry,
+                   std::ostream& out) {
+    const std::size_t count = result.changed.size();
+    if (dry)
+        out << "Would write " << count << " settings:\n";
+    else if (result.written)
+        out << "Wrote " << count << " settings:\n";
+    else
+        out << "Began to write " << count << " settings (" << result.commandsTaken << " of "
+            << result.commands << " commands taken):\n";
+    for (const std::string& name : result.changed) {
+        const bool writeOnly =
+            std::find(result.writeOnly.begin(), result.writeOnly.end(), name) != result.writeOnly.end();
+        out << "  " << name << " = "
+            << PrinterTerminalText(ValueText(*FindSetting(name), wanted.find(name)->second))
+            << (writeOnly && !dry ? " (written; the printer cannot report it back)" : "") << "\n";
+    }
+}
+
+// What the read-back found of the settings written, and only of them: one that did not come back
+// is not read, never "did not take".
+void ReportReadBack(const SettingsWriteResult& result, std::ostream& out) {
+    for (const SettingNotTaken& setting : result.notTaken)
+        out << "Did not take: " << setting.name << " (written " << PrinterTerminalText(setting.wanted)
+            << ", reads " << PrinterTerminalText(setting.readBack) << ")\n";
+    if (!result.notReadBack.empty()) {
+        out << "Not read back:";
+        for (const std::string& name : result.notReadBack)
+            out << " " << name;
+        out << "\n";
+    }
+    const std::size_t count = result.changed.size() - result.writeOnly.size();
+    if (count == 0)
+        return;
+    if (result.verified == count)
+        out << "Read back: all " << count << " settings as written\n";
+    else
+        out << "Read back: " << result.verified << " of " << count << " settings as written\n";
 }
 
 void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool dry, std::ostream& out) {
@@ -192,22 +248,12 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
         return;
     if (result.changed.empty()) {
         out << "Nothing to write: the printer holds every one of these settings already\n";
-    } else {
-        out << (dry ? "Would write " : "Wrote ") << result.changed.size() << " settings:\n";
-        for (const std::string& name : result.changed) {
-            const bool writeOnly =
-                std::find(result.writeOnly.begin(), result.writeOnly.end(), name) != result.writeOnly.end();
-            out << "  " << name << " = " << ValueText(*FindSetting(name), wanted.find(name)->second)
-                << (writeOnly && !dry ? " (written; the printer cannot report it back)" : "") << "\n";
-        }
+        return;
     }
+    ReportChanges(result, wanted, dry, out);
     if (dry)
         return;
-    for (const SettingNotTaken& setting : result.notTaken)
-        out << "Did not take: " << setting.name << " (written " << setting.wanted << ", reads "
-            << setting.readBack << ")\n";
-    if (result.notTaken.empty() && result.verified > 0)
-        out << "Read back: all " << result.verified << " settings as written\n";
+    ReportReadBack(result, out);
     if (!result.keptByStore.empty())
         out << KeptByStoreNote(result.keptByStore);
     if (result.newSpeed)
@@ -215,18 +261,32 @@ void Report(const SettingsWriteResult& result, const SettingValues& wanted, bool
 }
 
 // The line that says why nothing was written, when the outcome's own message does not.
+// A write refused because the printer lacks a setting asked for ends as what the printer lacks.
 int Finished(const Outcome& outcome, const SettingsWriteResult& result, std::ostream& err) {
     const int status = Finish(outcome, err);
     if (result.refusal && outcome.Message().find(*result.refusal) == std::string::npos)
         err << "quillset-cli: " << *result.refusal << "\n";
-    return status;
+    return result.lacking ? ExitLacksIt : status;
 }
 
+// What restore checks before it writes a profile, besides the family: the model it was read from.
+struct ProfileCheck {
+    const SettingsProfile* profile = nullptr;
+    std::string file;
+};
+
 int WriteOne(const PrinterSession& session, const SettingValues& wanted, bool dry, std::string_view operation,
-             std::ostream& out, std::ostream& err) {
+             std::ostream& out, std::ostream& err, const ProfileCheck& check = {}) {
     TDPrinter printer;
     if (!ConnectSession(printer, session, err))
         return ExitFailed;
+    if (const std::optional<std::string> other =
+            check.profile ? OtherModel(*check.profile, printer) : std::nullopt) {
+        printer.Disconnect();
+        err << "quillset-cli: " << check.file << " holds " << PrinterTerminalText(*other)
+            << "; nothing was sent (--other-model writes it all the same)\n";
+        return ExitFailed;
+    }
     Outcome outcome(printer, std::string(operation));
     const SettingsWriteResult result = WriteSettings(printer, outcome, wanted, dry);
     printer.Disconnect();
@@ -281,7 +341,9 @@ int SettingsJsonCommand(const PrinterSession& session, const Arguments& argument
         return ExitUsage;
     }
     TDPrinter printer;
+    StopOnSignals(printer);
     const std::string& port = session.ports.front();
+    printer.SetTrafficSink(session.trace);
     if (!printer.Connect(static_cast<std::uint8_t>(session.family), port, session.speed))
         return JsonFailure("settings", "Printer connection failed! " + ConnectFailureReason(printer, port),
                            ExitFailed, out, err);
@@ -293,9 +355,44 @@ int SettingsJsonCommand(const PrinterSession& session, const Arguments& argument
 int CheckBackup(std::string_view, const Arguments& arguments, std::ostream& err) {
     if (ParseBackup(arguments))
         return ExitOk;
-    err << "quillset-cli: backup takes --out FILE and, if wanted, --with-secrets\n";
+    err << "quillset-cli: backup takes --out FILE and, if wanted, --with-secrets and --keep-partial\n";
     return ExitUsage;
 }
+
+namespace {
+
+// "wifi.password, wifi.key-index": the settings the printer has whose readings did not come.
+std::string NotReadNames(const SettingReadings& readings) {
+    std::string names;
+    for (const std::string& name : readings.notRead)
+        names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
+// A backup that did not read everything leaves the file as it was: a nightly backup that met a
+// busy printer must not cost the only good copy. What it read is kept beside it only when asked.
+int BackupCut(const Outcome& outcome, const SettingReadings& readings, const SettingsProfile& profile,
+              const BackupArguments& parsed, std::ostream& out, std::ostream& err) {
+    std::string kept;
+    if (parsed.keepPartial) {
+        std::string error;
+        if (!WriteProfileFile(PartialPath(parsed.out), profile, error)) {
+            err << "quillset-cli: " << error << "\n";
+            return ExitFailed;
+        }
+        out << "What was read, " << profile.settings.size() << " settings, is in "
+            << TerminalText(PartialPath(parsed.out)) << "\n";
+        kept = "; what was read is in " + TerminalText(PartialPath(parsed.out));
+    }
+    const std::string notRead = NotReadNames(readings);
+    const std::string why = outcome.Failed() ? outcome.Message() : std::string();
+    err << "quillset-cli: " << why << (why.empty() || notRead.empty() ? "" : "; ")
+        << (notRead.empty() ? "" : "not read: " + notRead) << "; " << TerminalText(parsed.out)
+        << " was left as it was" << kept << "\n";
+    return ExitFailed;
+}
+
+} // namespace
 
 int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& out, std::ostream& err) {
     const BackupArguments parsed = *ParseBackup(arguments);
@@ -303,15 +400,18 @@ int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& 
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     const SettingReadings readings = ReadSettingValues(printer, info);
     if (!HasSettings(printer, readings, err))
-        return ExitFailed;
-    const SettingsProfile profile = ProfileOf(printer, readings, info.serial.value.value_or(std::string()),
-                                              parsed.withSecrets, WallTimeNow());
+        return ExitLacksIt;
+    const SettingsProfile profile =
+        ProfileOf(printer, readings, info.serialAsSent, parsed.withSecrets, WallTimeNow());
+    if (outcome.Failed() || !readings.notRead.empty())
+        return BackupCut(outcome, readings, profile, parsed, out, err);
     std::string error;
     if (!WriteProfileFile(parsed.out, profile, error)) {
         err << "quillset-cli: " << error << "\n";
         return ExitFailed;
     }
-    out << "Kept " << profile.settings.size() << " settings of the " << profile.model << " in " << parsed.out
+    out << "Kept " << profile.settings.size() << " settings of the " << TerminalText(profile.model) << " in "
+        << TerminalText(parsed.out)
         << (HoldsSecrets(profile) ? " (with its secrets; only you can read the file)" : "") << "\n";
     return Finish(outcome, err);
 }
@@ -319,7 +419,7 @@ int BackupCommand(TDPrinter& printer, const Arguments& arguments, std::ostream& 
 int CheckRestore(std::string_view, const Arguments& arguments, std::ostream& err) {
     const std::optional<RestoreArguments> parsed = ParseRestore(arguments);
     if (!parsed) {
-        err << "quillset-cli: restore takes a profile FILE and, if wanted, --dry-run\n";
+        err << "quillset-cli: restore takes a profile FILE and, if wanted, --dry-run and --other-model\n";
         return ExitUsage;
     }
     return ReadProfile(parsed->file, err) ? ExitOk : ExitFailed;
@@ -338,11 +438,12 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
             << (printerFamily.empty() ? "of a family without them"
                                       : "of the " + std::string(printerFamily) + " family")
             << "; nothing was sent\n";
-        return ExitFailed;
+        return printerFamily.empty() ? ExitLacksIt : ExitFailed;
     }
     if (session.ports.size() > 1)
-        return CloneSettings(session, *profile, parsed.dryRun, out);
-    return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err);
+        return CloneSettings(session, *profile, parsed.dryRun, parsed.otherModel, out);
+    return WriteOne(session, profile->settings, parsed.dryRun, "restore", out, err,
+                    parsed.otherModel ? ProfileCheck{} : ProfileCheck{&*profile, parsed.file});
 }
 
 std::string KeptByStoreNote(const std::vector<KeptByStore>& kept) {

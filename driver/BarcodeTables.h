@@ -20,6 +20,8 @@ constexpr std::size_t ScannerParameterReplyMax = 10;
 constexpr std::uint16_t ScannerPresenceParameter = 136;
 constexpr std::size_t ScanReplyMax = 100;
 constexpr std::uint32_t ScanTimeoutMs = 10000;
+// The scan's wait looks for a cancel this often.
+constexpr std::uint32_t ScanCancelSliceMs = 100;
 constexpr std::size_t ScanTypeDigits = 3;
 
 // The values a scanner parameter may report; anything else but 255 becomes the replacement.

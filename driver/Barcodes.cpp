@@ -103,24 +103,39 @@ bool TDPrinter::QueryScannerParameter(std::uint16_t parameter, std::uint8_t& val
     return false;
 }
 
+// The scanner answers once the operator has scanned, or after its own time. Nothing once
+// cancelled.
+std::optional<std::size_t> TDPrinter::ReceiveScan() {
+    const std::size_t received = ReceiveOperatorReply(ScanReplyMax, NowMs() + ScanTimeoutMs,
+                                                      ScanCancelSliceMs, [this] { return CancelAsked(); });
+    if (CancelAsked())
+        return Note(StepFailure::Cancelled), std::nullopt;
+    return received;
+}
+
 BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     std::uint8_t unused = 0;
     LastResult = BarcodeGetParam(ScannerPresenceParameter, &unused);
     if (LastResult != BarcodeResult::Done)
         return LastResult;
     std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
+    // A scanner asked to scan waits for the operator: not once the operator has had enough.
+    if (CancelAsked())
+        return Note(StepFailure::Cancelled), BarcodeResult::NoAnswer;
     if (!Ask(ScanCommand))
         return BarcodeResult::NoAnswer;
-    const int got = ReceiveUntilByte(ChannelPrinter, WorkBuffer.data(), ScanReplyMax, ScanTimeoutMs, 0x00);
-    if (got <= 0 || WorkBuffer[0] == 0x00)
+    const std::optional<std::size_t> received = ReceiveScan();
+    if (!received)
+        return BarcodeResult::NoAnswer;
+    const std::size_t got = *received;
+    if (got == 0 || WorkBuffer[0] == 0x00)
         return Note(StepFailure::Unanswered), BarcodeResult::NoAnswer;
-    const auto count = static_cast<std::size_t>(got);
-    if (count < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, count) == nullptr)
+    if (got < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, got) == nullptr)
         return Note(StepFailure::CutShort), BarcodeResult::NoAnswer;
     if (got < 3 && WorkBuffer[0] == '0')
         return Note(StepFailure::NothingThere), BarcodeResult::NoBarcode;
     // "type data": a reply that filled the buffer without its NUL ends where the buffer does.
-    const std::string_view reply = ReplyText(WorkBuffer.data(), static_cast<std::size_t>(got));
+    const std::string_view reply = ReplyText(WorkBuffer.data(), got);
     const std::size_t separator = std::min(reply.find(' '), reply.size());
     type = 0;
     ParseDecimal(reply.substr(0, std::min(separator, ScanTypeDigits)), type);
@@ -179,9 +194,13 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     header[headerLength++] = low(payload.size());
     if (longLength)
         header[headerLength++] = low(payload.size() >> 8);
-    // The data goes only behind a header the printer took; alone it would print as text.
-    const bool taken = Send(header.data(), headerLength) &&
-                       Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    // The data goes only behind a header the printer took; alone it would print as text. A header
+    // without its data, when a stop of the port came between them, leaves the printer waiting.
+    const bool headerTaken = Send(header.data(), headerLength);
+    const bool taken =
+        headerTaken && Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    if (headerTaken && !taken && port_.Stopped())
+        lastFailure_ = StepFailure::LeftWaiting;
     LastResult = taken ? BarcodeResult::Done : BarcodeResult::NoAnswer;
     return LastResult == BarcodeResult::Done;
 }

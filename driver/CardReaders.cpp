@@ -129,13 +129,19 @@ std::size_t TDPrinter::AwaitSwipe(const std::array<std::uint8_t, 3>& command, st
     }
 }
 
-// Received in short slices, so that a cancel is seen within one of them.
 std::size_t TDPrinter::ReceiveSwipeReply(Millis deadline, const CancelCheck& cancelled) {
+    return ReceiveOperatorReply(MagReplyCapacity, deadline, MagCancelSliceMs, cancelled);
+}
+
+// A reply that comes once the operator has done something (swiped, scanned), into the work buffer
+// up to its NUL: received in short slices, so that a cancel is seen within one of them.
+std::size_t TDPrinter::ReceiveOperatorReply(std::size_t capacity, Millis deadline, std::uint32_t sliceMs,
+                                            const CancelCheck& cancelled) {
     std::size_t received = 0;
-    while (received < MagReplyCapacity && NowMs() < deadline && !port_.IsGone() && !IsCancelled(cancelled)) {
+    while (received < capacity && NowMs() < deadline && !port_.IsGone() && !IsCancelled(cancelled)) {
         std::uint8_t* space = WorkBuffer.data() + received;
-        const int got = ReceiveUntilByte(ChannelPrinter, space, MagReplyCapacity - received,
-                                         Remaining(deadline, MagCancelSliceMs), 0x00);
+        const int got =
+            ReceiveUntilByte(ChannelPrinter, space, capacity - received, Remaining(deadline, sliceMs), 0x00);
         if (got <= 0)
             continue;
         received += static_cast<std::size_t>(got);

@@ -47,7 +47,9 @@ std::string ConnectErrorText(ConnectError error) {
     return "the connection failed";
 }
 
-TDPrinter::TDPrinter() = default;
+TDPrinter::TDPrinter() {
+    port_.SetStopCheck([this] { return PortStopAsked(); });
+}
 
 TDPrinter::~TDPrinter() {
     if (connected_)
@@ -105,7 +107,7 @@ bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName,
         port_.Close();
     // Bytes an earlier printer sent and nobody read must not become this connection's first reply.
     leftoverCount_ = 0;
-    replyCutShort_ = false;
+    lateReplyPossible_ = false;
     if (!port_.Open(portName, speed))
         return Fail(ConnectError::PortFailed);
     // Refused while a connection is still marked open; the handshake then runs with the family
@@ -132,12 +134,18 @@ void TDPrinter::SwitchProtocolBack() {
     std::copy(header.begin(), header.end(), frame.begin());
     std::copy(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), frame.begin() + HeaderSize);
     static_cast<void>(WritePort(frame.data(), frame.size(), 0));
-    port_.SetStopCheck(stopCheck_);
+    port_.SetStopCheck([this] { return PortStopAsked(); });
 }
 
 void TDPrinter::SetStopCheck(std::function<bool()> check) {
     stopCheck_ = std::move(check);
-    port_.SetStopCheck(stopCheck_);
+    port_.SetStopCheck([this] { return PortStopAsked(); });
+}
+
+bool TDPrinter::PortStopAsked() {
+    if (bitmapInFlight_.watch)
+        BitmapCancelled(bitmapInFlight_);
+    return stopCheck_ && stopCheck_();
 }
 
 const PrinterModel* TDPrinter::OtherFamilyModel() const {
@@ -256,6 +264,11 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
             traffic_.NameReply([] { return "the link protocol answers"; });
             linkProtocolOn_ = true;
+            // A printer that was already talking the link protocol may still hold the answer to
+            // a command of an earlier session whose acknowledgement was lost: it must not become
+            // the identification.
+            lateReplyPossible_ = true;
+            DropLateReplies();
             return true;
         }
     }

@@ -2,6 +2,7 @@
 // settings blocks, link status) and changing and storing its settings.
 #include "InformationTables.h"
 #include "PrinterText.h"
+#include "SettingsBlocks.h"
 #include "TDPrinter.h"
 
 #include <algorithm>
@@ -39,6 +40,19 @@ std::optional<int> RegisterValue(std::string_view reply, int number) {
         return std::nullopt;
     const std::string_view rest = reply.substr(blank + 1);
     return Decimal(rest.substr(0, rest.find(' ')));
+}
+
+// A serial number is plain characters: any other byte came from the line, not the printer.
+bool PlainText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Two digits a field, one blank between fields, the NUL behind the last where it came.
+bool ClockWellFormed(std::string_view reply) {
+    for (std::size_t at = 2; at + 1 < ClockTextSize; at += ClockFieldStride)
+        if (reply[at] != ' ')
+            return false;
+    return reply.size() <= ClockTextSize || reply[ClockTextSize] == '\0';
 }
 
 std::optional<TDPrinter::ClockTime> ParseClock(std::string_view text) {
@@ -176,7 +190,12 @@ bool TDPrinter::ReadShortSerial(std::string& serial) {
     const int got = Receive(reply.data(), reply.size());
     if (!Received(got, reply.size()))
         return false;
-    serial = ReplyText(reply.data(), got);
+    const std::string_view text = ReplyText(reply.data(), got);
+    if (!PlainText(text)) {
+        traffic_.NameUnplacedReply([] { return std::string("short serial number: damaged"); });
+        return Note(StepFailure::Damaged);
+    }
+    serial = text;
     traffic_.NameReply([&] { return "short serial number " + serial; });
     return true;
 }
@@ -192,7 +211,12 @@ bool TDPrinter::ReadSerial(std::string& serial) {
     const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
     if (!got)
         return false;
-    serial = ReplyText(reply.data(), static_cast<int>(*got)).substr(0, SerialChars);
+    const std::string_view text = ReplyText(reply.data(), static_cast<int>(*got)).substr(0, SerialChars);
+    if (!PlainText(text)) {
+        traffic_.NameUnplacedReply([] { return std::string("serial number: damaged"); });
+        return Note(StepFailure::Damaged);
+    }
+    serial = text;
     traffic_.NameReply([&] { return "serial number " + serial; });
     return true;
 }
@@ -208,13 +232,17 @@ bool TDPrinter::ReadClock(ClockTime& clock) {
     if (got < static_cast<int>(ClockTextSize))
         return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
     const std::string_view text(reinterpret_cast<const char*>(reply.data()), ClockTextSize);
+    if (!ClockWellFormed({text.data(), static_cast<std::size_t>(got)})) {
+        traffic_.NameUnplacedReply([] { return std::string("clock: damaged"); });
+        return Note(StepFailure::Damaged);
+    }
     traffic_.NameReply(
         [&] { return text == UnsetClockText ? std::string("clock not set") : "clock " + std::string(text); });
     if (text == UnsetClockText)
         return Note(StepFailure::NotSet);
     const std::optional<ClockTime> parsed = ParseClock(text);
     if (!parsed)
-        return Note(StepFailure::Unusable);
+        return Note(StepFailure::Damaged);
     clock = *parsed;
     return true;
 }
@@ -268,19 +296,34 @@ bool TDPrinter::WriteRegister(int number, int value) {
 bool TDPrinter::ReadSettingsBlock(char digit, std::string& block) {
     if (!connected_ || !SettingsBlockOffered(digit))
         return Note(StepFailure::NotOffered);
+    // From the request on, what comes back may hold the secret, and so may a copy of it that a
+    // repeating line sends behind it: the trace hides what it cannot place until the line is quiet.
+    const std::optional<std::uint8_t> secret = SecretFieldOf(digit);
+    traffic_.HideReplyField(secret);
+    const bool read = ReceiveSettingsBlock(digit, block);
+    if (secret && traffic_.On())
+        DrainInput();
+    traffic_.HideReplyField(std::nullopt);
+    return read;
+}
+
+bool TDPrinter::ReceiveSettingsBlock(char digit, std::string& block) {
     const std::array<std::uint8_t, 3> command{SettingsBlockPrefix[0], SettingsBlockPrefix[1],
                                               static_cast<std::uint8_t>(digit)};
     if (!Ask(command))
         return false;
     std::array<std::uint8_t, SettingsBlockMax> reply{};
-    traffic_.HideReplyField(SecretFieldOf(digit));
     const std::optional<std::size_t> got = ReceiveReply(reply.data(), reply.size());
-    traffic_.NameReply([&] { return "settings block " + std::string(1, digit); });
-    traffic_.HideReplyField(std::nullopt);
     if (!got)
         return false;
     // A block that fills the whole reply without its NUL ends after its last byte.
-    block = ReplyText(reply.data(), static_cast<int>(*got));
+    const std::string_view text = ReplyText(reply.data(), static_cast<int>(*got));
+    if (!SettingsBlockWellFormed(digit, text, PrinterName())) {
+        traffic_.NameUnplacedReply([&] { return "settings block " + std::string(1, digit) + ": damaged"; });
+        return Note(StepFailure::Damaged);
+    }
+    traffic_.NameReply([&] { return "settings block " + std::string(1, digit); });
+    block = text;
     return true;
 }
 

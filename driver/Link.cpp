@@ -61,6 +61,9 @@ bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uin
 }
 
 StepFailure TDPrinter::LastFailure() const {
+    // A printer left in the middle of a command says more than the stop that left it there.
+    if (lastFailure_ == StepFailure::LeftWaiting)
+        return lastFailure_;
     if (port_.Stopped())
         return StepFailure::Cancelled;
     return port_.IsGone() ? StepFailure::LineLost : lastFailure_;
@@ -213,8 +216,10 @@ void TDPrinter::TraceHeaderReply(std::uint8_t channel, const ChannelHeader& repl
     const auto count = static_cast<std::size_t>(std::max(got, 0));
     const std::span<const std::uint8_t> bytes(reply.data(), count);
     if (count < reply.size())
-        traffic_.Answered(ChannelLabel(channel), TrafficKind::Header, bytes,
+        traffic_.Unplaced(ChannelLabel(channel), TrafficKind::Header, bytes,
                           [&] { return TimedOutMeaning(NowMs() - askedAt, count, reply.size()); });
+    else if (ReplyFailure(channel, reply) == StepFailure::Garbled)
+        traffic_.Unplaced(ChannelLabel(channel), TrafficKind::Header, bytes, meaning);
     else if (traffic_.HidesReplyField() && reply[0] == Acknowledgement(channel) && HeaderLength(reply) > 0)
         // The length of a block that holds a secret would tell the secret's.
         traffic_.Answered(
@@ -258,8 +263,12 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     // What the printer last made of the chunk, told when the deadline ends the retries.
     StepFailure answer = StepFailure::NoAnswer;
     for (;;) {
-        if (NowMs() >= deadline || port_.IsGone())
+        // The printer may have taken a frame whose acknowledgement did not come whole, and its
+        // answer then waits for the next poll.
+        if (NowMs() >= deadline || port_.IsGone()) {
+            lateReplyPossible_ = lateReplyPossible_ || channel == ChannelPrinter;
             return Note(answer);
+        }
         const std::size_t chunk = std::min(length - sent, MaxFrameData);
         const ChannelHeader header = MakeHeader(channel, LinkRequest::Data, chunk);
         TraceFrame(header, data, length, sent, chunk);
@@ -302,13 +311,11 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     }
 }
 
-bool TDPrinter::PollChannel(std::uint8_t channel, std::size_t& packetLength) {
-    ChannelHeader reply{};
+bool TDPrinter::PollChannel(std::uint8_t channel, ChannelHeader& reply) {
     if (!ExchangeHeader(MakeHeader(channel, LinkRequest::Poll), reply))
         return Note(StepFailure::NoAnswer);
     if (reply[0] != Acknowledgement(channel) || (reply[1] & RefusedFlags) != 0)
         return Note(ReplyFailure(channel, reply));
-    packetLength = HeaderLength(reply);
     return true;
 }
 
@@ -342,12 +349,13 @@ Millis TDPrinter::PacketDeadline(std::size_t packetLength, Millis deadline) cons
 }
 
 // The one pump behind both receives: polls until the printer announces a packet, pausing after
-// a refused or an empty poll, and gives its length; nothing once the deadline has passed.
-std::optional<std::size_t> TDPrinter::NextPacket(std::uint8_t channel, Millis deadline) {
+// a refused or an empty poll, and gives the header that announced it; nothing once the deadline
+// has passed.
+std::optional<ChannelHeader> TDPrinter::NextPacket(std::uint8_t channel, Millis deadline) {
     while (NowMs() < deadline && !port_.IsGone()) {
-        std::size_t packetLength = 0;
-        if (PollChannel(channel, packetLength) && packetLength > 0)
-            return packetLength;
+        ChannelHeader announced{};
+        if (PollChannel(channel, announced) && HeaderLength(announced) > 0)
+            return announced;
         PauseBeforeRetry(deadline);
     }
     return std::nullopt;
@@ -356,9 +364,15 @@ std::optional<std::size_t> TDPrinter::NextPacket(std::uint8_t channel, Millis de
 // What fits the room goes to the destination; the rest is read and dropped, so that the next
 // header is read from the right place (a terminator among the dropped bytes still counts). The
 // rest of a packet cut short is drained, or it would be read as the next header.
-TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8_t* destination,
+//
+// A line that delivers what the printer sends twice (an echoing Bluetooth or USB bridge) may
+// repeat the header before its data comes: the packet's bytes are then counted from the copy, so
+// they hold the header itself and the end of the data is still on the line, to be taken for the
+// next reply. Such a packet is damaged: nothing of it is taken (RefuseDamagedPacket).
+TDPrinter::PacketRead TDPrinter::ReadPacket(const ChannelHeader& announced, std::uint8_t* destination,
                                             std::size_t room, Millis deadline, std::uint8_t terminator) {
     PacketRead read;
+    const std::size_t packetLength = HeaderLength(announced);
     const std::size_t keep = std::min(packetLength, room);
     while (read.kept < keep) {
         const int got = ReadPortBy(destination + read.kept, keep - read.kept, deadline);
@@ -370,9 +384,48 @@ TDPrinter::PacketRead TDPrinter::ReadPacket(std::size_t packetLength, std::uint8
     read.terminatorSeen = Contains(destination, read.kept, terminator);
     read.whole =
         read.kept == keep && DiscardBytes(packetLength - keep, deadline, &read.terminatorSeen, terminator);
+    read.damaged =
+        std::search(destination, destination + read.kept, announced.begin(), announced.end()) !=
+            destination + read.kept ||
+        (read.whole && read.kept == packetLength && !QuietBehind(announced, destination, read.kept));
     if (!read.whole)
         DrainInput();
     return read;
+}
+
+// The printer speaks only when asked, so behind a whole packet the line is quiet, or brings the
+// packet again from its header on, where a line repeats what it carries: a reply read twice, of
+// which the first is taken and the copy dropped. Any other bytes behind it mean the packet was
+// not read from where it began: one shorter than a header, counted from a copy of the header,
+// holds none of it whole.
+bool TDPrinter::QuietBehind(const ChannelHeader& announced, const std::uint8_t* data, std::size_t count) {
+    std::vector<std::uint8_t> packet(announced.begin(), announced.end());
+    packet.insert(packet.end(), data, data + count);
+    std::vector<std::uint8_t> behind(packet.size());
+    const int got = port_.Read(behind.data(), behind.size(), 0);
+    if (got <= 0)
+        return true;
+    const auto waiting = static_cast<std::size_t>(got);
+    const bool copy = std::equal(behind.begin(), behind.begin() + got, packet.begin());
+    if (copy)
+        traffic_.Noted(ChannelLabel(static_cast<std::uint8_t>(announced[0] & ~ReplyBit)), [&] {
+            return traffic_.DroppedText(waiting, "bytes behind the reply: the reply again");
+        });
+    return copy;
+}
+
+// A packet that is no reply is told by its bytes' count alone where a secret may be among them,
+// and the receive takes none of what came for this reply.
+int TDPrinter::RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count) {
+    if (traffic_.On()) {
+        traffic_.ReplyData(ChannelLabel(channel), TrafficKind::Frame, {bytes, count});
+        traffic_.NameUnplacedReply(
+            [] { return std::string("damaged: a repeated link header spliced into the reply's data"); });
+    }
+    // The rest of the data, and its copy, are still on their way.
+    DrainInput();
+    Note(StepFailure::Damaged);
+    return 0;
 }
 
 // The leftover buffer is empty when a packet is read into it: a call returns before polling
@@ -391,12 +444,17 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
     std::size_t delivered = TakeLeftover(buffer, length);
     const Millis deadline = NowMs() + timeoutMs + Wire(length + 2 * HeaderSize);
     while (delivered < length) {
-        const std::optional<std::size_t> packet = NextPacket(channel, deadline);
-        if (!packet)
+        const std::optional<ChannelHeader> announced = NextPacket(channel, deadline);
+        if (!announced)
             break;
-        const PacketRead read = ReadPacket(*packet, receiveLeftover_.data(), LeftoverCapacity,
-                                           PacketDeadline(*packet, deadline), 0x00);
-        TraceReplyData(channel, receiveLeftover_.data(), read.kept, std::min(*packet, LeftoverCapacity),
+        const std::size_t packet = HeaderLength(*announced);
+        const PacketRead read = ReadPacket(*announced, receiveLeftover_.data(), LeftoverCapacity,
+                                           PacketDeadline(packet, deadline), 0x00);
+        if (read.damaged) {
+            leftoverCount_ = 0;
+            return RefuseDamagedPacket(channel, receiveLeftover_.data(), read.kept);
+        }
+        TraceReplyData(channel, receiveLeftover_.data(), read.kept, std::min(packet, LeftoverCapacity),
                        askedAt);
         leftoverCount_ = static_cast<std::uint16_t>(read.kept);
         delivered += TakeLeftover(buffer + delivered, length - delivered);
@@ -430,15 +488,18 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
     std::size_t received = 0;
     const Millis deadline = NowMs() + timeoutMs + Wire(maxLength + 2 * HeaderSize);
     while (received < maxLength) {
-        const std::optional<std::size_t> packet = NextPacket(channel, deadline);
-        if (!packet) {
+        const std::optional<ChannelHeader> announced = NextPacket(channel, deadline);
+        if (!announced) {
             traffic_.Noted(ChannelLabel(channel),
                            [&] { return TimedOutMeaning(NowMs() - askedAt, received, maxLength); });
             break;
         }
-        const PacketRead read = ReadPacket(*packet, buffer + received, maxLength - received,
-                                           PacketDeadline(*packet, deadline), terminator);
-        TraceReplyData(channel, buffer + received, read.kept, std::min(*packet, maxLength - received),
+        const std::size_t packet = HeaderLength(*announced);
+        const PacketRead read = ReadPacket(*announced, buffer + received, maxLength - received,
+                                           PacketDeadline(packet, deadline), terminator);
+        if (read.damaged)
+            return RefuseDamagedPacket(channel, buffer + received, read.kept);
+        TraceReplyData(channel, buffer + received, read.kept, std::min(packet, maxLength - received),
                        askedAt);
         received += read.kept;
         if (!read.whole || read.terminatorSeen)
@@ -466,30 +527,44 @@ bool TDPrinter::ChannelRequest(std::uint8_t channel, LinkRequest request) {
 // take what is left of it for its own answer. Without the link protocol the rest comes down the
 // line and is drained here (a drain ends some 100 ms after the last byte); with it, the rest
 // waits in the printer and the next query clears it first (DropLateReplies).
+//
+// The printer's reply ends with its NUL. With the link protocol a packet is the printer's reply:
+// bytes behind the NUL are another reply spliced in (one read twice), and the reply is damaged.
+// Without it, bytes behind the NUL came down the line after the reply, a copy of it or noise: the
+// reply before them is whole, and they are drained, never taken for the next one.
 std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
     const int got = ReceiveUntilByte(ChannelPrinter, buffer, maxLength, CommandTimeoutMs, 0x00);
     const auto count = static_cast<std::size_t>(std::max(got, 0));
-    const bool cutShort = count < maxLength && !Contains(buffer, count, 0x00);
-    if (cutShort && count > 0 && !linkProtocolOn_)
+    const auto* terminator = static_cast<const std::uint8_t*>(std::memchr(buffer, 0x00, count));
+    const bool cutShort = count < maxLength && terminator == nullptr;
+    const std::size_t end = terminator ? static_cast<std::size_t>(terminator - buffer) + 1 : count;
+    if (end < count && linkProtocolOn_) {
+        traffic_.NameUnplacedReply([] { return std::string("damaged: bytes behind its end"); });
         DrainInput();
-    replyCutShort_ = cutShort && linkProtocolOn_;
+        return Note(StepFailure::Damaged), std::nullopt;
+    }
+    if (((cutShort && count > 0) || end < count) && !linkProtocolOn_)
+        DrainInput();
+    lateReplyPossible_ = cutShort && linkProtocolOn_;
     // Part of a text is not the text: the first characters of a serial number or of a register's
     // value are another serial number or another value.
     if (count == 0)
         return Note(StepFailure::Unanswered), std::nullopt;
     if (cutShort)
         return Note(StepFailure::CutShort), std::nullopt;
-    return count;
+    return end;
 }
 
 void TDPrinter::DropLateReplies() {
     port_.DiscardInput();
-    if (!std::exchange(replyCutShort_, false) || !linkProtocolOn_)
+    if (!std::exchange(lateReplyPossible_, false) || !linkProtocolOn_)
         return;
     for (int poll = 0; poll < LateReplyPollsMax; ++poll) {
-        std::size_t packetLength = 0;
-        if (!PollChannel(ChannelPrinter, packetLength) || packetLength == 0 ||
-            !DiscardBytes(packetLength, NowMs() + FrameTimeoutMs + Wire(packetLength), nullptr, 0))
+        ChannelHeader announced{};
+        if (!PollChannel(ChannelPrinter, announced) || HeaderLength(announced) == 0)
+            return;
+        const std::size_t packetLength = HeaderLength(announced);
+        if (!DiscardBytes(packetLength, NowMs() + FrameTimeoutMs + Wire(packetLength), nullptr, 0))
             return;
     }
 }
@@ -500,7 +575,7 @@ void TDPrinter::DrainInput() {
     while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit)
         ++drained;
     if (drained > 0)
-        traffic_.Noted("port", [&] { return "dropped " + std::to_string(drained) + " stale bytes"; });
+        traffic_.Noted("port", [&] { return traffic_.DroppedText(drained, "stale bytes"); });
 }
 
 } // namespace quillset

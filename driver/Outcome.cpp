@@ -2,6 +2,8 @@
 
 #include "driver/Models.h"
 
+#include <algorithm>
+
 namespace quillset {
 
 std::string_view StepFailureText(StepFailure failure) {
@@ -24,12 +26,16 @@ std::string_view StepFailureText(StepFailure failure) {
         return "the answer stopped part-way";
     case StepFailure::Unusable:
         return "the answer could not be used";
+    case StepFailure::Damaged:
+        return "the answer came damaged on the line (repeated or garbled?)";
     case StepFailure::NotSet:
         return "the clock is not set";
     case StepFailure::NothingThere:
         return "nothing was presented to the reader";
     case StepFailure::Cancelled:
         return "cancelled";
+    case StepFailure::LeftWaiting:
+        return "the printer is left waiting for the rest of it (switch it off and on)";
     case StepFailure::ReaderFailed:
         return "the card reader reported a failure (no card in the slot?)";
     case StepFailure::LineLost:
@@ -72,14 +78,21 @@ bool Outcome::Record(Kind kind, std::string_view what, StepFailure failure) {
     lastFailure_ = failure;
     if (failure == StepFailure::None) {
         (kind == Kind::Command ? commandsTaken_ : readingsTaken_) += 1;
+        // With the commands counted beforehand the readings between them are no progress
+        // towards that count.
+        if (kind == Kind::Command)
+            commandsDone_.emplace_back(what);
         if (watch_.progress)
-            watch_.progress(commandsTaken_ + readingsTaken_, expected_);
+            watch_.progress(expected_ > 0 ? commandsTaken_ : commandsTaken_ + readingsTaken_, expected_);
         return true;
     }
-    // The first step not begun tells it; the ones after it were never meant to happen.
-    if (failure == StepFailure::Cancelled) {
-        if (!std::exchange(cancelled_, true))
+    // The first step not begun tells it; the ones after it were never meant to happen. A step
+    // stopped at once half-way is told as it stands.
+    if (failure == StepFailure::Cancelled || failure == StepFailure::LeftWaiting) {
+        if (!std::exchange(cancelled_, true)) {
             failures_.push_back({kind, std::string(what), failure});
+            cancelBegun_ = stepBegun_;
+        }
         return false;
     }
     // A reading the printer does not offer was not asked for; a command it does not offer did
@@ -100,6 +113,9 @@ bool Outcome::Record(Kind kind, std::string_view what, StepFailure failure) {
 void Outcome::Fail(std::string message, StepFailure why) {
     if (why == StepFailure::LineLost)
         lineLost_ = true;
+    // The operation's own words for a wait the operator ended ("Card reading cancelled").
+    if (why == StepFailure::Cancelled)
+        cancelled_ = true;
     failures_.push_back({Kind::Own, std::move(message), why});
 }
 
@@ -144,6 +160,46 @@ std::string Outcome::Progress() const {
     return {};
 }
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
+} // namespace
+
+// "Cancelled: 5 of 12 commands taken (the auto-off time, ...); not sent: the store command, the
+// switches", or where nothing was meant to follow in a list, how far it got and where it stopped:
+// "Cancelled: after 5 readings, before the serial number", "Cancelled during the logo".
+std::string Outcome::CancelledMessage() const {
+    const auto cancel = std::find_if(failures_.begin(), failures_.end(), [](const Failure& failure) {
+        return failure.why == StepFailure::Cancelled || failure.why == StepFailure::LeftWaiting;
+    });
+    if (cancel != failures_.end() && cancel->why == StepFailure::LeftWaiting)
+        return "Stopped at once during " + cancel->what + ": " + std::string(StepFailureText(cancel->why));
+    if (cancel != failures_.end() && cancel->kind == Kind::Own)
+        return cancel->what;
+    std::string message = "Cancelled";
+    const std::string progress = Progress();
+    if (!progress.empty())
+        message += ": " + progress;
+    if (cancel == failures_.end())
+        return message;
+    std::vector<std::string> notSent;
+    if (!cancelBegun_)
+        notSent.push_back(cancel->what);
+    notSent.insert(notSent.end(), notSent_.begin(), notSent_.end());
+    if (cancel->kind == Kind::Command && expected_ > 0 && !notSent.empty()) {
+        if (!commandsDone_.empty())
+            message += " (" + Joined(commandsDone_) + ")";
+        return message + "; not sent: " + Joined(notSent);
+    }
+    return message + (progress.empty() ? " " : ", ") + (cancelBegun_ ? "during " : "before ") + cancel->what;
+}
+
 std::string Outcome::Message() const {
     switch (Result()) {
     case Verdict::Complete:
@@ -153,9 +209,9 @@ std::string Outcome::Message() const {
     case Verdict::Failed:
         break;
     }
-    const std::string progress = Progress();
     if (cancelled_)
-        return progress.empty() ? "Cancelled" : "Cancelled (" + progress + ")";
+        return CancelledMessage();
+    const std::string progress = Progress();
     if (lineLost_) {
         const std::string went = "The printer went away during " + operation_;
         if (progress.empty())

@@ -44,14 +44,37 @@ public:
         std::function<void(std::size_t done, std::size_t expected)> progress;
         std::function<void(std::size_t done, std::size_t total)> transfer;
         std::function<bool()> cancelled;
+        // A cancel that a transfer in progress must finish first, told at once with the time
+        // that takes (TDPrinter::TransferWatch).
+        std::function<void(Millis msLeft)> finishing;
     };
     void SetWatch(Watch watch) { watch_ = std::move(watch); }
-    // For a long transfer inside one step: its bytes go to the watch, and its Cancel is the same.
-    TDPrinter::TransferWatch Transfer() const { return {watch_.transfer, watch_.cancelled}; }
+    // For a long transfer inside one step: its bytes go to the watch, and its Cancel is the
+    // operation's.
+    TDPrinter::TransferWatch Transfer() const {
+        return {watch_.transfer, [this] { return CancelAsked(); }, watch_.finishing};
+    }
 
     // A command the printer must take; false when it did not.
     template <class Step> bool Command(std::string_view what, Step&& step) {
         return Record(Kind::Command, what, Run(Kind::Command, step));
+    }
+    // A command that runs whatever was asked before it, a cancel included: what leaves the printer
+    // as it should be, such as a reader's channel closed. Not once the line has gone.
+    template <class Step> bool CleanUp(std::string_view what, Step&& step) {
+        if (lineLost_)
+            return false;
+        printer_.ClearFailure();
+        stepBegun_ = true;
+        return Record(Kind::Command, what, step() ? StepFailure::None : WhyFailed(Kind::Command));
+    }
+    // For a step that runs outside Command and Read (a sequence of its own): false, the cancel
+    // told as the step's, once the operator has had enough.
+    bool Proceed(std::string_view what) {
+        if (!CancelAsked())
+            return true;
+        stepBegun_ = false;
+        return Record(Kind::Command, what, StepFailure::Cancelled);
     }
     // A reading that must come; false when it did not.
     template <class Step> bool Read(std::string_view what, Step&& step) {
@@ -81,6 +104,9 @@ public:
 
     // How many commands the operation means to send, for "3 of 9 commands taken".
     void Expect(std::size_t commands) { expected_ = commands; }
+    // The commands the operation meant to send after the one that ended it, named in the report
+    // of a cancel: "not sent: the switches, the self-test".
+    void NotSent(std::vector<std::string> commands) { notSent_ = std::move(commands); }
     // A failure in the operation's own words, such as "Card reading failed!"; why, when known,
     // follows it.
     void Fail(std::string message, StepFailure why = StepFailure::None);
@@ -114,25 +140,36 @@ private:
         StepFailure why;
     };
 
+    // The step, unless the operator has had enough before it began.
+    template <class Step> StepFailure Run(Kind kind, Step& step) {
+        stepBegun_ = false;
+        if (CancelAsked())
+            return StepFailure::Cancelled;
+        stepBegun_ = true;
+        printer_.ClearFailure();
+        return step() ? StepFailure::None : WhyFailed(kind);
+    }
     // Why a step that gave false failed. One the driver said nothing of is a command the caller
     // would not send (a value outside what the printer takes), or an answer it could not use.
-    template <class Step> StepFailure Run(Kind kind, Step& step) {
-        if (cancelled_ || (watch_.cancelled && watch_.cancelled()))
-            return StepFailure::Cancelled;
-        printer_.ClearFailure();
-        if (step())
-            return StepFailure::None;
+    StepFailure WhyFailed(Kind kind) const {
         const StepFailure failure = printer_.LastFailure();
         if (failure != StepFailure::None)
             return failure;
         return kind == Kind::Command ? StepFailure::NotOffered : StepFailure::Unusable;
     }
     bool Record(Kind kind, std::string_view what, StepFailure failure);
+    // The operator's Cancel, through the watch or the printer's cancel check, or one seen before.
+    bool CancelAsked() const {
+        return cancelled_ || (watch_.cancelled && watch_.cancelled()) || printer_.CancelAsked();
+    }
     std::string Progress() const;
+    std::string CancelledMessage() const;
 
     TDPrinter& printer_;
     std::string operation_;
     std::vector<Failure> failures_;
+    std::vector<std::string> commandsDone_; // what each command taken was, in order
+    std::vector<std::string> notSent_;
     std::optional<std::string> nothingThere_;
     std::optional<std::string> success_;
     std::size_t expected_ = 0;
@@ -142,6 +179,8 @@ private:
     bool lineLost_ = false;
     bool silent_ = false;
     bool cancelled_ = false;
+    bool stepBegun_ = false;   // the last step ran, rather than being cancelled before it began
+    bool cancelBegun_ = false; // the cancel ended a step that had begun
     Watch watch_;
 };
 

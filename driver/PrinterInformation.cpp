@@ -78,11 +78,12 @@ void ReadSerial(TDPrinter& printer, Outcome& outcome, PrinterInformation& info) 
         std::string serial;
         if (printer.ReadSerial(serial)) {
             text = GroupedSerial(serial);
-            return true;
-        }
-        if (!printer.ReadShortSerial(serial))
+        } else if (printer.ReadShortSerial(serial)) {
+            text = serial;
+        } else {
             return false;
-        text = serial;
+        }
+        info.serialAsSent = serial;
         return true;
     });
 }

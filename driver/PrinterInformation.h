@@ -16,8 +16,9 @@ struct PrinterInformation {
     Reading<TDPrinter::ClockTime> clock;   // clock models
     std::map<int, Reading<int>> registers; // RT-37: every register its firmware offers
     Reading<std::uint8_t> voltage;
-    Reading<std::uint8_t> chargeVoltage;  // measured again for the charge, as the window always has
-    Reading<std::string> serial;          // grouped, or the short serial as it comes
+    Reading<std::uint8_t> chargeVoltage; // measured again for the charge, as the window always has
+    Reading<std::string> serial;         // grouped, or the short serial as it comes
+    std::string serialAsSent; // the whole serial as the printer sent it, for files; empty when not read
     Reading<std::string> universalReader; // the contactless reader's name
     Reading<GeneralBlockFields> general;
     Reading<BluetoothBlockFields> bluetooth;

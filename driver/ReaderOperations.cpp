@@ -13,11 +13,13 @@ std::string Hex(std::uint32_t value, int digits) {
     return text.data();
 }
 
-// One step of the Mifare sequence; false once the sequence is to end, by a failure or by a card
-// that is not there.
+// One step of the Mifare sequence; false once the sequence is to end, by a cancel, a failure or a
+// card that is not there.
 template <class Step>
-bool MifareStep(TDPrinter& printer, Outcome& outcome, const char* failure, const MifareCard& card,
-                Step&& step) {
+bool MifareStep(TDPrinter& printer, Outcome& outcome, const char* what, const char* failure,
+                const MifareCard& card, Step&& step) {
+    if (!outcome.Proceed(what))
+        return false;
     printer.ClearFailure();
     if (!step()) {
         outcome.Fail(failure, printer.LastFailure());
@@ -36,17 +38,17 @@ bool MifareStep(TDPrinter& printer, Outcome& outcome, const char* failure, const
 }
 
 void RunMifareSequence(TDPrinter& printer, Outcome& outcome, MifareCard& card) {
-    if (!MifareStep(printer, outcome, "Mifare power on failed!", card,
+    if (!MifareStep(printer, outcome, "the power on", "Mifare power on failed!", card,
                     [&] { return printer.MifarePowerOn(); }) ||
-        !MifareStep(printer, outcome, "Mifare config failed!", card,
+        !MifareStep(printer, outcome, "the configuration", "Mifare config failed!", card,
                     [&] { return printer.MifareConfig(card.status); }) ||
-        !MifareStep(printer, outcome, "Mifare request failed!", card,
+        !MifareStep(printer, outcome, "the card request", "Mifare request failed!", card,
                     [&] { return printer.MifareRequest(card.status, card.rq1, card.rq2); }) ||
-        !MifareStep(printer, outcome, "Mifare anticollision failed!", card,
+        !MifareStep(printer, outcome, "the anticollision", "Mifare anticollision failed!", card,
                     [&] { return printer.MifareAnticollision(card.status, card.serial); }))
         return;
     std::uint8_t unused = 0;
-    MifareStep(printer, outcome, "Mifare selectcard failed!", card,
+    MifareStep(printer, outcome, "the card selection", "Mifare selectcard failed!", card,
                [&] { return printer.MifareSelect(card.serial, card.status, unused); });
 }
 
@@ -83,7 +85,10 @@ std::optional<ScannedBarcode> ScanBarcode(TDPrinter& printer, Outcome& outcome) 
     case BarcodeResult::Refused:
         break;
     }
-    outcome.Fail(text, printer.LastFailure());
+    if (printer.LastFailure() == StepFailure::Cancelled)
+        outcome.Fail("Barcode reading cancelled", StepFailure::Cancelled);
+    else
+        outcome.Fail(text, printer.LastFailure());
     return std::nullopt;
 }
 
@@ -92,9 +97,9 @@ MifareCard ReadMifareCard(TDPrinter& printer, Outcome& outcome) {
     const bool opened = printer.UrOpenInfo(info.data(), info.size());
     MifareCard card;
     RunMifareSequence(printer, outcome, card);
-    // The reader's channel is left as the other reader tests leave it.
+    // The reader's channel is left as the other reader tests leave it, a cancelled one too.
     if (opened)
-        outcome.Command("the reader's channel close", [&] { return printer.UrClose(); });
+        outcome.CleanUp("the reader's channel close", [&] { return printer.UrClose(); });
     return card;
 }
 
@@ -116,12 +121,15 @@ std::optional<SmartCardAnswer> ResetSmartCard(TDPrinter& printer, Outcome& outco
         std::size_t length = 0;
         std::uint8_t protocol = 0;
         printer.ClearFailure();
-        if (printer.SmartCardReset(&atr, &length, &protocol))
+        const bool reset =
+            outcome.Proceed("the card reset") && printer.SmartCardReset(&atr, &length, &protocol);
+        if (reset)
             answer = SmartCardAnswer{protocol, std::vector<std::uint8_t>(atr.begin(), atr.begin() + length)};
-        else
+        else if (!outcome.Cancelled())
             outcome.Fail("Reset Card Failed!", printer.LastFailure());
     }
-    outcome.Command("the reader's channel close", [&] { return printer.SmartCardClose(); });
+    // A cancelled reset leaves the channel closed as well.
+    outcome.CleanUp("the reader's channel close", [&] { return printer.SmartCardClose(); });
     return answer;
 }
 

@@ -3,6 +3,7 @@
 
 #include "InformationTables.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
@@ -68,7 +69,111 @@ auto Decoded(const Fields& fields, std::uint8_t id, Decode decode) -> std::optio
     return decode(*text);
 }
 
+// --- What each field allows ------------------------------------------------------------------
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsPlain(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
+enum class Allows { Address, Port, OneCharacter, OneDigit, OneHexDigit, Plain, Text };
+
+bool ValueAllowed(Allows allows, std::string_view value) {
+    const auto all = [&](bool (*test)(char)) { return std::all_of(value.begin(), value.end(), test); };
+    switch (allows) {
+    case Allows::Address:
+        return value.empty() || (value.size() == 8 && all(IsHexDigit));
+    case Allows::Port:
+        return value.empty() || (value.size() == 4 && all(IsHexDigit));
+    case Allows::OneCharacter:
+        return value.size() <= 1 && all(IsPlain);
+    case Allows::OneDigit:
+        return value.size() <= 1 && all(IsDecimalDigit);
+    case Allows::OneHexDigit:
+        return value.size() <= 1 && all(IsHexDigit);
+    case Allows::Plain:
+        return all(IsPlain);
+    case Allows::Text:
+        break;
+    }
+    // The printer's code page gives the bytes from 0x80 their characters; DEL is none.
+    return all([](char c) { return static_cast<std::uint8_t>(c) >= 0x20 && c != 0x7F; });
+}
+
+// The fields of a block by identifier; an identifier the block does not have allows nothing.
+using FieldRules = std::map<std::uint8_t, Allows>;
+
+const FieldRules& RulesOf(char digit) {
+    static const FieldRules lan{{LanAddress, Allows::Address},
+                                {LanMask, Allows::Address},
+                                {LanGateway, Allows::Address},
+                                {LanPort, Allows::Port},
+                                {LanMac, Allows::Plain}};
+    static const FieldRules bluetooth{
+        {BluetoothSavePairing, Allows::Plain}, {BluetoothKey, Allows::Text}, {BluetoothName, Allows::Text}};
+    static const FieldRules wifi{{WifiAddress, Allows::Address},
+                                 {WifiMask, Allows::Address},
+                                 {WifiDhcp, Allows::OneCharacter},
+                                 {WifiPort, Allows::Port},
+                                 {WifiMode, Allows::OneDigit},
+                                 {WifiChannel, Allows::OneHexDigit},
+                                 {WifiSsid, Allows::Text},
+                                 {WifiSecurityOn, Allows::OneDigit},
+                                 {WifiSecurityType, Allows::OneDigit},
+                                 {WifiKeyIndex, Allows::OneDigit},
+                                 {WifiPassword, Allows::Text}};
+    static const FieldRules none;
+    return digit == LanBlock ? lan : digit == BluetoothBlock ? bluetooth : digit == WifiBlock ? wifi : none;
+}
+
+// Every byte below 0x20 is an identifier the block has, and the printable bytes behind it up to
+// the next one are a value its field allows. Nothing comes before the first identifier.
+bool FieldsWellFormed(std::string_view block, const FieldRules& rules) {
+    if (!block.empty() && static_cast<std::uint8_t>(block.front()) >= FieldIdentifierEnd)
+        return false;
+    while (!block.empty()) {
+        const auto rule = rules.find(static_cast<std::uint8_t>(block.front()));
+        block.remove_prefix(1);
+        const auto next = std::find_if(block.begin(), block.end(), [](char c) {
+            return static_cast<std::uint8_t>(c) < FieldIdentifierEnd;
+        });
+        const std::string_view value = block.substr(0, static_cast<std::size_t>(next - block.begin()));
+        if (rule == rules.end() || !ValueAllowed(rule->second, value))
+            return false;
+        block.remove_prefix(value.size());
+    }
+    return true;
+}
+
+bool GeneralWellFormed(std::string_view block, std::string_view printerName) {
+    if (!ValueAllowed(Allows::Plain, block))
+        return false;
+    std::vector<std::string_view> fields = SplitAtCommas(block);
+    if (printerName.find(GeneralBlockWithoutField0) != std::string_view::npos)
+        fields.insert(fields.begin(), std::string_view());
+    for (std::size_t i = GeneralCountry; i <= GeneralAutoOff && i < fields.size(); ++i)
+        if (!std::all_of(fields[i].begin(), fields[i].end(), IsDecimalDigit))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool SettingsBlockWellFormed(char digit, std::string_view block, std::string_view printerName) {
+    if (digit == GeneralBlock)
+        return GeneralWellFormed(block, printerName);
+    // A block of another digit has no format this program knows.
+    if (digit != LanBlock && digit != BluetoothBlock && digit != WifiBlock)
+        return true;
+    return FieldsWellFormed(block, RulesOf(digit));
+}
 
 GeneralBlockFields ParseGeneralBlock(std::string_view block, std::string_view printerName) {
     std::vector<std::string_view> fields = SplitAtCommas(block);

@@ -19,9 +19,16 @@ struct GeneralBlockFields {
     int density = -1;
     int printSpeed = -1;
     int autoOffMinutes = -1;
+    bool operator==(const GeneralBlockFields&) const = default;
 };
 // The ZR-4400 leaves out field 0; its name decides whether an empty one is put back in front.
 GeneralBlockFields ParseGeneralBlock(std::string_view block, std::string_view printerName);
+
+// Whether every byte of the block is one its field allows: the identifiers the block has, hex
+// digits of the right count in addresses and ports, one digit in a digit field, plain characters in
+// the MAC address and the decimal fields, no control byte in a text. A reply spliced or garbled on
+// the line breaks these rules where the readers below would make a value of it.
+bool SettingsBlockWellFormed(char digit, std::string_view block, std::string_view printerName);
 
 // Blocks "4" and "6": each field an identifier byte below 0x20 and a value that runs to the next
 // byte below 0x0A. A later field of the same identifier wins.
@@ -37,6 +44,7 @@ struct LanBlockFields {
     std::optional<std::string> gateway;
     std::optional<std::string> port;
     std::optional<std::string> mac;
+    bool operator==(const LanBlockFields&) const = default;
 };
 LanBlockFields ParseLanBlock(std::string_view block);
 
@@ -44,6 +52,7 @@ struct BluetoothBlockFields {
     bool savePairing = false;
     std::string key;
     std::string name;
+    bool operator==(const BluetoothBlockFields&) const = default;
 };
 BluetoothBlockFields ParseBluetoothBlock(std::string_view block);
 
@@ -59,6 +68,7 @@ struct WifiBlockFields {
     std::optional<int> security;
     std::optional<int> keyIndex;
     std::optional<std::string> password;
+    bool operator==(const WifiBlockFields&) const = default;
 };
 WifiBlockFields ParseWifiBlock(std::string_view block);
 

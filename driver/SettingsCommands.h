@@ -84,6 +84,7 @@ struct LanSettings {
 CommandBytes LanSettingsCommand(const LanSettings& settings);
 
 constexpr std::size_t NetworkTextMax = 31;
+constexpr std::size_t PairingKeyMin = 1;
 constexpr std::size_t PairingKeyMax = 8;
 
 } // namespace quillset

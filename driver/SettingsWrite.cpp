@@ -95,11 +95,16 @@ std::string KeptByStoreText(const std::vector<KeptByStore>& kept) {
 
 void RunSteps(Outcome& outcome, const SettingSteps& steps) {
     outcome.Expect(steps.size());
-    for (const SettingStep& step : steps) {
-        if (!outcome.Command(step.what, step.send))
+    for (auto step = steps.begin(); step != steps.end(); ++step) {
+        if (!outcome.Command(step->what, step->send)) {
+            std::vector<std::string> rest;
+            for (auto after = step + 1; after != steps.end(); ++after)
+                rest.push_back(after->what);
+            outcome.NotSent(std::move(rest));
             return;
-        if (step.pauseMs > 0)
-            SleepMs(step.pauseMs);
+        }
+        if (step->pauseMs > 0)
+            SleepMs(step->pauseMs);
     }
 }
 

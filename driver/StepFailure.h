@@ -17,10 +17,13 @@ enum class StepFailure : std::uint8_t {
     Garbled,      // what came back is no answer to this request (another family, another speed)
     CutShort,     // the answer stopped part-way
     Unusable,     // a whole answer that makes no sense (a wrong echo, no digits)
+    Damaged,      // an answer spliced or garbled on the line: a link header inside its data, bytes
+                  // behind its end, bytes its fields do not allow
     NotSet,       // the printer's clock has not been set
     NothingThere, // the reader found nothing: no card swiped, no barcode, no card in the field
     ReaderFailed, // the card reader behind the printer said the request failed
     Cancelled,    // the operator stopped the operation
+    LeftWaiting,  // stopped at once in the middle of a command: the printer waits for the rest of it
     LineLost,     // the port went away
 };
 

@@ -143,7 +143,8 @@ public:
     int ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
                          std::uint32_t timeoutMs, std::uint8_t terminator);
     // The bytes of the printer's reply up to and with its NUL, or the whole buffer when the
-    // printer filled it without one; nothing (noted) when no reply or only part of one came.
+    // printer filled it without one; nothing (noted) when no reply, only part of one, or one
+    // damaged on the line came.
     std::optional<std::size_t> ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
     void DropLateReplies();
     bool OpenChannel(std::uint8_t channel);
@@ -190,6 +191,13 @@ public:
     // Asked while the port waits for the printer; once it says stop, every wait ends at once and
     // the step fails as cancelled (see SerialDevice::SetStopCheck). An empty function removes it.
     void SetStopCheck(std::function<bool()> check);
+    // The operator's stop of the operation, where SetStopCheck stops the port: asked before every
+    // step of an operation (Outcome), between the frames of a long transfer and while a wait for
+    // the operator goes on (a scan). Once it says stop, the operation ends at its next safe point,
+    // the frame in flight taken or refused and a logo's bitmap completed, and the port stays
+    // usable for what leaves the printer as it should be. An empty function removes it.
+    void SetCancelCheck(std::function<bool()> check) { cancelCheck_ = std::move(check); }
+    bool CancelAsked() const { return cancelCheck_ && cancelCheck_(); }
 
     // Every frame and raw transfer of the connections to come, named, goes to the sink as well;
     // none by default. The sink must outlive its use here (SetTrafficSink(nullptr) ends it).
@@ -247,6 +255,7 @@ public:
         int hour = 0;
         int minute = 0;
         int second = 0;
+        bool operator==(const ClockTime&) const = default;
 
         // This computer's moment, with the weekday its date falls on.
         static ClockTime Of(const WallTime& now) {
@@ -331,6 +340,11 @@ public:
     struct TransferWatch {
         std::function<void(std::size_t done, std::size_t total)> progress;
         CancelCheck cancelled;
+        // Told once, at once, when a cancel comes that the transfer can only take by finishing
+        // first: the rest goes out blank, so that the printer takes commands again, in the time
+        // given. A stop of the port (SetStopCheck, RequestStopNow) cuts that short and leaves the
+        // printer waiting for the rest.
+        std::function<void(Millis msLeft)> finishing;
     };
 
     // A null buffer means that track is not wanted; a timeout of 0 seconds means 65535. The read
@@ -452,29 +466,46 @@ private:
     bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
     bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
     bool ChannelRequest(std::uint8_t channel, LinkRequest request);
-    bool PollChannel(std::uint8_t channel, std::size_t& packetLength);
+    bool PollChannel(std::uint8_t channel, ChannelHeader& reply);
     int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
+    bool ReceiveSettingsBlock(char digit, std::string& block);
     // The caller's deadline, or later where an announced packet needs longer on the wire.
     Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
-    std::optional<std::size_t> NextPacket(std::uint8_t channel, Millis deadline);
+    std::optional<ChannelHeader> NextPacket(std::uint8_t channel, Millis deadline);
     struct PacketRead {
         std::size_t kept = 0;
         bool whole = false;
         bool terminatorSeen = false;
+        bool damaged = false; // the packet's bytes hold the header that announced it
     };
-    PacketRead ReadPacket(std::size_t packetLength, std::uint8_t* destination, std::size_t room,
+    PacketRead ReadPacket(const ChannelHeader& announced, std::uint8_t* destination, std::size_t room,
                           Millis deadline, std::uint8_t terminator);
+    bool QuietBehind(const ChannelHeader& announced, const std::uint8_t* data, std::size_t count);
+    int RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count);
     std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
     bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
 
     // Logo and paper (LogoPaper.cpp).
     std::size_t SendBitmap(std::span<const std::uint8_t> bitmap, const TransferWatch& watch);
-    void CompleteBitmap(std::size_t taken, std::size_t total, const TransferWatch& watch);
+    bool CompleteBitmap(std::size_t taken, std::size_t total, const TransferWatch& watch);
+    // The bitmap on its way, for the port's stop check to tell a cancel that comes while a frame
+    // crosses a slow line at once, not when the frame is through.
+    struct BitmapInFlight {
+        const TransferWatch* watch = nullptr;
+        std::size_t taken = 0;
+        std::size_t total = 0;
+        bool finishingTold = false;
+    };
+    bool BitmapCancelled(BitmapInFlight& bitmap);
+    // What the port's waits ask: the caller's stop check, and a cancel of the bitmap in flight.
+    bool PortStopAsked();
 
     // Card readers (CardReaders.cpp).
     std::size_t AwaitSwipe(const std::array<std::uint8_t, 3>& command, std::uint32_t attemptMs,
                            Millis overall, const CancelCheck& cancelled);
     std::size_t ReceiveSwipeReply(Millis deadline, const CancelCheck& cancelled);
+    std::size_t ReceiveOperatorReply(std::size_t capacity, Millis deadline, std::uint32_t sliceMs,
+                                     const CancelCheck& cancelled);
     bool ReleaseMagReader();
     std::uint8_t SmartCardChannel() const;
     std::size_t ReceiveReaderData(std::uint8_t channel, std::size_t announced, std::uint8_t* buffer,
@@ -482,6 +513,7 @@ private:
     void DiscardOnChannel(std::uint8_t channel, std::size_t count, Millis deadline);
     // Barcodes (Barcodes.cpp).
     bool QueryScannerParameter(std::uint16_t parameter, std::uint8_t& value);
+    std::optional<std::size_t> ReceiveScan();
     bool SendTwoDimensional(const std::uint8_t* prefix, std::size_t prefixLength, std::string_view data);
     // Whether the data (as GS k carries it) makes a barcode the head prints at the module width set.
     bool PrintsOnHead(std::uint8_t typeIndex, std::string_view payload) const;
@@ -497,9 +529,10 @@ private:
     // Bytes of the last received packet that the reader did not ask for; shared by all channels.
     std::array<std::uint8_t, LeftoverCapacity> receiveLeftover_{};
     std::uint16_t leftoverCount_ = 0;
-    // The last reply ended short of its NUL; with the link protocol its rest may still wait in
-    // the printer, to be handed out by the next poll.
-    bool replyCutShort_ = false;
+    // With the link protocol, the printer may hold a reply that no one will read: the rest of a
+    // reply that ended short of its NUL, the answer to a command whose acknowledgement was lost,
+    // or one an earlier session left unread. The next query polls it out first.
+    bool lateReplyPossible_ = false;
     Tserial port_;
     TrafficRecorder traffic_;
     // What the send in progress is called, and where its secret sits.
@@ -510,6 +543,8 @@ private:
     // The last handshake sent the RT-37 its protocol-on packet.
     bool protocolSwitchedOn_ = false;
     std::function<bool()> stopCheck_;
+    std::function<bool()> cancelCheck_;
+    BitmapInFlight bitmapInFlight_;
     ConnectError lastConnectError_ = ConnectError::None;
     StepFailure lastFailure_ = StepFailure::None;
     StepFailure resetFailure_ = StepFailure::None;

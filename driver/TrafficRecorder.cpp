@@ -3,6 +3,8 @@
 #include "InformationTables.h"
 #include "link/LinkProtocol.h"
 
+#include <algorithm>
+
 namespace quillset {
 
 void TrafficRecorder::SetSink(TrafficSink* sink) {
@@ -35,6 +37,19 @@ void TrafficRecorder::Emit(TrafficEvent event) {
     sink_->OnTraffic(event);
 }
 
+void TrafficRecorder::HideUnplaced(TrafficEvent& event) const {
+    if (!HidesReplyField())
+        return;
+    event.hex.clear();
+    event.byteCount = 0;
+    event.meaning += " (not shown: a secret may be among these bytes)";
+}
+
+std::string TrafficRecorder::DroppedText(std::size_t count, std::string_view what) const {
+    return HidesReplyField() ? "dropped " + std::string(what)
+                             : "dropped " + std::to_string(count) + " " + std::string(what);
+}
+
 void TrafficRecorder::ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes) {
     if (!On())
         return;
@@ -52,23 +67,32 @@ void TrafficRecorder::Flush() {
 }
 
 // A field opens with its identifier byte, below the printable characters, and its value runs to
-// the next such byte. The value may go on in the next packet of the same reply.
+// the next byte below FieldValueEnd, where the readers of the blocks end it too. The value may go
+// on in the next packet of the same reply. A reply read twice holds the field twice: everything
+// from the first value to the end of the last is hidden, as one span can tell no more.
 SecretSpan TrafficRecorder::SecretFieldIn(std::span<const std::uint8_t> bytes) {
     if (!secretField_)
         return {};
-    std::size_t start = insideSecret_ ? 0 : SecretSpan::Nowhere;
+    bool inside = insideSecret_;
+    std::size_t first = inside ? 0 : SecretSpan::Nowhere;
+    std::size_t end = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] >= FieldIdentifierEnd)
+        if (inside) {
+            if (bytes[i] < FieldValueEnd) {
+                inside = false;
+                end = i;
+            }
             continue;
-        if (start != SecretSpan::Nowhere) {
-            insideSecret_ = false;
-            return {start, i - start};
         }
-        if (bytes[i] == *secretField_)
-            start = i + 1;
+        if (bytes[i] == *secretField_) {
+            inside = true;
+            first = std::min(first, i + 1);
+        }
     }
-    insideSecret_ = start != SecretSpan::Nowhere;
-    return insideSecret_ ? SecretSpan{start, bytes.size() - start} : SecretSpan{};
+    insideSecret_ = inside;
+    if (first == SecretSpan::Nowhere)
+        return {};
+    return {first, (inside ? bytes.size() : end) - first};
 }
 
 } // namespace quillset

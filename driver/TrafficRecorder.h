@@ -60,11 +60,35 @@ public:
         if (On())
             Emit(Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}, length));
     }
+    // Bytes no decoder can place: a header that is no link reply, a reply found damaged. While a
+    // secret may be on the line (HideReplyField) they are told by what they were alone, neither
+    // their bytes nor their count: they may be the secret's, moved out of the field that would
+    // hide it, and their count that of the reply that holds it.
+    template <class Meaning>
+    void Unplaced(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
+                  HeaderLength length = HeaderLength::Shown) {
+        if (!On())
+            return;
+        TrafficEvent event =
+            Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}, length);
+        HideUnplaced(event);
+        Emit(std::move(event));
+    }
+    // "dropped 12 stale bytes", or without the count while a secret may be on the line.
+    std::string DroppedText(std::size_t count, std::string_view what) const;
     // Reply data, held until NameReply or the next transfer.
     void ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes);
     template <class Meaning> void NameReply(Meaning meaning) {
         if (On() && held_) {
             held_->meaning = meaning();
+            Flush();
+        }
+    }
+    // The held reply data turned out damaged: named, and told as Unplaced tells.
+    template <class Meaning> void NameUnplacedReply(Meaning meaning) {
+        if (On() && held_) {
+            held_->meaning = meaning();
+            HideUnplaced(*held_);
             Flush();
         }
     }
@@ -75,8 +99,10 @@ public:
     }
     void Flush();
 
-    // While set, reply data hides the value of the settings field with this identifier: the
-    // Bluetooth and WiFi blocks carry the pairing key and the password.
+    // While set, reply data hides the value of the settings field with this identifier (the
+    // Bluetooth and WiFi blocks carry the pairing key and the password), and bytes no decoder can
+    // place are told by their count alone. It is set from the request that can bring a secret
+    // until the line has gone quiet behind its reply.
     void HideReplyField(std::optional<std::uint8_t> identifier) {
         secretField_ = identifier;
         insideSecret_ = false;
@@ -88,6 +114,7 @@ private:
                       std::span<const std::uint8_t> bytes, std::string meaning, SecretSpan secret,
                       HeaderLength length = HeaderLength::Shown) const;
     void Emit(TrafficEvent event);
+    void HideUnplaced(TrafficEvent& event) const;
     SecretSpan SecretFieldIn(std::span<const std::uint8_t> bytes);
 
     TrafficSink* sink_ = nullptr;

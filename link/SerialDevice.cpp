@@ -1,5 +1,7 @@
 #include "SerialDevice.h"
 
+#include "StopSignals.h"
+
 #include <utility>
 
 namespace quillset {
@@ -53,6 +55,12 @@ bool SerialDevice::ChangeSpeed(std::uint32_t speed) {
 void SerialDevice::SetStopCheck(StopCheck check) {
     stopCheck_ = std::move(check);
     stopped_ = false;
+}
+
+bool SerialDevice::StopAsked() {
+    if (!stopped_ && (StopNowRequested() || (stopCheck_ && stopCheck_())))
+        stopped_ = true;
+    return stopped_;
 }
 
 } // namespace quillset

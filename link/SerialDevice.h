@@ -74,6 +74,8 @@ public:
     // raw bytes, DTR cleared, the read timeouts given. Closes any open device first. On failure
     // the device stays closed and LastError() says why.
     bool Open(std::string_view name, std::uint32_t speed, const ReadTimeouts& timeouts = PrinterReadTimeouts);
+    // Gives the port back as it was found, its line settings and its exclusive use, however the
+    // work on it ended; what a stopped or vanished port still held to send is dropped.
     void Close();
 
     bool IsOpen() const { return handle_ != InvalidHandle; }
@@ -92,7 +94,8 @@ public:
     // Asked at least every IdleSliceMs while a read or write waits for the device. Once it says
     // stop, the wait ends and the device takes no more reads or writes, as if it had gone, until
     // the next Open or SetStopCheck: an operator's Cancel, or a search that gives each try a time
-    // of its own, must not sit out a printer's long deadline. An empty function removes it.
+    // of its own, must not sit out a printer's long deadline. An empty function removes it. A stop
+    // asked of every port at once (RequestStopNow, StopSignals.h) counts as its saying stop.
     using StopCheck = std::function<bool()>;
     void SetStopCheck(StopCheck check);
     bool Stopped() const { return stopped_; }
@@ -117,6 +120,8 @@ public:
 private:
     bool Configure(std::uint32_t speed);
     void MarkGone();
+    // The stop check, or the stop asked of every port: true once either said stop.
+    bool StopAsked();
     enum class WaitResult { Ready, TimedOut, Gone, Stopped };
     WaitResult WaitFor(short events, Millis deadline);
 

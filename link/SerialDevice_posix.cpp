@@ -1,24 +1,123 @@
 // The POSIX serial device: termios on a non-blocking descriptor, every wait a poll on the time
 // left to a deadline.
 #include "SerialDevice.h"
+#include "StopSignals.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace quillset {
 
 struct SerialDevice::SavedState {
-    termios settings{};
+    termios settings{}; // as found, what Close puts back
+    bool settingsKnown = false;
     bool setExclusive = false; // TIOCEXCL was set by this device, so it is ours to clear
+    bool pseudoTerminal = false;
 };
 
 namespace {
+
+// --- The ports a crash gives back ------------------------------------------------------------
+// A fatal signal (a fault, an abort) can end the program anywhere. Its handler gives every open
+// port back as it was found before the program goes, so that the next run finds the line as the
+// operator left it and not held exclusively; it may touch nothing but this table.
+struct OpenPortRecord {
+    std::atomic<int> fd{-1}; // -1 free, ClaimedSlot while being filled
+    termios settings{};
+    bool exclusive = false;
+    bool pseudoTerminal = false;
+};
+constexpr int ClaimedSlot = -2;
+std::array<OpenPortRecord, 32> openPorts;
+constexpr std::array<int, 6> CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+std::array<struct sigaction, CrashSignals.size()> crashPrevious{};
+
+// The settings the port goes back with: those it was found with, but on a pseudo-terminal the
+// speed it has now. A pseudo-terminal's speed is no wire's: the program at its other end reads it
+// as it pleases, a stand-in printer to tell what the bytes it reads were sent at, and those bytes
+// may still wait when this run lets go. Safe in a signal handler.
+termios GiveBackSettings(int fd, const termios& found, bool pseudoTerminal) {
+    termios back = found;
+    termios now{};
+    if (pseudoTerminal && tcgetattr(fd, &now) == 0) {
+        cfsetispeed(&back, cfgetispeed(&now));
+        cfsetospeed(&back, cfgetospeed(&now));
+    }
+    return back;
+}
+
+// The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next open by an
+// ordinary user fails while another holder keeps the tty open; but only the flag this device set,
+// never another holder's.
+void ReleaseExclusive(int fd, bool setHere) {
+    if (setHere)
+        ioctl(fd, TIOCNXCL);
+}
+
+extern "C" void GiveBackPortsAndCrash(int signal, siginfo_t* info, void*) {
+    for (OpenPortRecord& record : openPorts) {
+        if (const int fd = record.fd.load(); fd >= 0) {
+            const termios back = GiveBackSettings(fd, record.settings, record.pseudoTerminal);
+            tcsetattr(fd, TCSANOW, &back);
+            ReleaseExclusive(fd, record.exclusive);
+        }
+    }
+    for (std::size_t i = 0; i < CrashSignals.size(); ++i)
+        if (CrashSignals[i] == signal)
+            sigaction(signal, &crashPrevious[i], nullptr);
+    // A fault comes again when its instruction runs again, now to whoever handled it before (the
+    // system, a sanitizer); a signal that was sent must be sent again.
+    if (info == nullptr || info->si_code <= 0)
+        raise(signal);
+}
+
+void InstallCrashHandler() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = GiveBackPortsAndCrash;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < CrashSignals.size(); ++i)
+            sigaction(CrashSignals[i], &action, &crashPrevious[i]);
+    });
+}
+
+void RememberOpenPort(int fd, const termios& settings, bool exclusive, bool pseudoTerminal) {
+    InstallCrashHandler();
+    for (OpenPortRecord& record : openPorts) {
+        int free = -1;
+        if (!record.fd.compare_exchange_strong(free, ClaimedSlot))
+            continue;
+        record.settings = settings;
+        record.exclusive = exclusive;
+        record.pseudoTerminal = pseudoTerminal;
+        record.fd.store(fd);
+        return;
+    }
+}
+
+void ForgetOpenPort(int fd) {
+    for (OpenPortRecord& record : openPorts) {
+        int held = fd;
+        if (record.fd.compare_exchange_strong(held, -1))
+            return;
+    }
+}
+
+// --- The device ------------------------------------------------------------------------------
 
 constexpr Millis MaxPollSliceMs = 1000;
 
@@ -79,6 +178,21 @@ int PollSliceMs(Millis deadline, bool watched) {
 // The descriptor behind the handle that the header keeps wide enough for a Windows HANDLE.
 int Descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
+}
+
+// A pseudo-terminal lives as long as the program at its other end holds it, and its exclusive flag
+// with it: a run killed before it could clear the flag (SIGKILL gives it no chance) would shut
+// every later run out until that program let go. A real port's terminal, flag and all, goes with
+// its last descriptor, which the system closes however a program ends. The lock, which goes with
+// the process, keeps both to one run of this program at a time.
+bool IsPseudoTerminal(int fd) {
+    constexpr unsigned PtySlaveMajorFirst = 136;
+    constexpr unsigned PtySlaveMajorLast = 143;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode))
+        return false;
+    const unsigned deviceMajor = major(status.st_rdev);
+    return deviceMajor >= PtySlaveMajorFirst && deviceMajor <= PtySlaveMajorLast;
 }
 
 } // namespace
@@ -147,24 +261,29 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
         ::close(fd);
         return false;
     }
-    if (ioctl(fd, TIOCEXCL) != 0) {
+    const bool pseudoTerminal = IsPseudoTerminal(fd);
+    const bool exclusive = !pseudoTerminal;
+    if (exclusive && ioctl(fd, TIOCEXCL) != 0) {
         lastError_ = PortError::ConfigurationFailed;
         ::close(fd);
         return false;
     }
     handle_ = fd;
     savedState_ = std::make_unique<SavedState>();
-    savedState_->setExclusive = true;
+    savedState_->setExclusive = exclusive;
+    savedState_->pseudoTerminal = pseudoTerminal;
     if (tcgetattr(fd, &savedState_->settings) != 0) {
         lastError_ = PortError::ConfigurationFailed;
         Close();
         return false;
     }
+    savedState_->settingsKnown = true;
+    // Close puts the settings found back.
     if (!Configure(speed)) {
-        tcsetattr(fd, TCSANOW, &savedState_->settings);
         Close();
         return false;
     }
+    RememberOpenPort(fd, savedState_->settings, exclusive, pseudoTerminal);
     // Printers wake on DTR edges on some adapters; keep it low. Pseudo-terminals have no modem
     // lines, so a refusal here is no error.
     int dtr = TIOCM_DTR;
@@ -196,11 +315,18 @@ bool SerialDevice::Configure(std::uint32_t speed) {
 void SerialDevice::Close() {
     if (IsOpen()) {
         const int fd = Descriptor(handle_);
-        // The exclusive flag belongs to the tty, not to this descriptor: clear it, or the next
-        // open by an ordinary user fails while another holder keeps the tty open; but only the
-        // flag this device set, never another holder's.
-        if (savedState_ && savedState_->setExclusive)
-            ioctl(fd, TIOCNXCL);
+        ForgetOpenPort(fd);
+        if (savedState_ && savedState_->settingsKnown) {
+            // What still waits to go out belongs to a write that was given up: it must not hold
+            // the close for the wire time of a slow line. Otherwise the last bytes leave at this
+            // run's speed before the line takes the settings it was found with.
+            if (stopped_ || gone_)
+                tcflush(fd, TCOFLUSH);
+            const termios back = GiveBackSettings(fd, savedState_->settings, savedState_->pseudoTerminal);
+            tcsetattr(fd, TCSADRAIN, &back);
+        }
+        if (savedState_)
+            ReleaseExclusive(fd, savedState_->setExclusive);
         flock(fd, LOCK_UN);
         ::close(fd);
     }
@@ -209,17 +335,19 @@ void SerialDevice::Close() {
 }
 
 // Waits for the events until the deadline; a signal only sends it round again on the time left.
+// Beside the device it watches the stop asked of every port, which ends it the moment it comes.
 SerialDevice::WaitResult SerialDevice::WaitFor(short events, Millis deadline) {
     for (;;) {
-        pollfd entry{Descriptor(handle_), events, 0};
+        std::array<pollfd, 2> entries{{{Descriptor(handle_), events, 0}, {StopNowHandle(), POLLIN, 0}}};
         const int slice = PollSliceMs(deadline, HasIdleHook() || stopCheck_);
-        const int result = poll(&entry, 1, slice);
+        const int result = poll(entries.data(), entries.size(), slice);
         if (result < 0) {
             if (errno == EINTR)
                 continue;
             return WaitResult::Gone;
         }
-        if (result > 0) {
+        const pollfd& entry = entries[0];
+        if (result > 0 && entries[1].revents == 0) {
             if (entry.revents & (POLLERR | POLLNVAL))
                 return WaitResult::Gone;
             if (entry.revents & events)
@@ -227,10 +355,8 @@ SerialDevice::WaitResult SerialDevice::WaitFor(short events, Millis deadline) {
             if (entry.revents & POLLHUP)
                 return WaitResult::Gone;
         }
-        if (stopCheck_ && stopCheck_()) {
-            stopped_ = true;
+        if (StopAsked())
             return WaitResult::Stopped;
-        }
         if (MsLeft(deadline) == 0)
             return WaitResult::TimedOut;
         RunIdleHook();
@@ -301,11 +427,10 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
             break;
         }
         const WaitResult waited = WaitFor(POLLOUT, deadline);
-        break;
-        if (waited == WaitResult::Gone) {
+        if (waited == WaitResult::Gone)
             MarkGone();
+        if (waited != WaitResult::Ready)
             break;
-        }
     }
     return static_cast<int>(count);
 }
@@ -313,7 +438,8 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
 bool SerialDevice::DrainOutputUntil(Millis deadline) {
     if (!IsOpen() || gone_)
         return false;
-    // tcdrain could block for ever on a stalled peer; watch the output queue instead.
+    // tcdrain could block for ever on a stalled peer; watch the output queue instead. At a slow
+    // speed a long write drains for seconds, so a stop is looked for as it goes.
     for (;;) {
         int queued = 0;
         if (ioctl(Descriptor(handle_), TIOCOUTQ, &queued) != 0)
@@ -321,7 +447,7 @@ bool SerialDevice::DrainOutputUntil(Millis deadline) {
         if (queued <= 0)
             return true;
         const Millis left = MsLeft(deadline);
-        if (left == 0)
+        if (left == 0 || StopAsked())
             return false;
         // Sleep about as long as the queued bytes need on the wire, at least 1 ms.
         const std::uint32_t wireMs = WireMs(static_cast<std::size_t>(queued), speed_);

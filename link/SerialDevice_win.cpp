@@ -10,6 +10,7 @@ namespace quillset {
 
 struct SerialDevice::SavedState {
     DCB settings{};
+    bool known = false;
 };
 
 namespace {
@@ -122,6 +123,8 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
         Close();
         return false;
     }
+    // From here on Close puts the configuration found back.
+    savedState_->known = true;
     if (!Configure(speed)) {
         Close();
         return false;
@@ -129,14 +132,12 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
     COMMTIMEOUTS found{};
     if (!GetCommTimeouts(handle, &found)) {
         lastError_ = PortError::ConfigurationFailed;
-        SetCommState(handle, &savedState_->settings);
         Close();
         return false;
     }
     COMMTIMEOUTS wanted = WithReadTimeouts(found, timeouts);
     if (!SetCommTimeouts(handle, &wanted)) {
         lastError_ = PortError::ConfigurationFailed;
-        SetCommState(handle, &savedState_->settings);
         Close();
         return false;
     }
@@ -157,9 +158,17 @@ bool SerialDevice::Configure(std::uint32_t speed) {
     return true;
 }
 
+// The port goes back with the configuration it was found with. What a stopped or vanished port
+// still held to send is dropped: it must not hold the close for a slow line's wire time.
 void SerialDevice::Close() {
-    if (IsOpen())
-        CloseHandle(Win32Handle(handle_));
+    if (IsOpen()) {
+        const HANDLE handle = Win32Handle(handle_);
+        if (stopped_ || gone_)
+            PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
+        if (savedState_ && savedState_->known)
+            SetCommState(handle, &savedState_->settings);
+        CloseHandle(handle);
+    }
     handle_ = InvalidHandle;
     savedState_.reset();
 }
@@ -189,10 +198,8 @@ int SerialDevice::ReadTimed(std::uint8_t* data, std::size_t length, std::uint32_
         if (count == length)
             break;
         // The port's own read timeouts bound each read, so a stop is seen within one of them.
-        if (stopCheck_ && stopCheck_()) {
-            stopped_ = true;
+        if (StopAsked())
             break;
-        }
         // Only a port whose reads return at once leaves the waiting to this loop; the port's own
         // timeouts have ended any other read.
         const bool timedOut = !timeouts_.returnAtOnce || now >= totalDeadline;
@@ -227,7 +234,7 @@ int SerialDevice::WriteUntil(const std::uint8_t* data, std::size_t length, Milli
             continue;
         }
         // The port's write timeouts, as the system keeps them, ended a write that took nothing.
-        if (MsLeft(deadline) == 0)
+        if (MsLeft(deadline) == 0 || StopAsked())
             break;
         PlainSleepMs(1);
     }
@@ -250,7 +257,7 @@ bool SerialDevice::DrainOutputUntil(Millis deadline) {
         if (status.cbOutQue == 0)
             return FlushFileBuffers(handle) != 0;
         const Millis left = MsLeft(deadline);
-        if (left == 0)
+        if (left == 0 || StopAsked())
             return false;
         const std::uint32_t wireMs = WireMs(status.cbOutQue, speed_);
         PlainSleepMs(static_cast<std::uint32_t>(std::clamp<Millis>(wireMs, 1, std::min<Millis>(left, 50))));

@@ -95,7 +95,7 @@ template <std::size_t N> bool IsOneOf(std::string_view text, const std::array<st
 
 } // namespace
 
-std::string ModemErrorText(int code) {
+std::string ModemErrorText(int code, std::string_view server) {
     switch (code) {
     case ModemError::None:
         return "no error";
@@ -119,12 +119,20 @@ std::string ModemErrorText(int code) {
     default:
         break;
     }
-    return "the modem reported error " + std::to_string(code);
+    const auto* known =
+        std::find_if(commands::ReportedErrors.begin(), commands::ReportedErrors.end(),
+                     [code](const commands::ReportedError& error) { return error.code == code; });
+    if (known == commands::ReportedErrors.end())
+        return "the modem reported error " + std::to_string(code);
+    std::string text(known->words);
+    if (known->aboutServer && !server.empty())
+        text += " to " + std::string(server);
+    return text + " (error " + std::to_string(code) + ")";
 }
 
-std::string ModemFailureText() {
+std::string ModemFailureText(std::string_view server) {
     const ModemState& state = State();
-    std::string text = ModemErrorText(state.lastError);
+    std::string text = ModemErrorText(state.lastError, server);
     if (state.lastError == ModemError::Timeout && state.unanswered)
         text += ": AT" + *state.unanswered + " got no answer";
     return text;
@@ -272,7 +280,6 @@ FrameResult DrainModem(std::uint32_t limitMs) {
 }
 
 bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t timeoutMs, SecretSpan secret) {
-    const Millis deadline = NowMs() + timeoutMs;
     if (CommandLine(command).size() > MaxCommandLineBytes)
         return Fails(ModemError::TooLong);
     if (ModemStopAsked())
@@ -280,6 +287,9 @@ bool RunCommand(std::string_view command, CommandOutput* output, std::uint32_t t
     DrainModem(timeoutMs);
     if (State().notReady)
         return Fails(ModemError::NotReady);
+    // The timeout is the modem's time to answer: the drain's own poll must not use it up, or the
+    // 500 ms probe leaves a modem 300 ms.
+    const Millis deadline = NowMs() + timeoutMs;
     // A frame that fails to go out shows up as the deadline passing.
     SendCommandFrame(command, timeoutMs, secret);
     if (output != nullptr)

@@ -28,10 +28,11 @@ enum Code : int {
 };
 } // namespace ModemError
 
-// A sentence for the code, for a status line or a log.
-std::string ModemErrorText(int code);
+// A sentence for the code, for a status line or a log; an error about the test server names it
+// when server ("HOST:PORT") is given: "the server refused the connection to HOST:PORT (error 842)".
+std::string ModemErrorText(int code, std::string_view server = {});
 // The sentence for LastError, naming the command that got no answer when the time ran out.
-std::string ModemFailureText();
+std::string ModemFailureText(std::string_view server = {});
 
 // Asked from the window while a test waits (its idle hook keeps the window going): every wait of
 // the driver ends within a poll, and every command after it fails at once as

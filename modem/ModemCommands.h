@@ -19,6 +19,27 @@ constexpr std::string_view RegistrationIndication = "+CREG";
 // The error the modem reports when the remote end closed the socket.
 constexpr int SocketClosedError = 843;
 
+// The numbers the modem reports in "+CME ERROR: n" that an operator meets in a test, in words.
+// Those about the test server name it when the caller knows it.
+struct ReportedError {
+    int code;
+    std::string_view words;
+    bool aboutServer = false;
+};
+constexpr auto ReportedErrors = std::to_array<ReportedError>({
+    {3, "the modem does not allow the command now"},
+    {11, "the SIM card asks for its PIN"},
+    {12, "the SIM card asks for its PUK"},
+    {16, "the SIM card refused the PIN"},
+    {830, "the GPRS bearer is not up"},
+    {840, "the socket is open already"},
+    {842, "the server refused the connection", true},
+    {SocketClosedError, "the server closed the connection", true},
+    {847, "the access point refused the user name or password"},
+    {880, "the FTP server refused the login", true},
+    {881, "the FTP server has no such file"},
+});
+
 // Commands whose name begins like one of these end at their first information line.
 constexpr std::array<std::string_view, 3> FirstLineCommands = {"+CPIN", "D", "+CGDATA"};
 

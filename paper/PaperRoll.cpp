@@ -1,9 +1,7 @@
 #include "paper/PaperRoll.h"
 
 #include "link/Clock.h"
-
-#include <QImageWriter>
-#include <QString>
+#include "logo/ImageFile.h"
 
 namespace quillset::paper {
 
@@ -29,11 +27,7 @@ bool SavePaper(const std::vector<sim::PaperLine>& lines, sim::Model model, const
         error = "cannot draw the paper: " + *problem;
         return false;
     }
-    QImageWriter writer(QString::fromStdString(path), "png");
-    if (writer.write(RenderPaper(lines, PrintHeadOf(model))))
-        return true;
-    error = "cannot write " + path + ": " + writer.errorString().toStdString();
-    return false;
+    return WriteImageWhole(RenderPaper(lines, PrintHeadOf(model)), path, "PNG", error);
 }
 
 } // namespace quillset::paper

@@ -2,11 +2,10 @@
 #include "profile/SettingsProfile.h"
 
 #include "driver/InformationTables.h"
-#include "profile/FileWrite.h"
+#include "link/FileAccess.h"
 #include "profile/Json.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace quillset {
@@ -14,7 +13,7 @@ namespace quillset {
 namespace {
 
 // Far more than any profile; a larger file is not one.
-constexpr std::streamsize MaxProfileBytes = 1 << 20;
+constexpr std::size_t MaxProfileBytes = 1 << 20;
 
 std::string TimeText(const WallTime& time) {
     char text[32];
@@ -48,6 +47,23 @@ std::optional<std::string> PrinterText(const JsonValue& value, std::string_view 
     return text;
 }
 
+// "on or off (true or false)", "a whole number from 0-60", "one of: ...", as the file writes them.
+std::string TakesText(const SettingDefinition& setting) {
+    switch (setting.kind) {
+    case SettingKind::Switch:
+        return "true or false";
+    case SettingKind::Number:
+        return "a whole number from " + AllowedText(setting);
+    case SettingKind::Choice:
+        return "one of: " + AllowedText(setting);
+    case SettingKind::Text:
+        return "a " + AllowedText(setting) + " in quotes";
+    case SettingKind::Address:
+        break;
+    }
+    return "an " + AllowedText(setting) + " in quotes";
+}
+
 std::optional<SettingValue> SettingOf(const SettingDefinition& setting, const JsonValue& value,
                                       std::string& error) {
     std::optional<SettingValue> taken;
@@ -71,8 +87,9 @@ std::optional<SettingValue> SettingOf(const SettingDefinition& setting, const Js
     }
     std::string why;
     if (!taken || !ValueAllowed(setting, *taken, why)) {
+        // A value of another kind (null, a list) breaks no rule of the setting's own: say what it takes.
         if (why.empty())
-            ValueAllowed(setting, std::string(), why);
+            why = "\"" + std::string(setting.name) + "\" takes " + TakesText(setting);
         error = LineError(value.line, why);
         return std::nullopt;
     }
@@ -193,6 +210,12 @@ SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readi
     return profile;
 }
 
+std::optional<std::string> OtherModel(const SettingsProfile& profile, const TDPrinter& printer) {
+    if (profile.model == printer.PrinterName())
+        return std::nullopt;
+    return "the settings of a " + profile.model + ", and the printer is a " + printer.PrinterName();
+}
+
 bool HoldsSecrets(const SettingsProfile& profile) {
     for (const auto& entry : profile.settings) {
         const SettingDefinition* setting = FindSetting(entry.first);
@@ -229,6 +252,10 @@ std::string ProfileText(const SettingsProfile& profile) {
 }
 
 std::optional<SettingsProfile> ParseProfile(std::string_view text, std::string& error) {
+    // Editors on Windows put a byte-order mark in front of UTF-8; it is no part of the JSON.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(ByteOrderMark))
+        text.remove_prefix(ByteOrderMark.size());
     const std::optional<JsonValue> root = ParseJson(text, error);
     if (!root)
         return std::nullopt;
@@ -254,23 +281,14 @@ bool WriteProfileFile(const std::string& path, const SettingsProfile& profile, s
 }
 
 std::optional<SettingsProfile> ReadProfileFile(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot open " + path;
+    std::string why;
+    const std::optional<std::string> text = ReadRegularFile(path, MaxProfileBytes, why);
+    if (!text) {
+        error = "cannot read " + path + ": " +
+                (why.starts_with("larger") ? "too large to be a settings profile" : why);
         return std::nullopt;
     }
-    std::string text(static_cast<std::size_t>(MaxProfileBytes) + 1, '\0');
-    file.read(text.data(), MaxProfileBytes + 1);
-    if (file.bad()) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > static_cast<std::size_t>(MaxProfileBytes)) {
-        error = path + " is too large to be a settings profile";
-        return std::nullopt;
-    }
-    std::optional<SettingsProfile> profile = ParseProfile(text, error);
+    std::optional<SettingsProfile> profile = ParseProfile(*text, error);
     if (!profile)
         error = path + ": " + error;
     return profile;

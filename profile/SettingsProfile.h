@@ -30,6 +30,9 @@ constexpr std::string_view ProfileFormatName = "quillset-settings";
 SettingsProfile ProfileOf(const TDPrinter& printer, const SettingReadings& readings,
                           const std::string& serial, bool withSecrets, const WallTime& readAt);
 bool HoldsSecrets(const SettingsProfile& profile);
+// Why the profile is not this printer's own model's, or nothing when it is: "the settings of a
+// KVD-630, and the printer is a KVD-730". The same family takes them, but not necessarily as meant.
+std::optional<std::string> OtherModel(const SettingsProfile& profile, const TDPrinter& printer);
 
 // The file's text: the settings in the table's order, one a line, so that two files of the same
 // settings are the same file and a change shows as a changed line.

@@ -5,6 +5,7 @@
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 #include "driver/SettingsCommands.h"
+#include "profile/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -107,7 +108,7 @@ constexpr std::array<SettingDefinition, 54> Definitions{{
      G::Bluetooth,
      K::Text,
      "Pairing Key:",
-     0,
+     PairingKeyMin,
      PairingKeyMax,
      {},
      0,
@@ -393,6 +394,9 @@ std::string AllowedText(const SettingDefinition& setting) {
         return text;
     }
     case K::Text:
+        if (setting.lowest > 0)
+            return "text of " + std::to_string(setting.lowest) + " to " + std::to_string(setting.highest) +
+                   " characters";
         return "text of up to " + std::to_string(setting.highest) + " characters";
     case K::Address:
         return "address such as 192.168.0.10";
@@ -440,10 +444,14 @@ bool ValueAllowed(const SettingDefinition& setting, const SettingValue& value, s
         error = name + " takes an address of four groups of 0-255, such as 192.168.0.10";
         return false;
     }
-    // Bytes below a blank would be read by the printer as a field identifier or the command's end.
-    const bool plain =
-        std::none_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) < ' '; });
-    if (plain && text->size() <= static_cast<std::size_t>(setting.highest))
+    // Bytes below a blank would be read by the printer as a field identifier or the command's end;
+    // DEL and the C1 controls are no characters either.
+    const bool plain = std::none_of(text->begin(), text->end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < ' ' || (byte >= 0x7F && byte <= 0x9F);
+    });
+    if (plain && text->size() >= static_cast<std::size_t>(setting.lowest) &&
+        text->size() <= static_cast<std::size_t>(setting.highest))
         return true;
     error = name + " takes a " + AllowedText(setting) + ", without control characters";
     return false;
@@ -471,8 +479,14 @@ std::optional<SettingValue> ParseValueText(const SettingDefinition& setting, std
                 value = std::string(choice);
         break;
     default:
-        value = std::string(text);
-        break;
+        // What the operator gives is UTF-8; the printer keeps one byte a character, as a profile's
+        // texts are kept.
+        if (std::optional<std::string> bytes = Utf8ToLatin1(text)) {
+            value = std::move(*bytes);
+            break;
+        }
+        error = std::string(setting.name) + " takes UTF-8 text of characters the printer has a code for";
+        return std::nullopt;
     }
     if (!value) {
         value = std::string(text);

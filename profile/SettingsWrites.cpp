@@ -239,22 +239,38 @@ std::vector<SettingNotTaken> SettingsNotTaken(const SettingValues& wanted, const
     std::vector<SettingNotTaken> notTaken;
     for (const SettingDefinition& setting : SettingDefinitions()) {
         const SettingValue* want = Find(wanted, setting.name);
+        // A write-only setting has no reading to judge it by.
         if (!want || readBack.writeOnly.contains(setting.name))
             continue;
         const SettingValue* read = Find(readBack.values, setting.name);
-        if (read && *read == *want)
-            continue;
-        notTaken.push_back({std::string(setting.name), ValueText(setting, *want),
-                            read ? ValueText(setting, *read) : std::string(NotReadText)});
+        if (read && *read != *want)
+            notTaken.push_back(
+                {std::string(setting.name), ValueText(setting, *want), ValueText(setting, *read)});
     }
     return notTaken;
 }
 
+std::vector<std::string> SettingsNotReadBack(const SettingValues& wanted, const SettingReadings& readBack) {
+    std::vector<std::string> notRead;
+    for (const SettingDefinition& setting : SettingDefinitions())
+        if (Find(wanted, setting.name) && !Find(readBack.values, setting.name))
+            notRead.emplace_back(setting.name);
+    return notRead;
+}
+
 SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool identifyAgain) {
-    if (identifyAgain && printer.PrinterFamily() == FamilyKVD)
-        outcome.Read("the identification", [&] { return printer.ReadIdentification(); });
+    const bool again = identifyAgain && printer.PrinterFamily() == FamilyKVD;
+    const bool identified =
+        !again || outcome.Read("the identification", [&] { return printer.ReadIdentification(); });
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     SettingReadings readings = ReadSettingValues(printer, info);
+    if (!identified)
+        for (const SettingDefinition& setting : SettingDefinitions())
+            if (const auto value = readings.values.find(setting.name);
+                setting.group == G::Switches && value != readings.values.end()) {
+                readings.values.erase(value);
+                readings.notRead.emplace(setting.name);
+            }
     return readings;
 }
 
@@ -269,7 +285,7 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
                                   bool dry) {
     SettingsWriteResult result;
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
-    result.serial = info.serial.value.value_or(std::string());
+    result.serial = info.serialAsSent;
     if (outcome.Failed()) {
         result.refusal = "the printer's settings could not all be read, so nothing was written";
         return result;
@@ -279,6 +295,8 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
     const std::optional<SettingsPlan> plan = PlanSettings(printer, current, wanted, refusal);
     if (!plan) {
         result.refusal = refusal;
+        result.lacking = std::any_of(wanted.begin(), wanted.end(),
+                                     [&](const auto& setting) { return !current.Offers(setting.first); });
         outcome.Fail(refusal);
         return result;
     }
@@ -286,11 +304,16 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
     for (const std::string& name : plan->changed)
         if (current.writeOnly.contains(name))
             result.writeOnly.push_back(name);
-    if (dry)
+    if (dry || plan->changed.empty()) {
+        result.written = !dry;
         return result;
+    }
     const std::uint32_t speed = printer.Speed();
     const SettingSteps steps = StepsOf(printer, *plan);
     RunSteps(outcome, steps);
+    result.commands = steps.size();
+    result.commandsTaken = outcome.CommandsTaken();
+    result.written = !outcome.Failed();
     result.keptByStore = KeptByStores(steps, outcome.CommandsTaken());
     // A new speed is proven by a connection at it; the settings are read back on that one.
     if (printer.Speed() != speed) {
@@ -298,16 +321,19 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
         outcome.Command("the connection at " + std::to_string(printer.Speed()) + " bit/s",
                         [&] { return printer.Reconnect(); });
     }
-    if (outcome.Failed())
-        return result;
+    // Only what was written is judged, and of that only what the printer can report.
+    SettingValues written;
+    for (const std::string& name : plan->changed)
+        if (!current.writeOnly.contains(name))
+            written.emplace(name, plan->target.at(name));
+    // A printer that stopped answering has nothing to read back; a refused command leaves one
+    // that can tell what it took.
     const SettingReadings readBack =
-        ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
-    result.notTaken = SettingsNotTaken(wanted, readBack);
-    const auto unverifiable =
-        static_cast<std::size_t>(std::count_if(wanted.begin(), wanted.end(), [&](const auto& entry) {
-            return readBack.writeOnly.contains(entry.first);
-        }));
-    result.verified = wanted.size() - result.notTaken.size() - unverifiable;
+        outcome.Stopped() ? SettingReadings{}
+                          : ReadCurrentSettings(printer, outcome, plan->groups.contains(G::Switches));
+    result.notTaken = SettingsNotTaken(written, readBack);
+    result.notReadBack = SettingsNotReadBack(written, readBack);
+    result.verified = written.size() - result.notTaken.size() - result.notReadBack.size();
     if (!result.notTaken.empty())
         outcome.Fail(NotTakenMessage(result.notTaken));
     return result;

@@ -30,35 +30,46 @@ std::optional<SettingsPlan> PlanSettings(const TDPrinter& printer, const Setting
 // The commands of the plan's writes, in the order and with the pauses the Setup pages have.
 SettingSteps StepsOf(TDPrinter& printer, const SettingsPlan& plan);
 
-// A wanted setting that reads back otherwise, or not at all.
+// A wanted setting that reads back otherwise. One whose reading did not come back is not read,
+// and says nothing of whether it took.
 struct SettingNotTaken {
     std::string name;
     std::string wanted;
-    std::string readBack; // "(not read)" when it did not come
+    std::string readBack;
 };
 std::vector<SettingNotTaken> SettingsNotTaken(const SettingValues& wanted, const SettingReadings& readBack);
+// The wanted settings that did not read back.
+std::vector<std::string> SettingsNotReadBack(const SettingValues& wanted, const SettingReadings& readBack);
 
 // The settings of the printer as it holds them now, read on its connection as Get Information
-// reads them, with the identification asked again for the KVD switches.
+// reads them, with the identification asked again for the KVD switches: when that answer does not
+// come, the switches are not read (the connection's identification tells them as they were).
 SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool identifyAgain);
 
 struct SettingsWriteResult {
     std::optional<std::string> refusal; // nothing was sent
-    std::string serial;                 // the printer's serial number, as read
-    std::vector<std::string> changed;   // sent (or, dry, to be sent)
+    bool lacking = false;               // refused: the printer has no such setting
+    std::string serial;                 // the printer's serial number, as sent
+    std::vector<std::string> changed;   // to be written (or, dry, that would be)
     std::vector<std::string> writeOnly; // of them, those the printer cannot report back
-    std::vector<SettingNotTaken> notTaken;
-    std::size_t verified = 0; // wanted settings that read back as wanted
+    bool written = false;               // the printer took every command of the write
+    std::size_t commandsTaken = 0;
+    std::size_t commands = 0;
+    std::vector<SettingNotTaken> notTaken; // of the changed, read back otherwise
+    std::vector<std::string> notReadBack;  // of the changed, whose reading did not come back
+    std::size_t verified = 0;              // of the changed, read back as written
     // What the store commands kept, unasked, of the print state every connection sets.
     std::vector<KeptByStore> keptByStore;
     std::optional<std::uint32_t> newSpeed; // the printer took a new speed and answers at it
 };
 
 // On a connected printer: reads what it holds, writes the wanted settings that differ (nothing
-// when dry), then reads every wanted setting back. The outcome is complete only when every one of
-// them took; those that did not are its failure, one by one in the result. A new speed is written
-// last; the connection follows it and is made again at it before the read-back, so that the
-// printer is known to answer there. Settings the printer cannot report are written and not read.
+// when dry), then, unless the printer stopped answering, reads the written ones back. The outcome
+// is complete only when every command was taken and every written setting read back as written;
+// those that did not take are its failure, one by one in the result. Settings that were not
+// written are not judged by the read-back, nor are those the printer cannot report. A new speed
+// is written last; the connection follows it and is made again at it before the read-back, so
+// that the printer is known to answer there.
 SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted,
                                   bool dry);
 

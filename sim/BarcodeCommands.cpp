@@ -55,7 +55,8 @@ void Scan(Printer& printer, ByteView) {
     if (!scanner.installed)
         return;
     const std::optional<BarcodeScan> scan = scanner.scans.Take();
-    printer.ReplyData(Text(scan ? std::to_string(scan->type) + " " + scan->data : "0"));
+    printer.ReplyDataAt(Text(scan ? std::to_string(scan->type) + " " + scan->data : "0"),
+                        NowMs() + scanner.scanDelayMs);
 }
 
 // --- Printing --------------------------------------------------------------------------------

@@ -181,17 +181,33 @@ void Link::AnswerData(const Header& header, const Bytes& payload, Millis now) {
     else if (std::optional<Bytes> answer = ReaderAnswer(record_, header.channel, payload))
         Reply(header.channel, std::move(*answer));
     // A printer that has just left the link protocol has no frame to answer with.
-    if (LinkMode() && !hungUp_)
+    if (LinkMode() && !hungUp_) {
+        const std::size_t start = output_.size();
         SendHeader(Byte(header.channel + ReplyBit), faults.acknowledgementFlags, 0);
+        CutFrame(header.channel, start);
+    }
 }
 
 void Link::AnswerPoll(std::uint8_t channel) {
     const Bytes packet = NextPacket(channel);
+    const std::size_t start = output_.size();
     SendHeader(Byte(channel + ReplyBit), 0, packet.size());
     std::size_t& cut = record_.config.faults.cutPacket;
     const bool cutHere = channel == 1 && cut > 0 && !packet.empty();
     const std::size_t sent = cutHere ? std::min(std::exchange(cut, 0), packet.size()) : packet.size();
     output_.insert(output_.end(), packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(sent));
+    CutFrame(channel, start);
+}
+
+void Link::CutFrame(std::uint8_t channel, std::size_t start) {
+    FrameCut& cut = record_.config.faults.cutFrame;
+    if (channel != 1 || cut.after == 0)
+        return;
+    if (cut.skip > 0) {
+        --cut.skip;
+        return;
+    }
+    output_.resize(start + std::min(std::exchange(cut.after, 0), output_.size() - start));
 }
 
 void Link::AnswerStatus(std::uint8_t channel) {

@@ -58,6 +58,8 @@ private:
     void AnswerStatus(std::uint8_t channel);
     Bytes NextPacket(std::uint8_t channel);
     void SendHeader(std::uint8_t first, std::uint8_t flags, std::size_t length);
+    // The faults' cut of the frame of that channel that begins at start in the output.
+    void CutFrame(std::uint8_t channel, std::size_t start);
     void Record(FrameKind kind, std::uint8_t channel, Bytes bytes, Millis now);
 
     SimRecord& record_;

@@ -104,8 +104,8 @@ std::size_t Printer::DecodeOne(ByteView pending, Millis now) {
 void Printer::Run(std::string_view name, ByteView bytes, Millis now, CommandHandler handle) {
     lineEndedByCr_ = false;
     record_.commands.push_back(Command{now, std::string(name), Bytes(bytes.begin(), bytes.end())});
-    const std::string& hangUpOn = record_.config.faults.hangUpOnCommand;
-    if (!hangUpOn.empty() && name == hangUpOn) {
+    Faults& faults = record_.config.faults;
+    if (!faults.hangUpOnCommand.empty() && name == faults.hangUpOnCommand && faults.hangUpPasses-- <= 0) {
         hungUp_ = true;
         line_.HangUp();
         return;

@@ -5,6 +5,7 @@
 #include "sim/PtyThread.h"
 #include "sim/WireClock.h"
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <mutex>
@@ -116,6 +117,8 @@ struct PrinterSimulator::Impl {
     ByteGap byteGap;
     Millis masterQuietUntil = 0;
     std::optional<Millis> idleDeadline; // the link's, as of the last delivery
+    std::optional<Time> heldUntil;      // the slow frame's: nothing leaves before it
+    std::size_t dataFrames = 0;         // received since the start
     // The line's speeds as of the last look, for what the printer sends.
     std::uint32_t printerSpeed = 0;
     std::uint32_t hostSpeed = 0;
@@ -131,6 +134,7 @@ struct PrinterSimulator::Impl {
     void TakeOpens();
     std::size_t ReadLine();
     void Deliver();
+    void HoldForSlowFrame(std::size_t transcriptBefore);
     void WriteLine();
     // How many of the waiting bytes may go now; when none may, the time to look again.
     std::size_t OutputDue(Time now) const;
@@ -165,6 +169,8 @@ void PrinterSimulator::Impl::Prepare() {
     outbox.clear();
     masterQuietUntil = 0;
     idleDeadline.reset();
+    heldUntil.reset();
+    dataFrames = 0;
 }
 
 bool PrinterSimulator::Impl::TakeRequests() {
@@ -291,6 +297,7 @@ void PrinterSimulator::Impl::Deliver() {
     }
     link->CheckIdle(NowMs());
     idleDeadline = link->IdleDeadline();
+    HoldForSlowFrame(before);
     AppendOutput(link->TakeOutput());
     if (link->HungUp() && line.IsOpen())
         CloseLine();
@@ -331,11 +338,14 @@ void PrinterSimulator::Impl::WriteLine() {
 
 // A byte gap, when set, rules the output instead of the wire speed.
 std::size_t PrinterSimulator::Impl::OutputDue(Time now) const {
+    if (heldUntil && now < *heldUntil)
+        return 0;
     return byteGap.On() ? byteGap.Due(outbox.size(), now) : txWire.Due(outbox.size(), now);
 }
 
 Time PrinterSimulator::Impl::NextOutputDue() const {
-    return byteGap.On() ? byteGap.NextDue() : txWire.NextDue(outbox.size());
+    const Time due = byteGap.On() ? byteGap.NextDue() : txWire.NextDue(outbox.size());
+    return heldUntil ? std::max(due, *heldUntil) : due;
 }
 
 void PrinterSimulator::Impl::OutputSent(std::size_t n) {
@@ -343,6 +353,14 @@ void PrinterSimulator::Impl::OutputSent(std::size_t n) {
         byteGap.Sent(n);
     else
         txWire.Sent(n);
+}
+
+// Called with the mutex held.
+void PrinterSimulator::Impl::HoldForSlowFrame(std::size_t transcriptBefore) {
+    const Faults& faults = record.config.faults;
+    for (std::size_t i = transcriptBefore; i < record.transcript.size(); ++i)
+        if (record.transcript[i].kind == FrameKind::Data && ++dataFrames == faults.slowFrame)
+            heldUntil = Clock::now() + std::chrono::milliseconds(faults.slowFrameMs);
 }
 
 // What leaves the printer is what the host's port makes of it at the host's speed.

@@ -35,6 +35,14 @@ struct FrameLoss {
     int count = 0;
 };
 
+// The printer's frames on channel 1 cut short: after `skip` of them have gone out whole (an
+// acknowledgement, a poll reply), the next goes out with only its first `after` bytes, its
+// four-byte header counted, and the rest of it is lost. 0 bytes: no cut.
+struct FrameCut {
+    int skip = 0;
+    std::size_t after = 0;
+};
+
 // Fault switches. Counts are "the next N"; -1 means always.
 struct Faults {
     int busyReplies = 0;               // data frames answered [ch, 0x02, 0, 0]
@@ -45,11 +53,19 @@ struct Faults {
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
     std::size_t cutPacket =
         0; // the next poll reply on channel 1 with data announces all of it, sends this many
+    FrameCut cutFrame;
     std::string hangUpOnCommand;           // close the line when this command (by its decoded name) arrives
+    int hangUpPasses = 0;                  // the first this many of those commands pass unharmed
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
     // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,
     // this many ms after the one before, in place of the line speed for what it sends.
     std::uint32_t replyByteGapMs = 0;
+    // A printer that takes its time over one data frame of the link protocol, the slowFrame-th it
+    // receives on any channel (counting from 1 since it started; 0: none): once it has it, nothing
+    // it sends leaves for slowFrameMs, the frame's acknowledgement included. The host waits for it
+    // meanwhile, at a point a test can name.
+    std::size_t slowFrame = 0;
+    std::uint32_t slowFrameMs = 0;
     // The line as the host opens it, at every connection while set: the host's bytes that reach
     // the printer within settleMs of the open are lost in the noise of a line coming up, and
     // staleBytes (a late reply of an earlier session, noise at power-on) reach the host
@@ -126,6 +142,7 @@ struct PeripheralConfig {
     struct Scanner {
         bool installed = false;
         Presented<BarcodeScan> scans;                     // none: the scan answers "0"
+        std::uint32_t scanDelayMs = 0;                    // the operator scans this long after the ask
         std::map<std::uint16_t, std::uint8_t> parameters; // unknown ones are not answered
         int misnumberedReplies = 0;                       // the next N parameter replies name another number
     } scanner;

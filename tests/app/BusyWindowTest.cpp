@@ -4,7 +4,9 @@
 #include "link/Clock.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTabBar>
 #include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
@@ -179,6 +181,64 @@ private slots:
         QVERIFY(!alive.isNull());
         QCOMPARE(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text(),
                  QStringLiteral("Status: Operation complete!"));
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    // The window manager's close (the title bar's X, Alt+F4) while the progress dialog shows,
+    // to the window or to the dialog: the store goes on to its end, the status line says that
+    // the window closes then, and it does.
+    void closeWhileTheProgressDialogShows_data() {
+        QTest::addColumn<bool>("toTheDialog");
+        QTest::newRow("the window's close") << false;
+        QTest::newRow("the dialog's close") << true;
+    }
+    void closeWhileTheProgressDialogShows() {
+        QFETCH(bool, toTheDialog);
+        const PreferenceStore store;
+        const QTemporaryDir folder;
+        const QString logo = folder.filePath(QStringLiteral("logo.png"));
+        QImage picture(576, 60, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QVERIFY(picture.save(logo));
+        PrinterConfig config = PrinterConfig::ForModel(Model::KVD730);
+        SlowLine(config);
+        quillset::sim::PrinterSimulator simulator(config);
+        QVERIFY(simulator.Start());
+        auto* window = new quillset::TMainF({QString::fromStdString(simulator.PortName()), 3});
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<quillset::TMainF> alive(window);
+        window->findChild<QComboBox*>(QStringLiteral("Speed"))->setCurrentText(QStringLiteral("9600 Bps"));
+        window->show();
+        window->findChild<QAbstractButton*>(QStringLiteral("GetSettings"))->click();
+        window->findChild<QLineEdit*>(QStringLiteral("LogoFile"))->setText(logo);
+
+        bool asked = false;
+        QString acknowledged;
+        bool openWhileStoring = false;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("OperationProgress"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (!asked) {
+                asked = true;
+                QWindowSystemInterface::handleCloseEvent(toTheDialog ? dialog->windowHandle()
+                                                                     : window->windowHandle());
+                return;
+            }
+            acknowledged = window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text();
+            openWhileStoring = window->isVisible() && dialog->isVisible();
+        });
+        probe.start(50);
+        window->findChild<QAbstractButton*>(QStringLiteral("LogoLoad"))->click();
+        probe.stop();
+        QVERIFY2(asked, "the progress dialog showed");
+        QCOMPARE(acknowledged, QStringLiteral("Status: Closing when the printer has finished..."));
+        QVERIFY(openWhileStoring);
+        QVERIFY(!alive.isNull());
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("StatusPanel"))->text(),
+                 QStringLiteral("Status: Image loaded"));
+        QCOMPARE(int(simulator.Config().peripherals.logo.rows), 60);
         QTRY_VERIFY(alive.isNull());
     }
 

@@ -74,6 +74,7 @@ private slots:
         SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) {
             config.peripherals.magnetic.swipes = {{{"%B4000^DEMO?", ";4000=2912?", ""}}, false};
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Click("Scan");
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Card successfully read!"));
@@ -101,15 +102,20 @@ private slots:
         QVERIFY(demo.simulator->State().fedDotLines > 0);
     }
 
-    void cardReadFailureIsReported() {
-        SimulatedWindow demo(Model::KVD630); // no magnetic stripe reader
+    // The page was shown for a printer with the reader; the one now on the port has none.
+    void scanOnAPrinterWithoutTheReaderSendsNothing() {
+        SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
+        demo.SwapPrinter(Model::KVD630); // no magnetic stripe reader
         Window& window = *demo.window;
+        const std::vector<std::string> connection = demo.ConnectionCommandNames();
         window.Control<QLineEdit>("Track1")->setText(QStringLiteral("old"));
         window.Click("Scan");
         QCOMPARE(window.StatusText(),
-                 QStringLiteral("Status: Card reading failed! (this printer does not offer it)"));
+                 QStringLiteral("Status: Nothing sent: KVD-630 has no magnetic stripe reader"));
         QCOMPARE(window.StatusColour(), Red);
-        QCOMPARE(window.Text("Track1"), QString());
+        QCOMPARE(demo.CommandNames(), connection);
+        QCOMPARE(window.Text("Track1"), QStringLiteral("old"));
         QVERIFY(window.Control("Scan")->isEnabled());
     }
 
@@ -121,6 +127,7 @@ private slots:
     void swipeWaitEndsWhenTheOperatorCancels() {
         QFETCH(bool, escape);
         SimulatedWindow demo(Model::KVD730, NoSwipe);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         bool scanDisabled = false;
         bool cancelled = false;
@@ -179,6 +186,7 @@ private slots:
             config.peripherals.scanner.scans = {{BarcodeScan{static_cast<std::uint16_t>(code), "12345"}},
                                                 false};
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.List("PrintBarType")->setCurrentIndex(5); // ITF
         window.Control<QLineEdit>("PrintBarData")->setText(QStringLiteral("old"));
@@ -198,6 +206,7 @@ private slots:
         SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) {
             config.peripherals.scanner.scans = {{BarcodeScan{17, "PDF DATA"}}, true};
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Click("ScanBarcode");
         window.List("PrintBarSize")->setCurrentIndex(6);
@@ -222,6 +231,7 @@ private slots:
             if (!scannerAnswers)
                 config.peripherals.scanner.parameters.clear();
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Control<QLineEdit>("PrintBarData")->setText(QStringLiteral("old"));
         window.Click("ScanBarcode");
@@ -279,6 +289,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, printed);
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         ChooseItem(window.List("PrintBarType"), type);
         if (size >= 0)
@@ -353,6 +364,7 @@ private slots:
         QFETCH(bool, printed);
         QFETCH(QString, status);
         SimulatedWindow demo(static_cast<Model>(model));
+        demo.ReadPrinter();
         Window& window = *demo.window;
         ChooseItem(window.List("PrintBarType"), type);
         window.Control<QLineEdit>("PrintBarData")->setMaxLength(1000);
@@ -386,6 +398,7 @@ private slots:
         QFETCH(int, slot);
         QFETCH(QString, reset);
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         MessageLog messages;
         Window& window = *demo.window;
         window.List("SCSlot")->setCurrentIndex(slot);
@@ -400,8 +413,6 @@ private slots:
         QTest::addColumn<bool>("cardInSlot");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("status");
-        QTest::newRow("no smart card channel") << Model::RT21 << true << "Init SmartCard Failed!"
-                                               << "Init SmartCard Failed! (this printer does not offer it)";
         QTest::newRow("no card in the slot")
             << Model::KVD730 << false << "Reset Card Failed!"
             << "Reset Card Failed! (the card reader reported a failure (no card in the slot?))";
@@ -415,6 +426,7 @@ private slots:
             if (!cardInSlot)
                 config.peripherals.smartCard.atr[0].clear();
         });
+        demo.ReadPrinter();
         MessageLog messages;
         Window& window = *demo.window;
         window.Control<QLineEdit>("Reset")->setText(QStringLiteral("old"));
@@ -436,6 +448,7 @@ private slots:
         QFETCH(int, resetSlot);
         QFETCH(int, printSlot);
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         MessageLog messages;
         Window& window = *demo.window;
         window.List("SCSlot")->setCurrentIndex(resetSlot);
@@ -458,6 +471,7 @@ private slots:
 
     void smartCardReportKeepsLabelsBoldAndValuesPlain() {
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Control<QLineEdit>("Reset")->setText(QStringLiteral("1 3B 16 96"));
         window.Click("SCPrint");
@@ -476,6 +490,7 @@ private slots:
 
     void smartCardReportWithoutAResetMakesNoConnection() {
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         demo.window->Click("SCPrint");
         QVERIFY(demo.simulator->Transcript().empty());
         QVERIFY(demo.simulator->Paper().empty());
@@ -512,6 +527,7 @@ private slots:
             config.peripherals.universalReader.anticollisionReplyBytes =
                 static_cast<std::size_t>(anticollisionBytes);
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Click("MFRead");
         QCOMPARE(window.Text("MFInfo"), info);
@@ -519,10 +535,12 @@ private slots:
         QCOMPARE(window.StatusColour(), colour);
     }
 
+    // A printer that names a contactless reader among its features and does not answer for it.
     void mifareFailureIsAWarning() {
-        SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) {
-            config.peripherals.universalReader.installed = false;
-        });
+        SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
+        demo.SwapPrinter(Model::KVD730,
+                         [](PrinterConfig& config) { config.peripherals.universalReader.installed = false; });
         Window& window = *demo.window;
         window.Control<QLineEdit>("MFInfo")->setText(QStringLiteral("old"));
         window.Click("MFRead");
@@ -534,6 +552,7 @@ private slots:
 
     void mifareReport() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Click("MFRead");
         window.Click("MFPrint");
@@ -559,6 +578,7 @@ private slots:
         SimulatedWindow demo(Model::KVD730, [&](PrinterConfig& config) {
             config.peripherals.universalReader.info = reply.toStdString();
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Click("URGetInfo");
         QCOMPARE(window.Text("URInfo"), shown);
@@ -567,6 +587,7 @@ private slots:
 
     void universalReaderLedRunsItsSequence() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         const PauseRecorder pauses;
         demo.window->Click("URLed");
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));

@@ -62,9 +62,9 @@ private slots:
         QCOMPARE(window.Text("Name").contains(" UR: "), universalReader);
     }
 
-    // The page of the printer's own family would write its settings through the chosen family's
-    // link, and the chosen family's page is not the printer's: neither is offered.
-    void anotherFamilysPrinterGetsNoSetupPage_data() {
+    // What another family's printer answers to this family's commands is no reading of it: the
+    // status line names its family, and nothing is read, filled or offered.
+    void anotherFamilysPrinterFillsNothing_data() {
         QTest::addColumn<Model>("model");
         QTest::addColumn<int>("family");
         QTest::addColumn<QString>("status");
@@ -79,20 +79,21 @@ private slots:
                               "of family 1 (RT-37), not 3 (KVD-630 / KVD-730 / "
                               "RT-48/ZR-4400)");
     }
-    void anotherFamilysPrinterGetsNoSetupPage() {
+    void anotherFamilysPrinterFillsNothing() {
         QFETCH(Model, model);
         QFETCH(int, family);
         QFETCH(QString, status);
         SimulatedWindow demo(model);
         demo.window->List("Printer")->setCurrentIndex(family);
+        const std::vector<std::string> connection = demo.ConnectionCommandNames();
         demo.window->Click("GetSettings");
-        QVERIFY2(demo.window->StatusText().startsWith(status), qPrintable(demo.window->StatusText()));
+        QCOMPARE(demo.window->StatusText(), status);
         QCOMPARE(demo.window->StatusColour(), Red);
-        const QStringList tabs = demo.window->VisibleTabs();
-        QVERIFY2(!tabs.contains("TabSetupRT37") && !tabs.contains("TabSetupKVD730"),
-                 qPrintable(tabs.join(' ')));
-        QVERIFY(tabs.contains("TabMisc"));
-        QVERIFY(demo.window->Text("Name").startsWith(QString::fromStdString(demo.simulator->Config().name)));
+        QCOMPARE(demo.window->VisibleTabs(), QStringList{"TabInfo"});
+        QVERIFY(!demo.window->Shown("PInfo"));
+        QCOMPARE(demo.window->Text("Name"), QString());
+        QCOMPARE(demo.window->Text("Battery"), QString());
+        QCOMPARE(demo.CommandNames(), connection);
     }
 
     void clockShowsThePrintersTime() {

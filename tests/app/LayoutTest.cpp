@@ -384,6 +384,28 @@ private slots:
                                 .arg(TextRoom(edit))));
     }
 
+    // The longer port names show whole in the Port list, whatever names it held when it opened.
+    void portListShowsTheLongerPortNames() {
+        QComboBox* ports = Demo(Model::KVD730).window->List("Com");
+        ShowPage(QStringLiteral("TabInfo"));
+        for (const QString& name :
+             {QStringLiteral("rfcomm77"), QStringLiteral("ttyUSB10"), QStringLiteral("ttyACM10")})
+            QVERIFY2(ports->fontMetrics().horizontalAdvance(name) <= ComboTextRoom(ports),
+                     qPrintable(QStringLiteral("%1 in %2").arg(name).arg(ComboTextRoom(ports))));
+    }
+
+    // Hiding the feed length leaves its room, so that the buttons of its group stay where they are.
+    void feedButtonStaysWhereItIs() {
+        Window& window = *Demo(Model::KVD730).window;
+        ShowPage(QStringLiteral("TabMisc"));
+        const QRect before = window.Control("FeedPaper")->geometry();
+        window.Control("FeedLines")->hide();
+        QApplication::processEvents();
+        const QRect hidden = window.Control("FeedPaper")->geometry();
+        window.Control("FeedLines")->show();
+        QCOMPARE(hidden, before);
+    }
+
     // What is typed shows as it was typed, and the address check decides when the settings go out.
     void addressShowsAsTyped_data() {
         QTest::addColumn<QString>("typed");

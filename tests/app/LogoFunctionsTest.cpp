@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -77,6 +78,7 @@ private slots:
 
     void choosingAFileShowsTheOneBitPictureBeforeAnythingIsSent() {
         SimulatedWindow demo(Model::RT21);
+        demo.ReadPrinter();
         QImage picture(10, 4, QImage::Format_RGB32);
         picture.fill(qRgb(255, 255, 255));
         for (int y = 0; y < 4; ++y)
@@ -119,6 +121,7 @@ private slots:
 
     void aTypedPathIsShownWhenTheOperatorPressesEnter() {
         SimulatedWindow demo(Model::RT21);
+        demo.ReadPrinter();
         auto* field = demo.window->Control<QLineEdit>("LogoFile");
         field->setFocus();
         QTest::keyClicks(field, Save(QStringLiteral("typed.png"), Black(16, 3)));
@@ -129,13 +132,16 @@ private slots:
     }
 
     void pictureTakesTheLimitsOfThePrinterLastIdentified() {
-        SimulatedWindow demo(Model::KVD730);
+        SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         const QString path = Save(QStringLiteral("wide.png"), Black(800, 100));
         ChooseInDialog(*demo.window, path);
         demo.window->Click("LogoBrowse");
         QCOMPARE(demo.window->Control<QLabel>("LogoPicture")->toolTip(), QStringLiteral("384 x 100 dots"));
 
         // The picture on show is drawn again for the printer just identified.
+        demo.SwapPrinter(Model::KVD730);
+        demo.window->List("Printer")->setCurrentIndex(quillset::sim::FamilyOf(Model::KVD730));
         demo.window->Click("GetSettings");
         QCOMPARE(demo.window->Control<QLabel>("LogoPicture")->toolTip(), QStringLiteral("576 x 100 dots"));
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
@@ -160,6 +166,7 @@ private slots:
         QFETCH(int, bytesPerRow);
         QFETCH(int, rows);
         SimulatedWindow demo(model);
+        demo.ReadPrinter();
         const QString path =
             Save(QStringLiteral("load.png"), Black(pictureSize.width(), pictureSize.height()));
         demo.window->Control<QLineEdit>("LogoFile")->setText(path);
@@ -193,6 +200,7 @@ private slots:
     void previewSendsBandsOf24RowsLeastSignificantBitFirst() {
         QFETCH(Model, model);
         SimulatedWindow demo(model);
+        demo.ReadPrinter();
         demo.window->Control<QLineEdit>("LogoFile")
             ->setText(Save(QStringLiteral("band.png"), Black(100, 50)));
 
@@ -241,6 +249,7 @@ private slots:
             QVERIFY(Black(576, 228).save(path, "PNG"));
         for (const char* button : {"LogoLoad", "LogoPreview"}) {
             SimulatedWindow demo(model);
+            demo.ReadPrinter();
             demo.window->Control<QLineEdit>("LogoFile")->setText(path);
             demo.window->Click(button);
             QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: ") + message);
@@ -267,6 +276,7 @@ private slots:
         SimulatedWindow demo(Model::RT48, [](quillset::sim::PrinterConfig& config) {
             config.peripherals.logo = {1, 2, {0x81, 0x18}};
         });
+        demo.ReadPrinter();
         const auto* modes = demo.window->Control<QToolButton>("LogoModes");
         QCOMPARE(modes->menu(), demo.window->Control<QMenu>("LogoMenu"));
 
@@ -301,6 +311,7 @@ private slots:
             config.firmware = firmware.toStdString();
             config.peripherals.logo = {1, 1, {0xFF}};
         });
+        demo.ReadPrinter();
         QVERIFY(!demo.window->Shown("LogoErase"));
         demo.window->Click("LogoErase");
         const auto stores = demo.CommandsNamed("GS *");
@@ -320,6 +331,7 @@ private slots:
     // ready for the next connection, its half logo erased.
     void aLongStoreShowsItsProgressAndCanBeCancelled() {
         SimulatedWindow demo(Model::KVD730, [](PrinterConfig& config) { config.speed = 9600; });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         window.Control<QLineEdit>("LogoFile")->setText(Save(QStringLiteral("full.png"), Black(576, 227)));
         bool shown = false;
@@ -340,8 +352,13 @@ private slots:
         QVERIFY(valueWhenShown > 0);
         // What the printer took of the picture is behind the blank rows it was given to finish.
         QVERIFY(demo.simulator->Commands().size() > 0);
-        QVERIFY2(window.StatusText().startsWith(QStringLiteral("Status: Cancelled")),
-                 qPrintable(window.StatusText()));
+        // How far it got, and what the printer holds now.
+        const QRegularExpression report(QStringLiteral("^Status: Cancelled: 0 of 2 commands taken, during "
+                                                       "the logo: \\d+ of 16344 bytes of the picture had "
+                                                       "gone; "
+                                                       "the printer holds no logo now$"));
+        QVERIFY2(report.match(window.StatusText()).hasMatch(), qPrintable(window.StatusText()));
+        QCOMPARE(window.StatusTip(), window.StatusText().mid(8));
         QCOMPARE(window.StatusColour(), Yellow);
         QCOMPARE(demo.simulator->Config().peripherals.logo.widthBytes, std::uint8_t{0});
         window.Click("GetSettings");
@@ -349,8 +366,10 @@ private slots:
     }
 
     void failedConnectionStopsEveryHandler() {
-        const PreferenceStore store;
-        const Window window;
+        SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
+        const Window& window = *demo.window;
+        window.List("Com")->setCurrentIndex(-1);
         window.Control<QLineEdit>("LogoFile")->setText(Save(QStringLiteral("any.png"), Black(8, 8)));
         for (const char* button : {"LogoPreview", "LogoLoad", "LogoPrint", "LogoErase"}) {
             window.Click(button);

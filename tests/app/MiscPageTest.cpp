@@ -43,6 +43,7 @@ private slots:
         QFETCH(QString, button);
         QFETCH(Bytes, command);
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         demo.window->Click(qPrintable(button));
         QVERIFY(WasSent(demo, command));
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
@@ -51,6 +52,7 @@ private slots:
 
     void lineFeedFeedsOneLine() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         demo.window->Click("LineFeed");
         const std::vector<quillset::sim::Received> transcript = demo.simulator->Transcript();
         const Bytes printed = quillset::sim::PayloadOf(transcript, quillset::sim::FrameKind::Data, 1);
@@ -62,6 +64,7 @@ private slots:
     // Every operation ends on a final status text, one that switches the printer off too.
     void turnOffEndsOnItsOutcome() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         demo.window->Click("TurnOff");
         QVERIFY(demo.simulator->State().poweredOff);
         QCOMPARE(demo.window->StatusText(), QStringLiteral("Status: Operation complete!"));
@@ -70,6 +73,7 @@ private slots:
 
     void feedAlternatesForwardAndBackward() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         QCOMPARE(window.Value("FeedLines"), 200);
         QCOMPARE(window.Control<QAbstractButton>("FeedPaper")->text(), QStringLiteral("Feed Forward"));
@@ -100,6 +104,7 @@ private slots:
         QFETCH(int, pressesBefore);
         QFETCH(QString, caption);
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         for (int press = 0; press < pressesBefore; ++press)
             window.Click("FeedPaper");

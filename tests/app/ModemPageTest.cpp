@@ -103,7 +103,8 @@ public:
 
     QPlainTextEdit* Received() const { return Control<QPlainTextEdit>("GPRSRcv"); }
     QTimer* ReceiveTimer() const { return Control<QTimer>("GPRSTimer"); }
-    bool Enabled(const char* button) const { return Control(button)->isEnabled(); }
+    // On its page, whether or not Get Information has hidden the page since.
+    bool Enabled(const char* button) const { return Control(button)->isEnabledTo(Control("TabModem")); }
     bool Idle() const {
         return Enabled("GPRSTest") && Enabled("FTP") && !Enabled("Button1") && !Enabled("Button2") &&
                !ReceiveTimer()->isActive();
@@ -154,6 +155,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.Idle(), AnswerMs);
         QVERIFY(!modem::ModemPortOpen());
         QCOMPARE(bench.CommandsAfter(connectCommands), BearerClosing);
+    }
+
+    // The receive timer reads the modem every 100 ms and waits up to 200 ms for it: clicks come
+    // while it waits. None is lost, and none runs inside the read.
+    void everySendClickedSends() {
+        ModemBench bench;
+        const ModemWindow window;
+        window.Click("GPRSTest");
+        QVERIFY(window.Connected());
+        QVERIFY(bench.server.WaitForClient(AnswerMs));
+        bench.server.SetEcho(false);
+        window.Control<QPlainTextEdit>("GPRSSend")->setPlainText(QStringLiteral("x"));
+        constexpr int Clicks = 10;
+        int clicked = 0;
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            QWidget* send = window.Control<QWidget>("Button2");
+            QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+            if (++clicked == Clicks)
+                hand.stop();
+        });
+        hand.start(130);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked, Clicks, AnswerMs);
+        QVERIFY(bench.server.WaitForReceived(Clicks, AnswerMs));
+        QTest::qWait(300);
+        QCOMPARE(bench.server.Received(), modem::test::Bytes(Clicks, 'x'));
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Modem: 1 bytes sent to modemtest.example.com:%1")
+                     .arg(bench.server.Port()));
+    }
+
+    // One click on "Close" while the timer reads: the connection ends, and the status line says so.
+    void closeClosesAtTheFirstClick() {
+        ModemBench bench;
+        const ModemWindow window;
+        window.Click("GPRSTest");
+        QVERIFY(window.Connected());
+        QTimer::singleShot(350, [&] {
+            QWidget* close = window.Control<QWidget>("Button1");
+            QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(window.Idle(), 2000);
+        QVERIFY(!modem::ModemPortOpen());
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Modem: the connection to modemtest.example.com:%1 "
+                                "is closed")
+                     .arg(bench.server.Port()));
+    }
+
+    void refusedConnectionNamesTheServer() {
+        const ModemBench bench;
+        bench.preferences.Write(QStringLiteral("ModemTestServerPort"), 1);
+        const ModemWindow window;
+        window.Click("GPRSTest");
+        QVERIFY(window.Idle());
+        QCOMPARE(window.StatusText(), QStringLiteral("Status: Modem: the server refused the connection to "
+                                                     "modemtest.example.com:1 (error 842)"));
+        QCOMPARE(window.StatusColour(), Red);
     }
 
     void closeEndsTheConnection() {
@@ -230,7 +289,8 @@ private slots:
             << false;
         QTest::newRow("bearer refused")
             << ModemSetup([](sim::ModemConfig& c) { c.accessPointName = "other"; })
-            << QStringLiteral("internet") << QStringLiteral("Status: Modem: the modem reported error 847")
+            << QStringLiteral("internet")
+            << QStringLiteral("Status: Modem: the access point refused the user name or password (error 847)")
             << true;
     }
 

@@ -116,6 +116,7 @@ private slots:
         QFETCH(QString, securityOn);
         QFETCH(QString, securityType);
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         EnterWifi(window);
         window.List("KVD730WFSecurity")->setCurrentIndex(security);
@@ -141,6 +142,7 @@ private slots:
 
     void lanSettingsGoOutAndAreReadBack() {
         SimulatedWindow demo(Model::SQT90);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         EnterLan(window);
         SetValue(window, "KVD730LANPort", 9100);
@@ -208,7 +210,9 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        SimulatedWindow demo(Model::KVD730);
+        // The simulated KVD-730 has no LAN module; the SQT-90 has one and no WiFi.
+        SimulatedWindow demo(button == QLatin1String("KVD730LANApply") ? Model::SQT90 : Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const MessageLog log;
         const PauseRecorder pauses;
@@ -232,6 +236,8 @@ private slots:
         QTest::addColumn<bool>("nameSent");
         QTest::newRow("153, empty key") << "153"
                                         << "" << false;
+        QTest::newRow("154, empty key") << "154"
+                                        << "" << true;
         QTest::newRow("154, with key") << "154"
                                        << "4321" << true;
     }
@@ -241,7 +247,12 @@ private slots:
         QFETCH(bool, nameSent);
         SimulatedWindow demo(Model::KVD730,
                              [&](PrinterConfig& config) { config.firmware = firmware.toStdString(); });
+        demo.ReadPrinter();
         Window& window = *demo.window;
+        // The group is offered with the Bluetooth settings block, which the firmware tells from 154.
+        QCOMPARE(window.Control("KVD730BTApply")->isEnabled(), nameSent);
+        if (!nameSent)
+            return;
         const PauseRecorder pauses;
         window.Control<QCheckBox>("KVD730SavePair")->setChecked(false);
         Type(window, "KVD730Pair", key);
@@ -253,17 +264,18 @@ private slots:
         QCOMPARE(demo.CommandsNamed("ESC yBTH:").size(), std::size_t{nameSent ? 1u : 0u});
         QCOMPARE(pauses.Count(1000), 1L);
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
-        if (!nameSent)
-            return;
         QCOMPARE(Only(demo, "ESC yBTH:"), Command("yBTH:", {Field(3, "COUNTER 2")}));
         window.Click("GetSettings");
         QVERIFY(!window.Control<QCheckBox>("KVD730SavePair")->isChecked());
-        QCOMPARE(window.Text("KVD730Pair"), key);
+        // A key left empty is not sent: the printer keeps its own.
+        if (!key.isEmpty())
+            QCOMPARE(window.Text("KVD730Pair"), key);
         QCOMPARE(window.Text("KVD730BTName"), QStringLiteral("COUNTER 2"));
     }
 
     void synchronizeClockSendsTheComputersTime() {
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         QDateTime before;
         QDateTime after;
@@ -324,6 +336,7 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(QString, shown);
         SimulatedWindow demo(model);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const FixedWallClock clock(WallTimeOf(moment));
         window.Click("SyncRTC");
@@ -335,6 +348,7 @@ private slots:
 
     void clockKeepsItsTextWhenThePrinterDoesNotAnswer() {
         SimulatedWindow demo(Model::RT37, [](PrinterConfig& config) { config.info.clock.reset(); });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         Type(window, "RTC", QStringLiteral("2024/06/14 09:30:00"));
         window.Click("SyncRTC");

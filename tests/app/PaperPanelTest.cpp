@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 
 using quillset::TPaperPanel;
@@ -25,6 +27,7 @@ private slots:
     // What the panel shows is the paper as the renderer draws it, and it grows with each print.
     void showsTheRollGrowingAsThePrinterPrints() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         TPaperPanel* panel = quillset::AttachPaperPanel(demo.window->Main(), *demo.simulator);
         QTRY_VERIFY(panel->isVisible());
         const int blank = panel->Roll().height();
@@ -42,6 +45,20 @@ private slots:
         QCOMPARE(panel->Roll(), expected);
         const auto* view = panel->findChild<QLabel*>(QStringLiteral("PaperView"));
         QCOMPARE(view->pixmap().size(), expected.size());
+    }
+
+    // Beside the window, or where it covers least of it, and inside the screen at every scale.
+    void opensBesideTheWindowInsideTheScreen() {
+        SimulatedWindow demo(Model::KVD730);
+        TPaperPanel* panel = quillset::AttachPaperPanel(demo.window->Main(), *demo.simulator);
+        QTRY_VERIFY(panel->isVisible());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        qDebug() << screen << panel->frameGeometry() << panel->minimumSize()
+                 << demo.window->Main().frameGeometry();
+        QVERIFY(screen.contains(panel->frameGeometry()));
+        const QRect mainFrame = demo.window->Main().frameGeometry();
+        if (screen.width() - mainFrame.width() >= panel->frameGeometry().width())
+            QVERIFY(!panel->frameGeometry().intersects(mainFrame));
     }
 
     void zoomsAndSavesAndHidesWithF11() {

@@ -125,6 +125,7 @@ private slots:
 
     void checkingProtocolAutoactiveGreysRawAndClearsTheProfile() {
         SimulatedWindow demo(Model::RT37, [](PrinterConfig& config) { config.firmware = "135"; });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         Choose(window, "RT37Predefined", 4);
@@ -158,6 +159,7 @@ private slots:
         QFETCH(bool, beeps);
         QFETCH(int, value);
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         Toggle(window, "RT37Setup", 0, sound);
@@ -191,6 +193,7 @@ private slots:
         QFETCH(int, usbAutoOff);
         QFETCH(RegisterMap, registers);
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         for (int row = 0; row < RT37Rows; ++row)
@@ -230,6 +233,7 @@ private slots:
         QFETCH(bool, printed);
         SimulatedWindow demo(Model::RT37,
                              [&](PrinterConfig& config) { config.firmware = firmware.toStdString(); });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         Choose(window, "RT37Predefined", 1);
@@ -260,6 +264,7 @@ private slots:
         SimulatedWindow demo(Model::RT37, [connectedSpeed](PrinterConfig& config) {
             config.speed = connectedSpeed == Speed38400 ? 38400 : 115200;
         });
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         window.List("Speed")->setCurrentIndex(connectedSpeed);
@@ -284,6 +289,7 @@ private slots:
         QFETCH(int, density);
         QFETCH(bool, sent);
         SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         window.List("RT37Intensity")->setCurrentIndex(density);
@@ -296,8 +302,9 @@ private slots:
     }
 
     void rt37DefaultsSetTheDefaultProfileAndTimes() {
-        const PreferenceStore store;
-        Window window;
+        SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
         for (int row = 0; row < RT37Rows; ++row)
             Toggle(window, "RT37Setup", row, true);
         window.Click("RT37Defaults");
@@ -313,6 +320,7 @@ private slots:
 
     void kvdResetDefaultsWritesTenSwitchesOn() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         for (int sw = 0; sw < KvdSwitches; ++sw)
@@ -334,6 +342,7 @@ private slots:
 
     void kvdSettingsWrittenAreReadBack() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         const std::string switches = "1011001101";
@@ -374,6 +383,7 @@ private slots:
         QFETCH(QByteArray, speedCommand);
         QFETCH(QByteArray, spacingCommand);
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         const PauseRecorder pauses;
         window.List("Speed")->setCurrentIndex(Speed115200);
@@ -400,14 +410,22 @@ private slots:
         QCOMPARE(window.List("RT37Predefined")->currentIndex(), -1);
     }
 
+    void setSettingsStopsWhenThePrinterCannotBeReached_data() {
+        QTest::addColumn<Model>("model");
+        QTest::addColumn<QByteArray>("button");
+        QTest::newRow("RT-37") << Model::RT37 << QByteArray("RT37SetSettings");
+        QTest::newRow("KVD-730") << Model::KVD730 << QByteArray("KVD730SetSettings");
+    }
     void setSettingsStopsWhenThePrinterCannotBeReached() {
-        const PreferenceStore store;
-        Window window;
+        QFETCH(Model, model);
+        QFETCH(QByteArray, button);
+        SimulatedWindow demo(model);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
         window.List("Com")->setCurrentIndex(-1);
-        for (const char* button : {"RT37SetSettings", "KVD730SetSettings"}) {
-            window.Click(button);
-            QVERIFY2(window.ConnectionFailed(), qPrintable(window.StatusText()));
-        }
+        window.Click(button.constData());
+        QVERIFY2(window.ConnectionFailed(), qPrintable(window.StatusText()));
+        QVERIFY(demo.simulator->Commands().empty());
     }
 };
 

@@ -115,12 +115,16 @@ private slots:
     }
 
     void aFileOfTheOtherFamilyIsNotLoaded() {
-        SimulatedWindow demo(Model::KVD730);
-        Window& window = *demo.window;
-        window.Click("GetSettings");
         const QString path = folder.filePath(QStringLiteral("kvd.json"));
-        ChooseSettingsFile(window, path);
-        window.Click("KVD730SaveSettings");
+        {
+            const SimulatedWindow kvd(Model::KVD730);
+            kvd.ReadPrinter();
+            ChooseSettingsFile(*kvd.window, path);
+            kvd.window->Click("KVD730SaveSettings");
+        }
+        SimulatedWindow demo(Model::RT37);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
         const MessageLog messages;
         const bool sound = window.Checked("RT37Setup", 0);
         ChooseSettingsFile(window, path);

@@ -1,14 +1,18 @@
 // The window as it opens and closes: pages, controls, preferences, the status line and the
 // connection that every page runs through.
 #include "WindowFixture.h"
+#include "app/Controls.h"
 #include "link/Enumerate.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolTip>
 
 using quillset::sim::Model;
 
@@ -212,13 +216,82 @@ private slots:
         QCOMPARE(window.StatusColour(), colour);
         const auto* panel = window.Control<QLabel>("StatusPanel");
         QVERIFY(panel->font().bold());
-        QCOMPARE(panel->palette().color(QPalette::WindowText), QColor(Qt::white));
+        // Yellow took white text once: no one could read it.
+        const double contrast = quillset::Contrast(panel->palette().color(QPalette::WindowText), colour);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
     }
 
-    // Get Information is not offered without a port; a button of another page says why it fails.
-    void withoutAPortGetInformationIsNotOfferedAndOtherButtonsSayWhy() {
+    // A message longer than the line ends in an ellipsis, and its tip holds the whole of it.
+    void aLongStatusEndsInAnEllipsisWithTheWholeInItsTip() {
         const PreferenceStore store;
         Window window;
+        const QString message = QStringLiteral(
+            "Wrong family: the printer identifies as KVD-730, of family 3 (KVD-630 / KVD-730 / "
+            "RT-48/ZR-4400), not 1 (RT-37), and the rest of a long story");
+        window.Main().ShowStatus(message, quillset::StatusError);
+        auto* panel = window.Control<quillset::TStatusLabel>("StatusPanel");
+        QCOMPARE(panel->text(), QStringLiteral("Status: ") + message);
+        QVERIFY(panel->Elided());
+        // The text runs to the end of the line, not to a fixed width short of it.
+        QVERIFY(panel->geometry().right() >= window.Main().width() - 8);
+        QHelpEvent tip(QEvent::ToolTip, panel->rect().center(), panel->mapToGlobal(panel->rect().center()));
+        QApplication::sendEvent(panel, &tip);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Status: ") + message);
+        window.Main().ShowStatus(QStringLiteral("Operation complete!"), quillset::StatusSuccess);
+        QVERIFY(!panel->Elided());
+    }
+
+    void windowHasTheProgramsIcon() {
+        const PreferenceStore store;
+        const Window window;
+        const QIcon icon = window.Main().windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 32, 48, 256})
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
+
+    void aboutTellsTheVersionTheQtAndTheLicence() {
+        const PreferenceStore store;
+        const MessageLog log;
+        const Window window;
+        window.Click("About");
+        QCOMPARE(log.messages.size(), 1);
+        const QString about = log.messages.front();
+        for (const QString& part :
+             {QStringLiteral("Quillset " QUILLSET_TEST_VERSION),
+              QStringLiteral("Runs on Qt %1").arg(QString::fromLatin1(qVersion())),
+              QStringLiteral("All rights reserved"), QStringLiteral("GNU Lesser General Public License")})
+            QVERIFY2(about.contains(part), qPrintable(part));
+    }
+
+    // The tip names the ports of this system, not a COM1 it does not have.
+    void portListTipNamesThisSystemsPorts() {
+        const PreferenceStore store;
+        const Window window;
+        QVERIFY(!window.Control("Com")->toolTip().contains(QStringLiteral("COM1")));
+        QVERIFY(window.Control("Com")->toolTip().contains(QStringLiteral("ttyUSB0")));
+    }
+
+    // Shown only: the print speed is read, never written.
+    void printSpeedIsShownOnly() {
+        const PreferenceStore store;
+        const Window window;
+        QVERIFY(!window.List("KVD730PrintSpeed")->isEnabledTo(window.Control("TabSetupKVD730")));
+    }
+
+    void statusLineSaysWhereToBeginAtStart() {
+        const PreferenceStore store;
+        const Window window;
+        QCOMPARE(window.StatusText(),
+                 QStringLiteral("Status: Choose the printer, its port and speed, then Get Information."));
+    }
+
+    // Get Information is not offered without a port; a button of another page, shown by an
+    // earlier Get Information, says why it fails.
+    void withoutAPortGetInformationIsNotOfferedAndOtherButtonsSayWhy() {
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        Window& window = *demo.window;
+        window.Click("GetSettings");
         window.List("Com")->setCurrentIndex(-1);
         QVERIFY(!window.Control("GetSettings")->isEnabled());
         window.Click("Beep");
@@ -226,8 +299,6 @@ private slots:
                  QStringLiteral("Status: Printer connection failed! No serial port is selected."));
         QCOMPARE(window.StatusColour(), Red);
         QCOMPARE(window.StatusTip(), QStringLiteral("No serial port is selected."));
-        QCOMPARE(window.VisibleTabs(), QStringList{"TabInfo"});
-        QVERIFY(!window.Shown("PInfo"));
         window.List("Com")->addItem(QStringLiteral("ttyS7"));
         window.List("Com")->setCurrentIndex(window.List("Com")->count() - 1);
         QVERIFY(window.Control("GetSettings")->isEnabled());
@@ -443,9 +514,11 @@ private slots:
     }
 
     void typedNetworkNamesTurnToUpperCase() {
-        const PreferenceStore store;
-        const Window window;
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        const Window& window = *demo.window;
+        window.Click("GetSettings");
         auto* name = window.Control<QLineEdit>("KVD730BTName");
+        name->clear();
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("shop-1"));
         QCOMPARE(name->text(), QStringLiteral("SHOP-1"));

@@ -176,7 +176,10 @@ private slots:
     }
 
     void listShowsThePrintersNamedLikeAModel() {
-        Window window;
+        // The test's own printer list is on the Misc page, which a Get Information shows.
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
         QStringList listed = Items(window.List("Printers"));
         listed.sort();
         QCOMPARE(listed, (QStringList{"KVD-730_Thermal", "Kiosk_RT-48", "RT-21_Receipt"}));
@@ -189,7 +192,10 @@ private slots:
     }
 
     void nothingIsPrintedWithoutAChosenPrinter() {
-        Window window;
+        // The test's own printer list is on the Misc page, which a Get Information shows.
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
         QCOMPARE(window.List("Printers")->currentIndex(), -1);
         const QString jobsBefore = scheduler_.Jobs();
         window.Click("WinPrint");
@@ -197,7 +203,10 @@ private slots:
     }
 
     void printTextSendsTheMemoAsTestdoc() {
-        Window window;
+        // The test's own printer list is on the Misc page, which a Get Information shows.
+        SimulatedWindow demo(quillset::sim::Model::KVD730);
+        demo.ReadPrinter();
+        Window& window = *demo.window;
         window.Control<QPlainTextEdit>("Memo")->setPlainText(QStringLiteral(
             "Printing test complete! A line long enough to be wrapped over the width of the page."));
         QComboBox* printers = window.List("Printers");

@@ -142,6 +142,7 @@ private slots:
     // A WiFi Set Settings: the printer gets the password, the view, its copy and its file a "****".
     void showsTheWifiPasswordAsAFixedMask() {
         SimulatedWindow demo(Model::KVD730);
+        demo.ReadPrinter();
         Window& window = *demo.window;
         TTrafficWindow* traffic = OpenTraffic(window);
         window.Control<QLineEdit>("KVD730WFAddress")->setText(QStringLiteral("192.168.1.20"));

@@ -167,10 +167,11 @@ private slots:
         QTest::newRow("RT-37 Set Settings, during the backup")
             << Model::RT37 << QByteArray("RT37SetSettings") << "GS )" << true
             << "The printer went away during Set Settings (0 of 15 commands taken)";
-        QTest::newRow("KVD-730 Load Logo") << Model::KVD730 << QByteArray("LogoLoad") << "GS *" << false
-                                           << "The printer went away during Load Logo";
-        QTest::newRow("RT-37 Load Logo") << Model::RT37 << QByteArray("LogoLoad") << "GS *" << false
-                                         << "The printer went away during Load Logo";
+        QTest::newRow("KVD-730 Load Logo")
+            << Model::KVD730 << QByteArray("LogoLoad") << "GS *" << true
+            << "The printer went away during Load Logo (0 of 2 commands taken)";
+        QTest::newRow("RT-37 Load Logo") << Model::RT37 << QByteArray("LogoLoad") << "GS *" << true
+                                         << "The printer went away during Load Logo (0 of 2 commands taken)";
     }
 
     void lineGoingAwayDuringAnOperationIsToldAsSuch() {

@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "sim/PrinterSimulator.h"
+#include "support/CommandRecord.h"
 #include "support/SimulatorStart.h"
 
 #include <QAbstractButton>
@@ -120,7 +121,23 @@ public:
                !StatusTip().isEmpty() && StatusColour() == QColor(255, 0, 0);
     }
 
-    void Click(const char* button) const { Control<QAbstractButton>(button)->click(); }
+    // As the operator clicks: a control that is disabled, or on a page not shown, takes no click,
+    // and a test that clicks one is told so.
+    void Click(const char* button) const {
+        QAbstractButton* control = Control<QAbstractButton>(button);
+        if (!control->isEnabled()) {
+            QTest::qFail(qPrintable(QStringLiteral("%1 is not enabled").arg(QLatin1String(button))), __FILE__,
+                         __LINE__);
+            return;
+        }
+        control->click();
+    }
+    // The page that holds the control in front, as the operator has it when pressing it.
+    void TurnTo(const char* control) const {
+        for (QWidget* page = Control(control); page; page = page->parentWidget())
+            if (Tabs()->indexOf(page) >= 0)
+                Tabs()->setCurrentWidget(page);
+    }
     void Close() {
         window_->close();
         window_.reset();
@@ -141,6 +158,48 @@ public:
             QString::fromStdString(simulator->PortName()), quillset::sim::FamilyOf(model)});
         // The operator knows the printer's speed.
         window->List("Speed")->setCurrentText(QStringLiteral("%1 Bps").arg(simulator->Config().speed));
+    }
+
+    // Get Information, as an operator begins: it shows the pages of the printer, whose buttons a
+    // test then presses. The printer's record starts afresh after it.
+    void ReadPrinter() const {
+        window->Click("GetSettings");
+        simulator->ClearTranscript();
+    }
+
+    // Another printer on the port the window reads, as when the operator moves the cable to it
+    // after a Get Information: the pages still show the first printer's.
+    void SwapPrinter(quillset::sim::Model model, const quillset::test::ConfigChange& change = {}) {
+        std::unique_ptr<quillset::sim::PrinterSimulator> other =
+            quillset::test::StartSimulator(model, change);
+        if (!other)
+            qFatal("no pseudo-terminal for the printer simulator");
+        QComboBox* com = window->List("Com");
+        com->addItem(QString::fromStdString(other->PortName()));
+        com->setCurrentIndex(com->count() - 1);
+        window->List("Speed")->setCurrentText(QStringLiteral("%1 Bps").arg(other->Config().speed));
+        simulator = std::move(other);
+    }
+
+    // The names of the commands the printer decoded since its record was last cleared, in order.
+    std::vector<std::string> CommandNames() const {
+        quillset::test::WaitUntilTheRecordStandsStill(*simulator);
+        std::vector<std::string> names;
+        for (const quillset::sim::Command& command : simulator->Commands())
+            names.push_back(command.name);
+        return names;
+    }
+    // What a connection alone sends the printer, with the family and the speed the window has
+    // chosen: all that a refused operation may send. The printer's record is cleared after it.
+    std::vector<std::string> ConnectionCommandNames() const {
+        simulator->ClearTranscript();
+        quillset::TDPrinter printer;
+        const auto family = static_cast<std::uint8_t>(window->List("Printer")->currentIndex());
+        if (printer.Connect(family, simulator->PortName(), simulator->Config().speed))
+            printer.Disconnect();
+        const std::vector<std::string> names = CommandNames();
+        simulator->ClearTranscript();
+        return names;
     }
 
     std::vector<quillset::sim::Command> CommandsNamed(const std::string& name) const {

@@ -1,12 +1,16 @@
 #include "cli/Commands.h"
 #include "driver/Detect.h"
+#include "driver/Models.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "link/Enumerate.h"
+#include "profile/Json.h"
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
+#include "support/JsonExpected.h"
 #include "support/NoisyLine.h"
 #include "support/ProgramRun.h"
+#include "support/SilentLine.h"
 #include "support/SimulatorStart.h"
 
 #include <array>
@@ -73,6 +77,10 @@ TEST(Cli, BadUsageExplainsItself) {
     EXPECT_NE(run.output.find("--speed takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"),
               std::string::npos)
         << run.output;
+    // 010 is ten to some and eight to others: a leading zero is no way to write a number.
+    run = RunCli("--simulate kvd730 feed 010");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("feed takes the dot lines"), std::string::npos) << run.output;
     run = RunCli("identify");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.output.find("--simulate"), std::string::npos) << run.output;
@@ -104,7 +112,7 @@ TEST(Cli, SetClockSendsThisComputersTimeToThePrinter) {
     EXPECT_EQ(run.output.find("2024/06/14"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Real-time clock: 20"), std::string::npos) << run.output;
     run = RunCli("--simulate rt48 set-clock");
-    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.status, 3) << "the printer lacks it\n" << run.output;
     EXPECT_NE(run.output.find("no real-time clock"), std::string::npos) << run.output;
 }
 
@@ -460,7 +468,7 @@ TEST(CliDetect, CtrlCOnAFloodedLineEndsTheSearchWithinHalfASecond) {
     close(errors[0]);
     EXPECT_LE(took, 500u);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     EXPECT_NE(said.find("quillset-cli: detect cancelled on " + line.PortName() + "\n"), std::string::npos)
         << said;
 }
@@ -488,6 +496,129 @@ TEST(CliDetect, TheHelpAndTheDocumentationStateTheWorstCase) {
     EXPECT_NE(docs.find(worst), std::string::npos) << "docs/detect.md does not state " << worst;
     EXPECT_NE(docs.find(silent), std::string::npos) << "docs/detect.md does not state " << silent;
 }
+
+namespace {
+
+// A port of the list, in the order the system lists it: a printer at a speed of its own, a line
+// with nothing behind it, or a name that no port has.
+struct ListedPort {
+    enum class Kind { Printer, Silent, Missing } kind;
+    quillset::sim::Model model = quillset::sim::Model::KVD730;
+    std::uint32_t speed = 115200;
+    std::string_view label = {}; // the model as detect names it
+};
+
+struct SeveralPortsCase {
+    std::string name;
+    std::vector<ListedPort> ports;
+    int status;
+};
+
+void PrintTo(const SeveralPortsCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+using Kind = ListedPort::Kind;
+constexpr std::string_view MissingPort = "quillset-no-such-port";
+constexpr std::string_view MissingReason = "Cannot open quillset-no-such-port: the port does not exist";
+
+class DetectOverSeveralPorts : public testing::TestWithParam<SeveralPortsCase> {};
+
+} // namespace
+
+// The whole search's outcome, not each port's: which printers the answer lists, in the order of
+// the ports, how many ports were searched, the ports that could not be, the reason and the exit
+// status, whether one, none or all of the ports answer.
+TEST_P(DetectOverSeveralPorts, TellsWhatTheWholeSearchFound) {
+    using quillset::test::JsonExpected;
+    const SeveralPortsCase& row = GetParam();
+    std::vector<std::unique_ptr<quillset::sim::PrinterSimulator>> printers;
+    std::vector<std::unique_ptr<quillset::test::SilentLine>> silent;
+    std::vector<std::string> names;
+    JsonExpected found = JsonExpected::Array();
+    JsonExpected portErrors = JsonExpected::Array();
+    std::string lines;
+    std::string reasons;
+    for (const ListedPort& port : row.ports) {
+        if (port.kind == Kind::Missing) {
+            names.emplace_back(MissingPort);
+            portErrors.Append(JsonExpected::Object()
+                                  .Set("port", JsonExpected::String(std::string(MissingPort)))
+                                  .Set("error", JsonExpected::String(std::string(MissingReason))));
+            reasons += "quillset-cli: " + std::string(MissingReason) + "\n";
+            continue;
+        }
+        if (port.kind == Kind::Silent) {
+            silent.push_back(std::make_unique<quillset::test::SilentLine>());
+            ASSERT_TRUE(silent.back()->Ok());
+            names.push_back(silent.back()->PortName());
+            continue;
+        }
+        printers.push_back(StartAt(port.model, port.speed));
+        ASSERT_TRUE(printers.back());
+        const quillset::sim::PrinterConfig config = printers.back()->Config();
+        const int family = quillset::sim::FamilyOf(port.model);
+        names.push_back(printers.back()->PortName());
+        found.Append(JsonExpected::Object()
+                         .Set("port", JsonExpected::String(names.back()))
+                         .Set("model", JsonExpected::String(std::string(port.label)))
+                         .Set("name", JsonExpected::String(config.name))
+                         .Set("family", JsonExpected::Integer(family))
+                         .Set("family_name", JsonExpected::String(std::string(
+                                                 quillset::FamilyLabel(static_cast<std::uint8_t>(family)))))
+                         .Set("speed", JsonExpected::Integer(port.speed))
+                         .Set("firmware_version", JsonExpected::Integer(std::stoi(config.firmware))));
+        lines += names.back() + ": " + std::string(port.label) + ", --family " + std::to_string(family) +
+                 " --speed " + std::to_string(port.speed) + " (" +
+                 std::string(quillset::FamilyLabel(static_cast<std::uint8_t>(family))) + "), firmware " +
+                 config.firmware + "\n";
+    }
+    const std::string nothing = "No printer found on any of " + std::to_string(row.ports.size()) + " ports";
+    if (printers.empty())
+        reasons += nothing + "\n";
+    JsonExpected expected = JsonExpected::Object();
+    expected.Set("schema_version", JsonExpected::Integer(1))
+        .Set("command", JsonExpected::String("detect"))
+        .Set("printers", std::move(found))
+        .Set("ports_searched", JsonExpected::Integer(static_cast<long long>(row.ports.size())))
+        .Set("port_errors", std::move(portErrors))
+        .Set("error", printers.empty() ? JsonExpected::String(nothing) : JsonExpected::Null());
+
+    const PortsListed listed(names);
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunInProcess({"detect", "--all", "--json"}, out, err), row.status) << err;
+    std::string error;
+    const std::optional<quillset::JsonValue> answer = quillset::ParseJson(out, error);
+    ASSERT_TRUE(answer) << error << "\n" << out;
+    for (const std::string& difference : quillset::test::JsonDifferences(*answer, expected))
+        ADD_FAILURE() << difference;
+    EXPECT_EQ(err, reasons);
+    // The text answer of a search that waits out no silent line: the same printers, one a line.
+    if (silent.empty()) {
+        EXPECT_EQ(RunInProcess({"detect", "--all"}, out, err), row.status) << err;
+        EXPECT_EQ(out, lines);
+        EXPECT_EQ(err, reasons);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DetectOverSeveralPorts,
+    testing::Values(
+        SeveralPortsCase{"AllAnswer",
+                         {{Kind::Printer, quillset::sim::Model::KVD630, 57600, "KVD-630"},
+                          {Kind::Printer, quillset::sim::Model::MVT26, 9600, "MVT-26"},
+                          {Kind::Printer, quillset::sim::Model::RT37, 115200, "RT-37"}},
+                         quillset::cli::ExitOk},
+        SeveralPortsCase{
+            "OnlyOneAnswers",
+            {{Kind::Silent}, {Kind::Printer, quillset::sim::Model::RT21, 57600, "RT-21"}, {Kind::Silent}},
+            quillset::cli::ExitOk},
+        SeveralPortsCase{"OneCannotBeOpenedAndTheOtherAnswers",
+                         {{Kind::Missing}, {Kind::Printer, quillset::sim::Model::KVD730, 115200, "KVD-730"}},
+                         quillset::cli::ExitOk},
+        SeveralPortsCase{"NoneAnswers", {{Kind::Silent}, {Kind::Missing}}, quillset::cli::ExitNothingThere}),
+    [](const testing::TestParamInfo<SeveralPortsCase>& row) { return row.param.name; });
 
 // --trace: the exchange on standard error, a line per frame, with the printer's secrets masked.
 TEST(Cli, TraceWritesTheDecodedExchangeToStandardErrorWithSecretsMasked) {

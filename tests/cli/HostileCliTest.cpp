@@ -55,15 +55,17 @@ public:
     std::string LogoFile() const { return (folder_ / "logo.bin").string(); }
     std::string ImageFile() const { return (folder_ / "logo.pbm").string(); }
     std::string TextFile() const { return (folder_ / "text.txt").string(); }
+    std::string BackupFile() const { return (folder_ / "backup.json").string(); }
 
 private:
     std::filesystem::path folder_;
 };
 
-CliRun RunCli(const std::string& port, int family, const std::string& command) {
-    const quillset::test::ProgramStreams streams =
-        quillset::test::RunProgramApart(std::string(QUILLSET_CLI) + " --family " + std::to_string(family) +
-                                        " --port " + port + " --speed 115200 " + command);
+// At the model's own speed, as an operator who knows the printer connects.
+CliRun RunCli(const std::string& port, Model model, const std::string& command) {
+    const quillset::test::ProgramStreams streams = quillset::test::RunProgramApart(
+        std::string(QUILLSET_CLI) + " --family " + std::to_string(quillset::sim::FamilyOf(model)) +
+        " --port " + port + " --speed " + std::to_string(quillset::sim::FactorySpeed(model)) + " " + command);
     CliRun run;
     run.status = streams.status;
     run.out = streams.out;
@@ -125,7 +127,8 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 std::string WithFiles(std::string command, const Files& files) {
     for (const auto& [mark, path] : {std::pair{std::string("{logo}"), files.LogoFile()},
                                      std::pair{std::string("{image}"), files.ImageFile()},
-                                     std::pair{std::string("{text}"), files.TextFile()}})
+                                     std::pair{std::string("{text}"), files.TextFile()},
+                                     std::pair{std::string("{backup}"), files.BackupFile()}})
         if (const std::size_t at = command.find(mark); at != std::string::npos)
             command.replace(at, mark.size(), path);
     return command;
@@ -148,19 +151,18 @@ class HostileCli : public testing::TestWithParam<HostileCase> {};
 TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     const HostileCase& c = GetParam();
     const Files files;
-    const int family = quillset::sim::FamilyOf(c.model);
     const std::string command = WithFiles(c.command, files);
 
     // A clean printer: what the connection alone sends back, and what the command does.
     Session clean(c.model);
     ASSERT_TRUE(clean.started);
-    const CliRun identify = RunCli(clean.peer.PortName(), family, "identify");
+    const CliRun identify = RunCli(clean.peer.PortName(), c.model, "identify");
     ASSERT_EQ(identify.status, 0) << identify.err;
     const std::size_t connectionBytes = clean.peer.ReplyBytes();
     clean.Settle();
     clean.peer.Behave({});
     clean.simulator.ClearTranscript();
-    CliRun expected = RunCli(clean.peer.PortName(), family, command);
+    CliRun expected = RunCli(clean.peer.PortName(), c.model, command);
     ASSERT_EQ(expected.status, 0) << expected.err;
     clean.Settle();
     expected.commands = clean.Commands();
@@ -176,7 +178,7 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
     Session bad(c.model);
     ASSERT_TRUE(bad.started);
     bad.peer.Behave(behaviour);
-    CliRun run = RunCli(bad.peer.PortName(), family, command);
+    CliRun run = RunCli(bad.peer.PortName(), c.model, command);
     bad.Settle();
     run.commands = bad.Commands();
     std::printf("[ hostile  ] %s: exit %d, %s", c.name.c_str(), run.status, run.err.c_str());
@@ -207,24 +209,30 @@ TEST_P(HostileCli, TheExitStatusTellsWhatHappenedAndNothingPrintedIsInvented) {
 }
 
 std::vector<HostileCase> Cases() {
+    struct Command {
+        std::string name;
+        std::string line;
+        bool reads = false; // takes replies with data, which a header repeated apart splices
+    };
     struct Target {
         std::string name;
         Model model;
-        std::vector<std::pair<std::string, std::string>> commands; // name, command line
+        std::vector<Command> commands;
         bool link;
+        bool doubledOnly = false; // the other faults meet the same code on another target
     };
     const std::vector<Target> targets{
         {"Kvd730",
          Model::KVD730,
-         {{"Identify", "identify"},
-          {"Info", "info"},
-          {"SetClock", "set-clock"},
-          {"Swipe", "swipe 3"},
-          {"Scan", "scan"},
+         {{"Identify", "identify", true},
+          {"Info", "info", true},
+          {"SetClock", "set-clock", true},
+          {"Swipe", "swipe 3", true},
+          {"Scan", "scan", true},
           {"PrintBarcode", "print-barcode EAN-13 4006381333931"},
           {"PrintQr", "print-barcode qr HELLO 2"},
-          {"SmartCardReset", "smartcard-reset --sam"},
-          {"Mifare", "mifare"},
+          {"SmartCardReset", "smartcard-reset --sam", true},
+          {"Mifare", "mifare", true},
           {"LogoFile", "logo-file {logo}"},
           {"LogoPrint", "logo-print 1"},
           {"LogoErase", "logo-erase"},
@@ -236,16 +244,25 @@ std::vector<HostileCase> Cases() {
           {"SelfTest", "self-test"},
           {"Reset", "reset"},
           {"PowerOff", "power-off"},
-          {"Wifi", "wifi"}},
+          {"Wifi", "wifi", true},
+          {"Bluetooth", "bluetooth", true},
+          {"Settings", "settings", true},
+          {"Backup", "backup --out {backup} --with-secrets", true}},
          true},
         {"Rt37",
          Model::RT37,
-         {{"Info", "info"}, {"SetClock", "set-clock"}, {"LogoPrint", "logo-print"}},
+         {{"Info", "info", true},
+          {"SetClock", "set-clock", true},
+          {"LogoPrint", "logo-print"},
+          {"Settings", "settings", true},
+          {"Backup", "backup --out {backup}", true}},
          true},
+        {"Sqt90", Model::SQT90, {{"Info", "info", true}, {"Lan", "lan", true}}, true, true},
         {"Mvt26",
          Model::MVT26,
-         {{"Info", "info"}, {"Beep", "beep"}, {"Feed", "feed 10"}, {"PrintText", "print-text {text}"}},
+         {{"Info", "info", true}, {"Beep", "beep"}, {"Feed", "feed 10"}, {"PrintText", "print-text {text}"}},
          false},
+        {"Rt21", Model::RT21, {{"Info", "info", true}}, false, true},
     };
     struct Fault {
         std::string name;
@@ -258,20 +275,107 @@ std::vector<HostileCase> Cases() {
         {"HangsUpPartWay", Hostility::HangUp, When::PartWay, false},
         {"AnswersBusy", Hostility::Busy, When::RightAfterConnecting, true},
         {"RepliesTwice", Hostility::Twice, When::RightAfterConnecting, false},
+        {"RepliesTwiceHeaderApart", Hostility::TwiceApart, When::RightAfterConnecting, true},
         {"Trickles", Hostility::Trickle, When::RightAfterConnecting, false},
         {"SaysNothing", Hostility::Silent, When::FromTheStart, false},
     };
+    const auto doubled = [](const Fault& fault) {
+        return fault.hostility == Hostility::Twice || fault.hostility == Hostility::TwiceApart;
+    };
     std::vector<HostileCase> cases;
     for (const Target& target : targets)
-        for (const auto& [name, command] : target.commands)
-            for (const Fault& fault : faults)
-                if (!fault.linkOnly || target.link)
-                    cases.push_back({target.name + name + fault.name, target.model, command, fault.hostility,
-                                     fault.when});
+        for (const Command& command : target.commands)
+            for (const Fault& fault : faults) {
+                // Without data in its replies a command meets a header repeated apart as it meets
+                // one repeated whole.
+                const bool apartSaysMore = fault.hostility != Hostility::TwiceApart || command.reads;
+                if ((!fault.linkOnly || target.link) && (!target.doubledOnly || doubled(fault)) &&
+                    apartSaysMore)
+                    cases.push_back({target.name + command.name + fault.name, target.model, command.line,
+                                     fault.hostility, fault.when});
+            }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, HostileCli, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<HostileCase>& row) { return row.param.name; });
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+struct BackupCase {
+    std::string name;
+    Model model;
+    Hostility hostility;
+    When when;
+    bool keepPartial = false;
+};
+
+void PrintTo(const BackupCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BackupOnABadLine : public testing::TestWithParam<BackupCase> {};
+
+// A nightly backup that meets a busy printer, a line that goes away or one that repeats what it
+// carries keeps the good copy of the night before as it was, byte for byte, and says so; what it
+// read goes beside it only when asked for, never over it.
+TEST_P(BackupOnABadLine, LeavesTheEarlierFileByteIdenticalAndClaimsNoSuccess) {
+    const BackupCase& c = GetParam();
+    const Files files;
+    const std::string backup =
+        "backup --out " + files.BackupFile() + (c.keepPartial ? " --keep-partial" : "");
+    Session clean(c.model);
+    ASSERT_TRUE(clean.started);
+    ASSERT_EQ(RunCli(clean.peer.PortName(), c.model, "identify").status, 0);
+    const std::size_t connectionBytes = clean.peer.ReplyBytes();
+    clean.Settle();
+    clean.peer.Behave({});
+    const CliRun good = RunCli(clean.peer.PortName(), c.model, backup);
+    ASSERT_EQ(good.status, 0) << good.err;
+    const std::string before = FileText(files.BackupFile());
+    ASSERT_NE(before.find("\"settings\""), std::string::npos) << before;
+    const std::size_t commandBytes =
+        clean.peer.ReplyBytes() - std::min(clean.peer.ReplyBytes(), connectionBytes);
+
+    Session bad(c.model);
+    ASSERT_TRUE(bad.started);
+    quillset::test::Behaviour behaviour;
+    behaviour.hostility = c.hostility;
+    behaviour.afterReplyBytes =
+        c.when == When::PartWay ? connectionBytes + commandBytes / 2 : connectionBytes;
+    bad.peer.Behave(behaviour);
+    const CliRun run = RunCli(bad.peer.PortName(), c.model, backup);
+    bad.Settle();
+
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(FileText(files.BackupFile()), before) << "the good backup was replaced";
+    EXPECT_EQ(run.out.find("Kept"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(files.BackupFile() + " was left as it was"), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    const std::string partial = FileText(files.BackupFile() + ".partial");
+    if (c.keepPartial) {
+        EXPECT_NE(partial.find("\"settings\""), std::string::npos) << "what was read, beside the file";
+        EXPECT_NE(run.out.find(files.BackupFile() + ".partial"), std::string::npos) << run.out;
+    } else {
+        EXPECT_TRUE(partial.empty()) << "a partial backup only where asked";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BackupOnABadLine,
+    testing::Values(BackupCase{"Kvd730Busy", Model::KVD730, Hostility::Busy, When::RightAfterConnecting},
+                    BackupCase{"Kvd730HangsUpPartWay", Model::KVD730, Hostility::HangUp, When::PartWay},
+                    BackupCase{"Kvd730RepliesTwiceHeaderApart", Model::KVD730, Hostility::TwiceApart,
+                               When::RightAfterConnecting},
+                    BackupCase{"Kvd730BusyKeepingWhatWasRead", Model::KVD730, Hostility::Busy, When::PartWay,
+                               true},
+                    BackupCase{"Rt37Busy", Model::RT37, Hostility::Busy, When::RightAfterConnecting},
+                    BackupCase{"Rt37HangsUpPartWay", Model::RT37, Hostility::HangUp, When::PartWay},
+                    BackupCase{"Rt37RepliesTwiceHeaderApart", Model::RT37, Hostility::TwiceApart,
+                               When::RightAfterConnecting}),
+    [](const testing::TestParamInfo<BackupCase>& row) { return row.param.name; });
 
 } // namespace

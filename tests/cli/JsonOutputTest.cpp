@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonCase{"InfoWrongFamily", "--simulate rt37 --family 3 info --json", "info", 1},
                     JsonCase{"SettingsRt37", "--simulate rt37 settings --json", "settings", 0},
                     JsonCase{"SettingsKvd730", "--simulate kvd730 settings --json", "settings", 0},
-                    JsonCase{"SettingsNoneOnRt21", "--simulate rt21 settings --json", "settings", 1},
+                    JsonCase{"SettingsNoneOnRt21", "--simulate rt21 settings --json", "settings", 3},
                     JsonCase{"Detect", "--simulate kvd630 detect --json", "detect", 0},
                     JsonCase{"DetectMissingPort", "detect --port ttyS99 --json", "detect", 1},
                     JsonCase{"Ports", "ports --json", "ports", 0},
@@ -180,6 +180,106 @@ TEST(CliJsonHostile, InfoFromAPrinterThatGoesAwayGivesNullsAndExitOne) {
     EXPECT_TRUE(IsNull(*answer, "wifi_settings")) << run.out;
     EXPECT_TRUE(IsNull(*answer, "temperature")) << run.out;
 }
+
+// Every value of the answer through the bad line is null or what the clean line gives, in the
+// same place; what is missing is named by its path.
+void ExpectNullOrClean(const JsonValue& got, const JsonValue& clean, const std::string& path) {
+    if (got.type == JsonValue::Type::Null || path == "/error")
+        return;
+    ASSERT_EQ(got.type, clean.type) << path;
+    switch (got.type) {
+    case JsonValue::Type::Object:
+        ASSERT_EQ(got.memberNames, clean.memberNames) << path;
+        for (std::size_t i = 0; i < got.memberValues.size(); ++i)
+            ExpectNullOrClean(got.memberValues[i], clean.memberValues[i], path + "/" + got.memberNames[i]);
+        return;
+    case JsonValue::Type::Array:
+        ASSERT_EQ(got.items.size(), clean.items.size()) << path;
+        for (std::size_t i = 0; i < got.items.size(); ++i)
+            ExpectNullOrClean(got.items[i], clean.items[i], path + "/" + std::to_string(i));
+        return;
+    default:
+        EXPECT_EQ(got.text, clean.text) << path;
+        EXPECT_EQ(got.boolean, clean.boolean) << path;
+    }
+}
+
+bool AnyNull(const JsonValue& value) {
+    if (value.type == JsonValue::Type::Null)
+        return true;
+    for (const JsonValue& member : value.memberValues)
+        if (AnyNull(member))
+            return true;
+    for (const JsonValue& item : value.items)
+        if (AnyNull(item))
+            return true;
+    return false;
+}
+
+struct DoubledJsonCase {
+    std::string name;
+    Model model;
+    std::string command;
+    quillset::test::Hostility hostility;
+};
+
+void PrintTo(const DoubledJsonCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CliJsonDoubled : public testing::TestWithParam<DoubledJsonCase> {};
+
+// Through a line that delivers every reply twice: exit 0 only with the very answer a clean line
+// gives; otherwise every value is null or the clean one, error says why, and the status is 1.
+TEST_P(CliJsonDoubled, NeverExitsZeroWithAValueMissingOrWrong) {
+    const DoubledJsonCase& c = GetParam();
+    quillset::sim::PrinterSimulator simulator(c.model);
+    ASSERT_TRUE(simulator.Start());
+    quillset::test::HostilePeer peer(simulator.PortPath());
+    ASSERT_TRUE(peer.Start());
+    const std::string port = "--family " + std::to_string(quillset::sim::FamilyOf(c.model)) + " --port " +
+                             peer.PortName() + " --speed 115200 ";
+    ASSERT_EQ(RunCli(port + "identify").status, 0);
+    const std::size_t connectionBytes = peer.ReplyBytes();
+    peer.Behave({});
+    const CliRun clean = RunCli(port + c.command + " --json");
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const std::optional<JsonValue> cleanAnswer = Answer(clean.out, c.command);
+    ASSERT_TRUE(cleanAnswer);
+
+    quillset::test::Behaviour behaviour;
+    behaviour.hostility = c.hostility;
+    behaviour.afterReplyBytes = connectionBytes;
+    peer.Behave(behaviour);
+    const CliRun run = RunCli(port + c.command + " --json");
+    const std::optional<JsonValue> answer = Answer(run.out, c.command);
+    ASSERT_TRUE(answer);
+    ExpectNullOrClean(*answer, *cleanAnswer, "");
+    if (run.status == 0) {
+        EXPECT_FALSE(AnyNull(*answer) && !AnyNull(*cleanAnswer)) << "exit 0 with a value missing\n"
+                                                                 << run.out;
+        EXPECT_TRUE(IsNull(*answer, "error"));
+    } else {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_FALSE(IsNull(*answer, "error")) << run.out;
+    }
+    if (c.hostility == quillset::test::Hostility::TwiceApart) {
+        EXPECT_EQ(run.status, 1) << "every reply with data is spliced\n" << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doubled, CliJsonDoubled,
+    testing::Values(
+        DoubledJsonCase{"Kvd730InfoWhole", Model::KVD730, "info", quillset::test::Hostility::Twice},
+        DoubledJsonCase{"Kvd730InfoHeaderApart", Model::KVD730, "info",
+                        quillset::test::Hostility::TwiceApart},
+        DoubledJsonCase{"Sqt90InfoHeaderApart", Model::SQT90, "info", quillset::test::Hostility::TwiceApart},
+        DoubledJsonCase{"Rt37InfoHeaderApart", Model::RT37, "info", quillset::test::Hostility::TwiceApart},
+        DoubledJsonCase{"Kvd730SettingsWhole", Model::KVD730, "settings", quillset::test::Hostility::Twice},
+        DoubledJsonCase{"Kvd730SettingsHeaderApart", Model::KVD730, "settings",
+                        quillset::test::Hostility::TwiceApart}),
+    [](const testing::TestParamInfo<DoubledJsonCase>& row) { return row.param.name; });
 
 // ports on a made-up sysfs: the details typed, the garbage left out, and an empty list an empty
 // array.

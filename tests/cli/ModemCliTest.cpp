@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "modem ftp --download-seconds 1 --ftp-file /Missing.txt",
                  1,
                  "",
-                 "downloading /Missing.txt: the modem reported error 881"},
+                 "downloading /Missing.txt: the FTP server has no such file (error 881)"},
         TestCase{"PinWanted", [](ModemConfig& c) { c.sim = SimCard::PinRequired; }, "modem connect", 1, "",
                  "initialising the modem: the SIM card asks for its PIN (give it with --pin-file)"},
         TestCase{"PinRefused", [](ModemConfig& c) { c.sim = SimCard::PinRequired; },
@@ -142,13 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
         TestCase{"ModemSilentAtTheProbe", [](ModemConfig& c) { c.silentCommands = {""}; }, "modem ftp", 1, "",
                  "initialising the modem: the modem did not answer in time: AT got no answer"},
         TestCase{"BearerRefused", [](ModemConfig& c) { c.password = "other"; }, "modem connect", 1, "",
-                 "opening the GPRS bearer: the modem reported error 847"},
+                 "opening the GPRS bearer: the access point refused the user name or password (error 847)"},
         TestCase{"ServerNotListening",
                  {},
                  "modem connect --test-server-port 1",
                  1,
                  "",
-                 "opening the TCP socket to modemtest.example.com:1: the modem reported error 842"}),
+                 "opening the TCP socket to modemtest.example.com:1: the server refused the connection "
+                 "(error 842)"}),
     CaseName());
 
 // A secret from a file, from the window's store or for the SIM reaches the modem and is nowhere
@@ -271,6 +272,23 @@ TEST_F(ModemCli, AnUnreadablePasswordFileFailsBeforeThePortOpens) {
     EXPECT_TRUE(Commands().empty());
 }
 
+// An empty password file is one a script failed to write: refused before the port opens, unless
+// the server is said to take none.
+TEST_F(ModemCli, AnEmptyPasswordFileIsAMistakeUnlessAnEmptyPasswordIsAskedFor) {
+    ASSERT_NO_FATAL_FAILURE(Start([](ModemConfig& config) { config.password = ""; }));
+    const std::string empty = home.Write("empty", "\n");
+    const CliRun refused = Run(ModemArguments("modem connect --wait 0 --password-file " + empty));
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(
+        refused.err.find("--password-file: the password in " + empty + " is empty; give --empty-password"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Commands().empty());
+    const CliRun asked =
+        Run(ModemArguments("modem connect --wait 0 --empty-password --password-file " + empty));
+    EXPECT_EQ(asked.status, 0) << asked.out << asked.err;
+}
+
 TEST_F(ModemCli, TheBuiltInSimulatorServesEveryTest) {
     for (const char* test : {"send hi --wait 1", "ftp --download-seconds 1"}) {
         const CliRun run = Run(std::string("--simulate modem modem ") + test);
@@ -279,9 +297,11 @@ TEST_F(ModemCli, TheBuiltInSimulatorServesEveryTest) {
     }
 }
 
-// Ctrl+C during a wait for a modem that stopped answering ends the test within a second, and the
-// bearer's closing commands still reach the modem.
-TEST_F(ModemCli, CtrlCStopsTheTestWithinASecondAfterTheCleanUp) {
+class ModemCliStopped : public ModemCli, public testing::WithParamInterface<int> {};
+
+// Ctrl+C, or another signal to stop, during a wait for a modem that stopped answering ends the
+// test within a second, and the bearer's closing commands still reach the modem.
+TEST_P(ModemCliStopped, WithinASecondAfterTheCleanUp) {
     ASSERT_NO_FATAL_FAILURE(Start([](ModemConfig& c) { c.silentCommands = {"+COPS"}; }));
     const std::string errFile = (home.Path() / "stderr").string();
     const pid_t pid = fork();
@@ -303,17 +323,24 @@ TEST_F(ModemCli, CtrlCStopsTheTestWithinASecondAfterTheCleanUp) {
         15000);
     quillset::SleepMs(300);
     const quillset::Millis interrupted = quillset::NowMs();
-    kill(pid, SIGINT);
+    kill(pid, GetParam());
     int status = 0;
     waitpid(pid, &status, 0);
     const quillset::Millis took = quillset::NowMs() - interrupted;
-    ASSERT_TRUE(waiting) << "the program never reached the registration";
+    ASSERT_TRUE(waiting) << "the program never reached the registration: " << home.Read("stderr");
     EXPECT_LT(took, 1300u);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(home.Read("stderr"), "quillset-cli: registering with the network: stopped by the operator\n");
+    EXPECT_EQ(WEXITSTATUS(status), 128 + GetParam());
+    EXPECT_EQ(home.Read("stderr"), "quillset-cli: registering with the network: stopped by the operator\n"
+                                   "quillset-cli: stopped by SIG" +
+                                       std::string(sigabbrev_np(GetParam())) + "\n");
     EXPECT_TRUE(Received("AT+WIPBR=0,5")) << "the bearer's clean-up";
     EXPECT_FALSE(Received("AT+WIPCLOSE=2,1")) << "no socket was opened to close";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, ModemCliStopped, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return std::string(sigabbrev_np(row.param));
+                         });
 
 } // namespace

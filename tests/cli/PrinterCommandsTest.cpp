@@ -20,6 +20,7 @@
 #include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -470,6 +471,131 @@ TEST(NetworkWrite, AnUnreadablePasswordFileCostsNoConnection) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_TRUE(Has(run.output, "cannot read the password file")) << run.output;
     EXPECT_TRUE(printer.simulator->Transcript().empty());
+}
+
+struct SecretFileCase {
+    std::string name;
+    std::string command; // FILE stands for the file
+    std::string content;
+    std::string told;
+};
+
+void PrintTo(const SecretFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SecretFileRefusal : public testing::TestWithParam<SecretFileCase> {};
+
+// A file whose first line cannot be the secret (empty, as a failed "> pw.txt" leaves it, not
+// UTF-8, or with a control character) is a mistake: exit 2 with the reason, the printer untouched
+// and the secret's value never repeated.
+TEST_P(SecretFileRefusal, ExitsTwoAndTheMachineIsLeftAsItWas) {
+    const SecretFileCase& c = GetParam();
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    const quillset::test::ScratchFolder folder("secret-files");
+    std::string command = c.command;
+    command.replace(command.find("FILE"), 4, folder.Write("secret", c.content));
+    const ProgramRun run = printer.Run(command);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_TRUE(Has(run.output, c.told)) << run.output;
+    EXPECT_TRUE(Has(run.output, "nothing was sent")) << run.output;
+    EXPECT_TRUE(printer.Named("ESC yWAN:").empty() && printer.Named("ESC pwd=").empty());
+    EXPECT_FALSE(Has(run.output, "Zq9")) << "a refused secret is not repeated";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SecretFileRefusal,
+    testing::Values(SecretFileCase{"EmptyPassword", "wifi --password-file FILE", "",
+                                   "is empty; give --empty-password"},
+                    SecretFileCase{"FirstLineEmpty", "wifi --password-file FILE", "\nZq9WvX\n", "is empty"},
+                    SecretFileCase{"EmptyPairingKey", "bluetooth --password-file FILE", "\r\n",
+                                   "the printer takes one of 1 to 8 characters"},
+                    SecretFileCase{"NotUtf8", "wifi --password-file FILE", "Zq9\xc3\x28", "takes UTF-8 text"},
+                    SecretFileCase{"ControlCharacter", "wifi --password-file FILE", "Zq9\x7fWv",
+                                   "without control characters"},
+                    SecretFileCase{"C1Control", "wifi --password-file FILE", "Zq9\xc2\x9bWv",
+                                   "without control characters"}),
+    [](const testing::TestParamInfo<SecretFileCase>& row) { return row.param.name; });
+
+// Clearing the printer's WiFi password is a choice made on the command line, never an empty file.
+TEST(NetworkWrite, EmptyPasswordClearsThePasswordWhenAskedFor) {
+    const Printer printer(Model::KVD730, [](quillset::sim::PrinterConfig& config) {
+        (*config.info.wifi)[9] = "4";
+        (*config.info.wifi)[11] = "Zq9WvXk7";
+    });
+    ASSERT_TRUE(printer.simulator);
+    const quillset::test::ScratchFolder folder("secret-files");
+    const ProgramRun fromFile =
+        printer.Run("wifi --empty-password --password-file " + folder.Write("empty", ""));
+    EXPECT_EQ(fromFile.status, 0) << fromFile.output;
+    EXPECT_EQ(printer.simulator->Config().info.wifi->at(11), "");
+    printer.simulator->Update(
+        [](quillset::sim::PrinterConfig& config) { (*config.info.wifi)[11] = "Zq9WvXk7"; });
+    const ProgramRun alone = printer.Run("wifi --empty-password");
+    EXPECT_EQ(alone.status, 0) << alone.output;
+    EXPECT_EQ(printer.simulator->Config().info.wifi->at(11), "");
+}
+
+// A FIFO given for a secret or a profile would wait for a writer for ever: it is refused at once.
+TEST(NetworkWrite, AFifoIsNoSecretFileNorProfileAndNothingWaitsOnIt) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    const quillset::test::ScratchFolder folder("secret-files");
+    const std::string fifo = (folder.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& command : {"wifi --password-file " + fifo, "restore " + fifo}) {
+        const auto started = std::chrono::steady_clock::now();
+        const ProgramRun run = printer.Run(command + " </dev/null");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << command;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_TRUE(Has(run.output, "not a regular file")) << run.output;
+    }
+    EXPECT_TRUE(printer.simulator->Transcript().empty());
+}
+
+// Values of text settings are UTF-8, of characters the printer has, without control characters:
+// anything else is refused before the port is opened.
+TEST(NetworkWrite, TextThatIsNotUtf8OrHoldsAControlCharacterIsRefusedBeforeAnythingIsSent) {
+    const Printer printer(Model::KVD730);
+    ASSERT_TRUE(printer.simulator);
+    for (const std::string value : {"\\303\\050", "SH\\033OP", "SH\\302\\233OP", "\\342\\202\\254uro"}) {
+        const ProgramRun run = printer.Run("settings set \"$(printf 'wifi.ssid=" + value + "')\"");
+        EXPECT_EQ(run.status, 2) << value << "\n" << run.output;
+        EXPECT_TRUE(Has(run.output, "wifi.ssid takes")) << run.output;
+        EXPECT_FALSE(Has(run.output, "\x1b")) << "the refused text is not echoed raw";
+    }
+    EXPECT_TRUE(printer.simulator->Transcript().empty());
+    // A character the printer has goes as its one byte.
+    const ProgramRun latin = printer.Run("wifi \"ssid=Caf\xc3\xa9\"");
+    EXPECT_EQ(latin.status, 0) << latin.output;
+    EXPECT_EQ(printer.simulator->Config().info.wifi->at(7), "Caf\xe9");
+    EXPECT_TRUE(Has(latin.output, "wifi.ssid = Caf\xc3\xa9")) << latin.output;
+}
+
+// What the operator gave and what the printer sent back is written to the terminal with the
+// bytes a terminal acts on spelt out, so neither can clear the screen, set the title or ring.
+TEST(Terminal, TextsFromOutsideAreEchoedWithTheirControlBytesSpeltOut) {
+    // 0x9B is the one-byte CSI of a terminal in an 8-bit mode: in the block it is a character.
+    const Printer printer(Model::KVD730, [](quillset::sim::PrinterConfig& config) {
+        (*config.info.wifi)[7] = "SH\x9b"
+                                 "2JOP";
+    });
+    ASSERT_TRUE(printer.simulator);
+    const std::vector<std::pair<std::string, std::string>> runs{
+        {"\"$(printf 'bogus\\033]0;owned\\007')\"", "unknown command bogus\\x1B]0;owned\\x07"},
+        {"restore \"$(printf '/nonexistent/p\\033[2J.json')\"", "/nonexistent/p\\x1B[2J.json"},
+        // Barcode data with a control byte is refused by the code page, naming the character.
+        {"print-barcode qr \"$(printf 'HI\\007')\"", "U+0007 (character 3)"},
+        {"wifi", "SH\\xC2\\x9B2JOP"},
+        {"info", "Network SSID: SH\\xC2\\x9B2JOP"}};
+    for (const auto& [command, shown] : runs) {
+        const ProgramRun run = printer.Run(command);
+        EXPECT_TRUE(Has(run.output, shown)) << command << "\n" << run.output;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << command << "\n" << run.output;
+        EXPECT_EQ(run.output.find('\x07'), std::string::npos) << command << "\n" << run.output;
+        EXPECT_EQ(run.output.find("\xc2\x9b"), std::string::npos) << command << "\n" << run.output;
+    }
 }
 
 struct NotTakenCase {

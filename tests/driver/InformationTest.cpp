@@ -245,7 +245,95 @@ INSTANTIATE_TEST_SUITE_P(Replies, BadClockReply,
                          testing::Values(ClockReplyCase{"AllZeros", WithNul("00 00 00 00 00 00 00")},
                                          ClockReplyCase{"NoSeconds", BytesOf("24 02 29 04 13 05")},
                                          ClockReplyCase{"SixBytes", BytesOf("24 02 ")},
-                                         ClockReplyCase{"NotDigits", WithNul("24 02 29 04 1x 05 09")}));
+                                         ClockReplyCase{"NotDigits", WithNul("24 02 29 04 1x 05 09")},
+                                         ClockReplyCase{"ColonsForBlanks", WithNul("24:02:29 04 13:05:09")},
+                                         ClockReplyCase{"MoreBehindTheFields",
+                                                        BytesOf("24 02 29 04 13 05 09X")}));
+
+struct DamagedCase {
+    std::string name;
+    char block; // 0 for the serial number
+    std::string reply;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedReply : public InformationPrinter, public testing::WithParamInterface<DamagedCase> {};
+
+// A reply whole on the line whose bytes its fields do not allow (a line that garbles or splices
+// what it carries) is not read, as damaged, and nothing of it is taken.
+TEST_P(DamagedReply, IsNotReadAndSaysDamaged) {
+    const DamagedCase& c = GetParam();
+    StartConnected(Model::KVD730);
+    AnswerNextWith(WithNul(c.reply));
+    printer.ClearFailure();
+    std::string text = "kept";
+    const bool read = c.block ? printer.ReadSettingsBlock(c.block, text) : printer.ReadSerial(text);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(printer.LastFailure(), StepFailure::Damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DamagedReply,
+                         testing::Values(DamagedCase{"WifiAddressNotHex", WifiBlock,
+                                                     "\x01"
+                                                     "C0A8001G\x07SHOP"},
+                                         DamagedCase{"WifiAddressTooShort", WifiBlock,
+                                                     "\x01"
+                                                     "C0A800\x07SHOP"},
+                                         DamagedCase{"WifiKeyIndexOfTwoDigits", WifiBlock,
+                                                     "\x07SHOP\x0A"
+                                                     "12"},
+                                         DamagedCase{"WifiChannelNotHex", WifiBlock, "\x06Z"},
+                                         DamagedCase{"WifiSomethingBeforeTheFirstField", WifiBlock,
+                                                     "\x81\x01"
+                                                     "C0A80014"},
+                                         DamagedCase{"WifiUnknownIdentifier", WifiBlock, "\x07SHOP\x0CX"},
+                                         DamagedCase{"WifiDelInTheSsid", WifiBlock, "\x07SH\x7FOP"},
+                                         DamagedCase{"LanMacWithAByteAbovePlainText", LanBlock,
+                                                     "\x05"
+                                                     "00:1B:2C:3\x81"},
+                                         DamagedCase{"LanPortOfThreeDigits", LanBlock,
+                                                     "\x04"
+                                                     "271"},
+                                         DamagedCase{"BluetoothFourthField", BluetoothBlock,
+                                                     "\x01"
+                                                     "1\x02"
+                                                     "1234\x03KVD\x0BX"},
+                                         DamagedCase{"GeneralFieldNotANumber", GeneralBlock,
+                                                     "0,0,0,3,x,3,0,10"},
+                                         DamagedCase{"SerialWithAControlByte", 0,
+                                                     "TRV730\x1B"
+                                                     "042KV05"},
+                                         DamagedCase{"SerialWithAByteAbovePlainText", 0,
+                                                     "TRV730\x81"
+                                                     "42KV05"}),
+                         [](const testing::TestParamInfo<DamagedCase>& row) { return row.param.name; });
+
+// What the fields allow leaves out no block a printer sends: fields left out, empty values, a
+// later field of the same identifier, the printer's code page in the texts.
+TEST_F(InformationPrinter, BlocksOfOnlySomeFieldsOrEmptyValuesAreWellFormed) {
+    for (const std::string& block : {std::string("\x01"
+                                                 "C0A80014\x07SHOP"),
+                                     std::string("\x01\x02\x05\x06\x09\x0A"),
+                                     std::string("\x07"
+                                                 "CAF\xC9\x07"
+                                                 "BAR\x08"
+                                                 "1\x09"
+                                                 "4\x0A"
+                                                 "1\x0B"
+                                                 "pw"),
+                                     std::string()})
+        EXPECT_TRUE(SettingsBlockWellFormed(WifiBlock, block, "KVD-730")) << block;
+    EXPECT_TRUE(SettingsBlockWellFormed(GeneralBlock, "0,0,3,0,3,0,10", "ZR-4400"));
+    EXPECT_TRUE(SettingsBlockWellFormed(LanBlock,
+                                        "\x05"
+                                        "00:1B:2C:3D:4E:5F\x04"
+                                        "2710",
+                                        "SQT-90"));
+}
 
 TEST_F(InformationPrinter, AClockReplyWithoutItsNulIsStillRead) {
     StartConnected(Model::RT37);
@@ -406,10 +494,10 @@ TEST(GeneralBlockFields, MissingAndMalformedFieldsReadAsMinusOne) {
 
 TEST_F(InformationPrinter, ABlockThatFillsTheReplyWithoutItsNulEndsAfterItsLastByte) {
     StartConnected(Model::KVD730);
-    AnswerNextWith(BytesOf(std::string(150, 'B')));
+    AnswerNextWith(BytesOf("\x07" + std::string(149, 'B')));
     std::string block;
     ASSERT_TRUE(printer.ReadSettingsBlock(WifiBlock, block));
-    EXPECT_EQ(block, std::string(SettingsBlockMax, 'B'));
+    EXPECT_EQ(block, "\x07" + std::string(SettingsBlockMax - 1, 'B'));
     EXPECT_EQ(printer.ReadInfo(InfoVoltage), 78) << "the rest of the packet was not taken as the next reply";
 }
 

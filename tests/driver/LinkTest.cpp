@@ -349,3 +349,70 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(row.param).name +
                (std::get<1>(row.param) == Entry::ReceiveOnChannel ? "OnChannel" : "UntilByte");
     });
+
+// --- A frame cut short -----------------------------------------------------------------------
+
+namespace {
+
+// Where the printer's frame stops: in the acknowledgement of the serial number's request (4
+// bytes), or in the poll reply that carries the serial number (a 4-byte header and 14 bytes).
+// What comes after it: the next commands on the same connection, or a new program's connection.
+struct CutCase {
+    std::string name;
+    int framesWhole; // 0: the acknowledgement is cut; 1: the poll reply
+    std::size_t bytesSent;
+    bool nextConnection = false;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<CutCase> EveryCutPosition() {
+    std::vector<CutCase> cases;
+    for (std::size_t at = 1; at < 4; ++at) {
+        cases.push_back({"AcknowledgementAfter" + std::to_string(at), 0, at});
+        cases.push_back({"AcknowledgementAfter" + std::to_string(at) + "ThenANewConnection", 0, at, true});
+    }
+    for (std::size_t at = 1; at < 4 + 14; ++at)
+        cases.push_back({"ReplyAfter" + std::to_string(at), 1, at});
+    return cases;
+}
+
+class CutFrame : public SimulatedPrinter, public testing::WithParamInterface<CutCase> {};
+
+constexpr std::string_view SerialText = "TRV730042KV05";
+
+} // namespace
+
+// A frame that stops part-way, at any byte of its header or its data, fails its read within the
+// read's time and is never taken as a whole one. The rest of it is lost, but a printer whose
+// acknowledgement was cut took the command and holds its answer: the next exchanges, on this
+// connection or a later program's, get their own replies and not that one.
+TEST_P(CutFrame, FailsItsReadAndLeavesTheLineInStep) {
+    const CutCase& c = GetParam();
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) { config.info.voltage = 81; });
+    simulator->Update([&](sim::PrinterConfig& config) {
+        config.faults.cutFrame = {c.framesWhole, c.bytesSent};
+    });
+    std::string serial;
+    const Millis start = NowMs();
+    EXPECT_FALSE(printer.ReadSerial(serial)) << "taken: \"" << serial << "\"";
+    EXPECT_LT(NowMs() - start, 3000u) << "a cut frame ends its read at the read's deadline";
+
+    TDPrinter later;
+    if (c.nextConnection) {
+        printer.Disconnect();
+        ASSERT_TRUE(later.Connect(family, simulator->PortName(), simulator->Config().speed));
+        EXPECT_EQ(later.PrinterName(), "KVD-730");
+    }
+    TDPrinter& next = c.nextConnection ? later : printer;
+    std::uint8_t voltage = 0;
+    EXPECT_TRUE(next.ReadVoltage(voltage));
+    EXPECT_EQ(voltage, 81) << "the next command's reply, not the cut one's";
+    EXPECT_TRUE(next.ReadSerial(serial));
+    EXPECT_EQ(serial, SerialText);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPosition, CutFrame, testing::ValuesIn(EveryCutPosition()),
+                         [](const testing::TestParamInfo<CutCase>& row) { return row.param.name; });

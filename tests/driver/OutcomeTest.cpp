@@ -6,6 +6,9 @@
 #include "DevicePrinter.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterInformation.h"
+#include "driver/ReaderOperations.h"
+#include "driver/SettingsCommands.h"
+#include "driver/SettingsWrite.h"
 
 using namespace quillset;
 using sim::Model;
@@ -108,6 +111,56 @@ TEST_F(DevicePrinter, ACommandNotTakenIsAFailureWithTheProgress) {
     EXPECT_EQ(outcome.Message(),
               "The printer did not take the store command: the printer stayed busy (1 of 3 commands taken)");
     EXPECT_TRUE(outcome.Stopped());
+}
+
+// A cancelled write names what the printer took and what it never got; the printer got exactly
+// the commands named as taken.
+TEST_F(DevicePrinter, ACancelledWriteNamesWhatWasTakenAndWhatWasNotSent) {
+    StartConnected(Model::KVD730);
+    Outcome outcome(printer, "Set Settings");
+    std::size_t taken = 0;
+    outcome.SetWatch(
+        {[&](std::size_t done, std::size_t) { taken = done; }, {}, [&] { return taken == 2; }, {}});
+    const auto beep = [this] { return printer.Send(std::array<std::uint8_t, 1>{0x07}); };
+    RunSteps(outcome, {{"the country", beep},
+                       {"the line spacing", beep},
+                       {"the store command", beep},
+                       {"the switches", beep}});
+    EXPECT_TRUE(outcome.Cancelled());
+    EXPECT_EQ(outcome.Message(),
+              "Cancelled: 2 of 4 commands taken (the country, the line spacing); not sent: "
+              "the store command, the switches");
+    EXPECT_EQ(CommandsNamed("BEL").size(), 2u);
+}
+
+// Where nothing was to follow in a list, the report says how far it got and where it stopped.
+TEST_F(DevicePrinter, ACancelledReadingSaysHowFarItGot) {
+    StartConnected(Model::KVD730);
+    Outcome outcome(printer, "Get Information");
+    std::size_t read = 0;
+    outcome.SetWatch(
+        {[&](std::size_t done, std::size_t) { read = done; }, {}, [&] { return read == 1; }, {}});
+    std::uint8_t voltage = 0;
+    std::string serial;
+    EXPECT_TRUE(outcome.Read("the battery", [&] { return printer.ReadVoltage(voltage); }));
+    EXPECT_FALSE(outcome.Read("the serial number", [&] { return printer.ReadSerial(serial); }));
+    EXPECT_EQ(outcome.Message(), "Cancelled: after 1 reading, before the serial number");
+    EXPECT_TRUE(CommandsNamed("ESC N").empty()) << "nothing asked once cancelled";
+}
+
+// The scanner waits for the operator up to ten seconds; a cancel ends the wait within a slice.
+TEST_F(DevicePrinter, ACancelEndsTheWaitForAScan) {
+    StartConnected(Model::KVD730, [](PrinterConfig& config) {
+        config.peripherals.scanner.scans.items.push_back({2, "4006381333931"});
+        config.peripherals.scanner.scanDelayMs = 5000;
+    });
+    const Millis start = NowMs();
+    printer.SetCancelCheck([start] { return NowMs() - start >= 300; });
+    Outcome outcome(printer, "Scan It!");
+    EXPECT_FALSE(ScanBarcode(printer, outcome).has_value());
+    EXPECT_LT(NowMs() - start, 700u);
+    EXPECT_EQ(outcome.Message(), "Barcode reading cancelled");
+    EXPECT_TRUE(outcome.Cancelled());
 }
 
 } // namespace

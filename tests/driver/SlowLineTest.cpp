@@ -9,6 +9,7 @@
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -149,6 +150,56 @@ TEST_P(CancelledLogoStore, LeavesThePrinterReadyForTheNextConnection) {
         held.resize(bitmap.size(), 0x00);
         EXPECT_TRUE(logo.bitmap == held);
     }
+}
+
+// At 9600 bit/s a frame of the bitmap is more than a second on the wire. A cancel that comes
+// while one crosses is told at once, with the time the blank rest takes, not once the frame is
+// through; a stop of the port then ends the store at once, and says the printer is left waiting.
+TEST_F(SimulatedPrinter, ACancelledStoreSaysAtOnceWhatFinishingTakesAndAStopEndsItAtOnce) {
+    Start(Model::KVD730, [](PrinterConfig& config) { config.speed = 9600; });
+    ASSERT_TRUE(Connect(9600));
+    // The operator cancels half-way through the second frame, whenever the store asks.
+    std::atomic<Millis> cancelAt = 0;
+    std::atomic<bool> stopped = false;
+    std::atomic<Millis> stoppedAt = 0;
+    std::atomic<Millis> toldAt = 0;
+    std::atomic<bool> ended = false;
+    Millis told = 0;
+    std::size_t done = 0;
+    TDPrinter::TransferWatch watch;
+    watch.progress = [&](std::size_t bytes, std::size_t) {
+        done = bytes;
+        if (bytes == MaxFrameData && cancelAt == 0)
+            cancelAt = NowMs() + WireMs(MaxFrameData / 2, 9600);
+    };
+    watch.cancelled = [&] { return cancelAt != 0 && NowMs() >= cancelAt; };
+    watch.finishing = [&](Millis msLeft) {
+        told = msLeft;
+        toldAt = NowMs();
+    };
+    // A second later, the operator stops it at once.
+    printer.SetStopCheck([&] { return stopped.load(); });
+    std::thread stop([&] {
+        while (toldAt == 0 && !ended)
+            PlainSleepMs(10);
+        PlainSleepMs(1000);
+        stoppedAt = NowMs();
+        stopped = true;
+    });
+    const Bytes bitmap = FullLogo();
+    EXPECT_FALSE(printer.StoreLogo(128, 128, bitmap, watch));
+    const Millis endedAt = NowMs();
+    ended = true;
+    stop.join();
+    ASSERT_NE(toldAt, 0u) << "the cancel was never told";
+    EXPECT_LT(toldAt - cancelAt, 150u) << "told as the frame crossed, not after it";
+    // The rest from the frame in flight on, framed both ways.
+    const std::size_t rest = bitmap.size() - MaxFrameData;
+    const std::size_t frames = (rest + MaxFrameData - 1) / MaxFrameData;
+    EXPECT_EQ(told, WireMs(rest + frames * 2 * HeaderSize, 9600));
+    EXPECT_LT(endedAt - stoppedAt, 500u) << "the stop ends the blank rows at once";
+    EXPECT_LT(done, bitmap.size());
+    EXPECT_EQ(printer.LastFailure(), StepFailure::LeftWaiting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, CancelledLogoStore,

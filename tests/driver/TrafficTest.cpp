@@ -6,6 +6,7 @@
 #include "driver/PrinterInformation.h"
 #include "driver/SettingsCommands.h"
 #include "driver/TrafficNames.h"
+#include "driver/TrafficRecorder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -198,6 +199,47 @@ TEST_F(Traffic, NoLineTellsTheLengthOfASecretReadBack) {
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(traces[0], traces[2]);
     EXPECT_NE(traces[0].find("a reply waiting  |  81 00 ** **"), std::string::npos) << traces[0];
+}
+
+// While a secret may be on the line, bytes no decoder can place (a header that is no link reply,
+// a reply found damaged, bytes drained) tell neither themselves nor their count; once the line is
+// quiet again they show as they are, for the fault report.
+TEST(TrafficRecorderSecrets, BytesNoDecoderCanPlaceShowNeitherThemselvesNorTheirCountNearASecret) {
+    TrafficRecord record;
+    TrafficRecorder recorder;
+    recorder.SetSink(&record);
+    const Bytes stray{'Z', 'q', '9', 'W'};
+    recorder.HideReplyField(WifiPassword);
+    recorder.Unplaced("1", TrafficKind::Header, stray, [] { return std::string("not a link reply"); });
+    recorder.ReplyData("1", TrafficKind::Frame, Bytes{0x81, 0x00, 0x00, 0x2E, 'Z', 'q', '9', 'W', 'v'});
+    recorder.NameUnplacedReply([] { return std::string("damaged"); });
+    const std::string dropped = recorder.DroppedText(46, "stale bytes");
+    recorder.HideReplyField(std::nullopt);
+    recorder.Unplaced("1", TrafficKind::Header, stray, [] { return std::string("not a link reply"); });
+    ASSERT_EQ(record.events.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(record.events[i].hex, "") << TrafficLine(record.events[i]);
+        EXPECT_EQ(record.events[i].byteCount, 0u);
+        EXPECT_NE(record.events[i].meaning.find("not shown"), std::string::npos);
+    }
+    EXPECT_EQ(dropped.find("46"), std::string::npos) << dropped;
+    EXPECT_EQ(record.events[2].hex, HexOf("Zq9W"));
+    EXPECT_EQ(recorder.DroppedText(46, "stale bytes"), "dropped 46 stale bytes");
+}
+
+// A reply read twice in one piece holds the secret's field twice: both copies are hidden.
+TEST(TrafficRecorderSecrets, EveryCopyOfTheSecretsFieldIsHidden) {
+    TrafficRecord record;
+    TrafficRecorder recorder;
+    recorder.SetSink(&record);
+    recorder.HideReplyField(WifiPassword);
+    recorder.ReplyData(
+        "raw", TrafficKind::Raw,
+        Bytes{0x07, 'S', 'H', 0x0B, 'Z', 'q', '9', 0x00, 0x07, 'S', 'H', 0x0B, 'Z', 'q', '9', 0x00});
+    recorder.NameReply([] { return std::string("settings block 6"); });
+    ASSERT_EQ(record.events.size(), 1u);
+    EXPECT_EQ(record.events[0].hex.find(HexOf("Zq").substr(0, 5)), std::string::npos) << record.events[0].hex;
+    EXPECT_EQ(record.events[0].hex, "07 53 48 0B **** 00 ");
 }
 
 class TrafficOfASecret : public Traffic, public testing::WithParamInterface<bool> {};

@@ -3,6 +3,8 @@
 #include "ModemBench.h"
 #include "sim/ModemWire.h"
 
+#include <thread>
+
 using namespace quillset;
 using namespace quillset::modem;
 using namespace quillset::modem::test;
@@ -170,6 +172,38 @@ TEST_F(CommandTest, UnansweredTimesOut) {
     EXPECT_EQ(ModemFailureText(), "the modem did not answer in time: AT+CREG got no answer");
     EXPECT_TRUE(RunCommand("", nullptr, ShortMs));
     EXPECT_EQ(ModemFailureText(), "no error");
+}
+
+// The modem's numbers in words, the server named where the error is about it; a number without
+// words is told as it came.
+TEST(ModemErrorTextTest, TellsTheErrorsAnOperatorMeetsInWords) {
+    EXPECT_EQ(ModemErrorText(842, "test.local:46720"),
+              "the server refused the connection to test.local:46720 (error 842)");
+    EXPECT_EQ(ModemErrorText(842), "the server refused the connection (error 842)");
+    EXPECT_EQ(ModemErrorText(847, "test.local:46720"),
+              "the access point refused the user name or password (error 847)");
+    EXPECT_EQ(ModemErrorText(881, "test.local:46720"), "the FTP server has no such file (error 881)");
+    EXPECT_EQ(ModemErrorText(999, "test.local:46720"), "the modem reported error 999");
+}
+
+// The drain before a command is the engine's own housekeeping: the modem has the command's whole
+// timeout to answer once the command has gone out. The initialisation's probe waits only 500 ms,
+// so lines the modem sent before it must not use up the probe's time.
+TEST_F(CommandTest, TheModemHasTheWholeTimeoutToAnswerHoweverLongTheDrainTook) {
+    StartMultiplexed();
+    std::thread unsolicited([this] {
+        for (int line = 0; line < 4; ++line) {
+            modem->SendUnsolicited("+CREG: 1");
+            PlainSleepMs(ShortMs / 2);
+        }
+    });
+    const Millis start = NowMs();
+    const bool answered = RunCommand("+CMEE=1", nullptr, ShortMs);
+    const Millis took = NowMs() - start;
+    unsolicited.join();
+    EXPECT_TRUE(answered) << ModemFailureText();
+    EXPECT_GT(took, ShortMs) << "the lines before the command kept the drain going past the timeout";
+    EXPECT_EQ(CountOf(Commands(), "AT+CMEE=1"), 1u);
 }
 
 // A stop asked while a command waits ends the wait and every command after it at once, so that

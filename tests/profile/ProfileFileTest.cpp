@@ -57,6 +57,16 @@ TEST(ProfileFile, TextReadsBackAsTheSameProfileAndTheSameText) {
     EXPECT_NE(text.find("\"wifi.ssid\": \"CAF\xC3\x89 \\\"N\xC2\xBA 1\\\"\""), std::string::npos) << text;
 }
 
+// Editors on Windows put a byte-order mark in front of UTF-8: it is no control byte of the file.
+TEST(ProfileFile, AByteOrderMarkInFrontIsTakenAsUtf8) {
+    const std::string text = ProfileText(KvdProfile());
+    std::string error;
+    const std::optional<SettingsProfile> read = ParseProfile("\xEF\xBB\xBF" + text, error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->settings, KvdProfile().settings);
+    EXPECT_FALSE(ParseProfile("\xEF\xBB\xBF\xEF\xBB\xBF" + text, error)) << "only one, at the very start";
+}
+
 struct BrokenFile {
     const char* name;
     std::string text;
@@ -102,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "without control characters"},
         BrokenFile{"NoPrinterCode", Header + "  \"settings\": {\n    \"wifi.ssid\": \"\\u20AC\"\n  }\n}\n",
                    10, "no code for"},
+        BrokenFile{"NullValue", Header + "  \"settings\": {\n    \"wifi.ssid\": null\n  }\n}\n", 10,
+                   "\"wifi.ssid\" takes a text of up to 31 characters in quotes"},
+        BrokenFile{"ListForASwitch", Header + "  \"settings\": {\n    \"switch1\": [true]\n  }\n}\n", 10,
+                   "\"switch1\" takes true or false"},
+        BrokenFile{"DelInText", Header + "  \"settings\": {\n    \"wifi.ssid\": \"A\\u007FB\"\n  }\n}\n", 10,
+                   "without control characters"},
         BrokenFile{"Twice",
                    Header + "  \"settings\": {\n    \"switch1\": true,\n    \"switch1\": false\n  }\n}\n", 11,
                    "appears twice"},
@@ -152,7 +168,7 @@ TEST_F(ProfileFileOnDisk, AFileThatCannotBeWrittenSaysWhy) {
     EXPECT_FALSE(WriteProfileFile((folder_ / "no-such-folder" / "p.json").string(), KvdProfile(), error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(quillset::ReadProfileFile((folder_ / "missing.json").string(), error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
 }
 
 } // namespace

@@ -204,6 +204,78 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](PrinterConfig& config) { config.faults.ignoresSwitchWrites = true; }}),
     [](const auto& test) { return std::string(test.param.name); });
 
+struct CutReadBackCase {
+    const char* name;
+    bool restore; // a profile whose one changed setting is wifi.ssid, or settings set
+};
+
+class ReadBackCutShort : public SettingsCli, public ::testing::WithParamInterface<CutReadBackCase> {};
+
+// The line goes away in the read-back, after the general block came back and before the WiFi
+// block did: the country written reads back, the SSID written is not read back, and the settings
+// never written (all the rest of a restored profile) are not judged at all.
+TEST_P(ReadBackCutShort, TellsWhatWasNotReadBackAndNothingOfWhatWasNotWritten) {
+    const auto printer = Printer(Model::KVD730);
+    ASSERT_TRUE(printer);
+    std::vector<std::string> command{"settings", "set", "country=Korea", "wifi.ssid=SHOP"};
+    if (GetParam().restore) {
+        const std::string profile = ChangedProfile(*printer, "wifi.ssid", std::string("SHOP"));
+        std::string error;
+        std::optional<quillset::SettingsProfile> changed = quillset::ReadProfileFile(profile, error);
+        ASSERT_TRUE(changed) << error;
+        changed->settings["country"] = std::string("Korea");
+        ASSERT_TRUE(quillset::WriteProfileFile(profile, *changed, error)) << error;
+        command = {"restore", profile};
+    }
+    // The settings are read (blocks 1, 5, 6 and 4) before the write and again after it.
+    printer->Update([](PrinterConfig& config) {
+        config.faults.hangUpOnCommand = "ESC s";
+        config.faults.hangUpPasses = 6;
+    });
+    const CliRun run = Cli(On(*printer, command));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Wrote 2 settings:\n  country = Korea\n  wifi.ssid = SHOP\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Not read back: wifi.ssid\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Read back: 1 of 2 settings as written\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("went away"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ReadBackCutShort,
+                         ::testing::Values(CutReadBackCase{"SettingsSet", false},
+                                           CutReadBackCase{"Restore", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The KVD switches come back with the identification asked again: when its answer does not
+// come, they are not read back, never "did not take" with the value from before the write.
+TEST_F(SettingsCli, SwitchesWhoseIdentificationDidNotComeBackAreNotReadBack) {
+    const auto printer = Printer(Model::KVD730, [](PrinterConfig& config) {
+        config.faults.hangUpOnCommand = "ESC Z";
+        config.faults.hangUpPasses = 1; // the connection's
+    });
+    ASSERT_TRUE(printer);
+    const CliRun run = Cli(On(*printer, {"settings", "set", "switch3=on"}));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Not read back: switch3\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Read back: 0 of 1 settings as written\n"), std::string::npos) << run.out;
+}
+
+// A write the printer stopped taking part-way is no write of its settings, and there is nothing
+// to read back from a printer that went away.
+TEST_F(SettingsCli, AWriteCutShortSaysHowFarItGotAndReadsNothingBack) {
+    const auto printer =
+        Printer(Model::KVD730, [](PrinterConfig& config) { config.faults.hangUpOnCommand = "GS )"; });
+    ASSERT_TRUE(printer);
+    const CliRun run = Cli(On(*printer, {"settings", "set", "country=Korea", "switch3=on"}));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Began to write 2 settings ("), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Wrote"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Read back: 0 of 2 settings as written"), std::string::npos) << run.out;
+}
+
 TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
     const auto kvd = Printer(Model::KVD730);
     const auto rt37 = Printer(Model::RT37);
@@ -216,11 +288,18 @@ TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
     EXPECT_NE(refused.err.find("holds settings of the KVD family"), std::string::npos) << refused.err;
     EXPECT_EQ(rt37->Connections(), before) << "not even a connection";
 
-    // A printer of the family that lacks a setting of the profile: read, and nothing written.
+    // A printer of another model of the family: nothing written unless asked, and then a setting
+    // of the profile it lacks still keeps it from writing anything.
     const auto kvd630 = Printer(Model::KVD630);
     ASSERT_TRUE(kvd630);
-    const CliRun lacking = Cli(On(*kvd630, {"restore", File("kvd.json")}));
-    EXPECT_EQ(lacking.status, 1);
+    const CliRun otherModel = Cli(On(*kvd630, {"restore", File("kvd.json")}));
+    EXPECT_EQ(otherModel.status, 1);
+    EXPECT_NE(otherModel.err.find(
+                  "holds the settings of a KVD-730, and the printer is a KVD-630; nothing was sent"),
+              std::string::npos)
+        << otherModel.err;
+    const CliRun lacking = Cli(On(*kvd630, {"restore", File("kvd.json"), "--other-model"}));
+    EXPECT_EQ(lacking.status, 3) << "the printer lacks it";
     EXPECT_NE(lacking.err.find("the KVD-630 has no setting wifi."), std::string::npos) << lacking.err;
     for (const char* write : {"ESC ^", "GS )", "ESC yWAN:", "ESC pair=", "ESC T"})
         EXPECT_TRUE(quillset::test::CommandsNamed(*kvd630, write).empty()) << write;
@@ -259,7 +338,7 @@ TEST_F(SettingsCli, SettingsListsEveryValueWithWhatItTakesAndSetRefusesNonsenseB
     }
     EXPECT_EQ(printer->Connections(), before);
     const CliRun otherFamily = Cli(On(*printer, {"settings", "set", "sound=off"}));
-    EXPECT_EQ(otherFamily.status, 1);
+    EXPECT_EQ(otherFamily.status, 3) << "the printer lacks it";
     EXPECT_NE(otherFamily.err.find("the KVD-730 has no setting sound"), std::string::npos) << otherFamily.err;
 }
 
@@ -285,17 +364,19 @@ TEST_F(SettingsCli, ClonesToSeveralPrintersAtOnceAndOneUnpluggedFailsAlone) {
     const CliRun clone = Cli(arguments);
     EXPECT_EQ(clone.status, 1) << clone.out << clone.err;
     for (std::size_t i = 0; i < Count; ++i) {
-        const std::string serial = "TRV-370040-" + std::to_string(i) + "R-T0";
         const std::string row = printers[i]->PortName();
         const std::size_t at = clone.out.rfind("\n" + row + " ");
         ASSERT_NE(at, std::string::npos) << clone.out;
         const std::string line = clone.out.substr(at + 1, clone.out.find('\n', at + 1) - at - 1);
+        // The whole serial, as the printer sends it; a write cut short wrote only part of its
+        // settings, and none of them read back.
+        EXPECT_NE(line.find("TRV37004" + std::to_string(i) + "RT02"), std::string::npos) << line;
         if (i == Unplugged) {
+            EXPECT_NE(line.find("  partly         0  "), std::string::npos) << line;
             EXPECT_NE(line.find("went away"), std::string::npos) << line;
             continue;
         }
-        EXPECT_NE(line.find("TRV-37004" + std::to_string(i)), std::string::npos) << line;
-        EXPECT_NE(line.find("       1        20  -"), std::string::npos) << line;
+        EXPECT_NE(line.find("       1         1  -"), std::string::npos) << line;
         EXPECT_EQ(printers[i]->Config().info.registers.at(31), 600 % 256);
     }
     // Every RT-37 write ends with the store, which keeps the density the connection set: told once.

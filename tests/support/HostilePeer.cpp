@@ -73,6 +73,7 @@ struct HostilePeer::Impl {
     Clock::time_point nextTrickle{};
     Bytes burst; // with Twice: the printer's bytes since the line last went quiet
     bool burstDoubled = false;
+    bool burstApart = false; // with TwiceApart: a link header and its data are repeated each
     Clock::time_point burstQuietAt{};
     bool hungUp = false;
 
@@ -239,9 +240,11 @@ void HostilePeer::Impl::FromPrinter(const Bytes& chunk) {
         // A burst is sent twice whole or passes whole: half a reply twice would be a line that
         // loses bytes, another misbehaviour than this one. It is doubled when it starts with
         // the misbehaviour.
-        if (now.hostility == Hostility::Twice) {
-            if (burst.empty())
+        if (now.hostility == Hostility::Twice || now.hostility == Hostility::TwiceApart) {
+            if (burst.empty()) {
                 burstDoubled = replyBytes >= now.afterReplyBytes;
+                burstApart = now.hostility == Hostility::TwiceApart;
+            }
             honest = 0;
         }
         replyBytes += chunk.size();
@@ -266,6 +269,7 @@ void HostilePeer::Impl::Misbehave(const Bytes& bytes, const Behaviour& now) {
         hungUp = true;
         break;
     case Hostility::Twice:
+    case Hostility::TwiceApart:
         burst.insert(burst.end(), bytes.begin(), bytes.end());
         burstQuietAt = Clock::now() + BurstGap;
         break;
@@ -287,12 +291,29 @@ void HostilePeer::Impl::ReleaseTrickle(std::uint32_t gapMs) {
     }
 }
 
+namespace {
+
+// A link reply header whose length is what follows it in the burst: a poll answered with data.
+bool HeaderWithItsData(const Bytes& burst) {
+    if (burst.size() <= LinkHeaderBytes || (burst[0] & 0x80) == 0)
+        return false;
+    const std::size_t length = static_cast<std::size_t>(burst[2]) << 8 | burst[3];
+    return length == burst.size() - LinkHeaderBytes;
+}
+
+} // namespace
+
 void HostilePeer::Impl::ReleaseBurst() {
     if (burst.empty() || Clock::now() < burstQuietAt)
         return;
-    toHost.insert(toHost.end(), burst.begin(), burst.end());
-    if (burstDoubled)
-        toHost.insert(toHost.end(), burst.begin(), burst.end());
+    const std::size_t first = burstApart && HeaderWithItsData(burst) ? LinkHeaderBytes : burst.size();
+    for (const auto& [from, to] : {std::pair{std::size_t{0}, first}, std::pair{first, burst.size()}}) {
+        toHost.insert(toHost.end(), burst.begin() + static_cast<long>(from),
+                      burst.begin() + static_cast<long>(to));
+        if (burstDoubled)
+            toHost.insert(toHost.end(), burst.begin() + static_cast<long>(from),
+                          burst.begin() + static_cast<long>(to));
+    }
     burst.clear();
 }
 
