@@ -212,6 +212,27 @@ TEST(LogoPicture, ShowsTheBitmapAsBlackDotsOnWhite) {
     }
 }
 
+// Pictures larger than the logo: only the part it keeps is decoded, and that part must be exactly
+// what the whole decode, cut, would have given.
+namespace {
+
+constexpr QSize Keep(384, 240);
+
+// What ConvertLogoImage always did: decode the whole picture, then cut.
+QImage WholeDecodeCut(const QString& path, QSize keep) {
+    QImageReader reader(path);
+    const QImage whole = reader.read();
+    return whole.copy(QRect(QPoint(0, 0), whole.size().boundedTo(keep)));
+}
+
+std::vector<std::uint8_t> LogoBytes(const QImage& picture) {
+    Messages messages;
+    const std::optional<ConvertedLogo> logo = ConvertFor(picture, "KVD-630", messages);
+    return logo ? logo->bits : std::vector<std::uint8_t>{};
+}
+
+} // namespace
+
 class LogoFiles : public testing::Test {
 protected:
     // A folder whose path holds no dot, so that a file name without one makes a dotless path.
@@ -242,6 +263,20 @@ protected:
         EXPECT_EQ(loaded->format(), fromFile.format()) << path.toStdString();
         EXPECT_TRUE(*loaded == fromFile) << path.toStdString();
         EXPECT_EQ(inMemory.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    }
+    // The logo's part of the file, as the whole decode cut to it gives it, from the file and from
+    // memory alike.
+    void ExpectTheWholeDecodeCut(const QString& path) {
+        const QImage expected = WholeDecodeCut(path, Keep);
+        ASSERT_FALSE(expected.isNull()) << path.toStdString();
+        const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->format(), expected.format());
+        EXPECT_EQ(part->size(), expected.size());
+        EXPECT_TRUE(*part == expected);
+        EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+        EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+        ExpectSameFromMemory(path, Keep, *part);
     }
 };
 
@@ -294,18 +329,7 @@ TEST_F(LogoFiles, ConvertsAFileWithTheLimitsGiven) {
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
 }
 
-// Pictures larger than the logo: only the part it keeps is decoded, and that part must be exactly
-// what the whole decode, cut, would have given.
 namespace {
-
-constexpr QSize Keep(384, 240);
-
-// What ConvertLogoImage always did: decode the whole picture, then cut.
-QImage WholeDecodeCut(const QString& path, QSize keep) {
-    QImageReader reader(path);
-    const QImage whole = reader.read();
-    return whole.copy(QRect(QPoint(0, 0), whole.size().boundedTo(keep)));
-}
 
 // Bytes of every value, varied along and across the rows.
 test::PngRowSource MixedBytes() {
@@ -350,15 +374,7 @@ class LogoPngPart : public LogoFiles, public testing::WithParamInterface<PngCase
 TEST_P(LogoPngPart, GivesThePixelsOfTheWholeDecode) {
     const QString path = folder.filePath(QStringLiteral("picture.png"));
     ASSERT_TRUE(GetParam().write(path));
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), expected.size());
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -672,28 +688,13 @@ BmpCase Bmp(const char* name, int bits, const std::function<void(test::BmpLayout
     return {name, layout};
 }
 
-std::vector<std::uint8_t> LogoBytes(const QImage& picture) {
-    Messages messages;
-    const std::optional<ConvertedLogo> logo = ConvertFor(picture, "KVD-630", messages);
-    return logo ? logo->bits : std::vector<std::uint8_t>{};
-}
-
 } // namespace
 
 class LogoBmpPart : public LogoFiles, public testing::WithParamInterface<BmpCase> {};
 
 TEST_P(LogoBmpPart, GivesThePixelsOfTheWholeDecode) {
     const QString path = WriteBytes(QStringLiteral("picture.bmp"), test::BmpFile(GetParam().layout));
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), Keep);
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
-    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -843,16 +844,7 @@ TEST_P(LogoGifPart, GivesThePixelsOfTheWholeDecode) {
     const test::GifLayout& layout = GetParam().layout;
     const QString path = folder.filePath(QStringLiteral("picture.gif"));
     ASSERT_TRUE(test::WriteGif(path, layout, GifColours(), GifIndexes(layout)));
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), Keep);
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
-    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -936,16 +928,7 @@ class LogoTiffPart : public LogoFiles, public testing::WithParamInterface<TiffCa
 
 TEST_P(LogoTiffPart, GivesThePixelsOfTheWholeDecode) {
     const QString path = WriteBytes(QStringLiteral("picture.tif"), GetParam().file());
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), Keep);
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
-    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1014,15 +997,7 @@ TEST_P(LogoWebpPart, GivesThePixelsOfTheWholeDecode) {
     QImageWriter writer(path, "webp");
     writer.setQuality(c.quality);
     ASSERT_TRUE(writer.write(picture));
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), expected.size());
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1069,15 +1044,7 @@ TEST_P(LogoProgressivePart, GivesThePixelsOfTheWholeDecode) {
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(CutProgressiveJpegTopLeft(file, Keep, ReadCeilingBytes).outcome == FilePart::Outcome::Cut,
               GetParam().cut);
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), Keep);
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
