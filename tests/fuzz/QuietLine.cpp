@@ -169,9 +169,16 @@ int QuietLine::Wait(pollfd& entry, int timeoutMs) {
 
 } // namespace quillset::fuzz
 
+// The driver waits on the line with the descriptors of its stop beside it: those are looked at as
+// they are, and only the line's wait becomes the line's.
 extern "C" int poll(pollfd* entries, nfds_t count, int timeoutMs) {
     quillset::fuzz::QuietLine* line = quillset::fuzz::activeLine.load();
-    if (line && count == 1 && line->Carries(entries[0].fd))
-        return line->Wait(entries[0], timeoutMs);
-    return quillset::fuzz::RealPoll(entries, count, timeoutMs);
+    if (!line || count == 0 || !line->Carries(entries[0].fd))
+        return quillset::fuzz::RealPoll(entries, count, timeoutMs);
+    const int others = count > 1 ? quillset::fuzz::RealPoll(entries + 1, count - 1, 0) : 0;
+    if (others != 0) {
+        entries[0].revents = 0;
+        return others;
+    }
+    return line->Wait(entries[0], timeoutMs);
 }

@@ -16,6 +16,7 @@
 #include "ScriptedPeer.h"
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "link/SerialDevice.h"
 
 #include <algorithm>
 #include <array>
@@ -137,10 +138,20 @@ bool NoStandardInput() {
     return std::freopen("/dev/null", "r", stdin) != nullptr;
 }
 
+// Every port of the run must be the in-process device's: a system device linked in by mistake
+// would leave the scripted printer unreached and let a modem command wait on a real port.
+bool InProcessDeviceLinked() {
+    quillset::SerialDevice device;
+    if (!device.Open(quillset::fuzz::TheInProcessLine().Path(), 115200, {}))
+        std::abort();
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool noInput = NoStandardInput();
+    static const bool inProcess = InProcessDeviceLinked();
     static const Folder folder;
     std::string error;
     const std::optional<quillset::cli::Options> options =
@@ -152,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CheckParsed(*options);
     (void)noInput;
+    (void)inProcess;
     if (options->help || options->version)
         return 0;
     const int status = Run(*options, folder);
