@@ -4,18 +4,19 @@
 #include "cli/Platform.h"
 #include "driver/InformationTables.h"
 #include "driver/Models.h"
+#include "link/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace quillset::cli {
 
 namespace {
 
 template <typename Number> bool ParseNumber(const std::string& text, Number& value) {
-    const char* end = text.data() + text.size();
-    const auto [next, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc() && next == end;
+    const std::optional<Number> parsed = WholeNumber<Number>(text);
+    if (parsed)
+        value = *parsed;
+    return parsed.has_value();
 }
 
 // Takes the value of an option that needs one, from "--name VALUE" or "--name=VALUE".
