@@ -2,52 +2,55 @@
 
 #include "bench/Floor.h"
 #include "bench/Processes.h"
-#include "bench/Schedule.h"
-#include "sim/PrinterSimulator.h"
 
 #include <cstdint>
-#include <string>
 
 namespace quillset::bench {
 
-struct ExchangeResult {
-    bool done = false; // the exchange ended as it should (connected, logo stored)
+// quillset-cli identify or info as whole processes, run after run, against one quillset-sim
+// process of the model at bps, with the floor of what they do.
+struct CommandLineRow {
+    ProcessRuns runs;
+    Floor floor;
+    // Every run showed what the table expects of the printer: the floor is that printer's.
+    bool asTheTableSays = false;
+};
+CommandLineRow RunCommandLine(const ModelFloor& model, Exchanges exchanges, std::uint32_t bps, int runs);
+
+// Get Information clicked in the real window (offscreen), run after run, against one quillset-sim
+// process of the model at bps; the window's processor time is this program's.
+struct WindowRow {
+    bool done = false; // every run ended with the information shown and "Operation complete!"
+    bool asTheTableSays = false;
+    Spread wallMs;
+    Spread cpuMs;
+    Floor floor;
+};
+WindowRow RunGetInformation(const ModelFloor& model, std::uint32_t bps, int runs);
+
+struct UploadResult {
+    bool done = false; // the printer holds exactly the bitmap that was sent
     double wallMs = 0;
     double cpuMs = 0;          // the whole process
-    double threadCpuMs = 0;    // the thread that runs the exchange
     double simulatorCpuMs = 0; // the simulated printer's thread, which a real printer would not cost
-    // What the exchange costs this program: the process without the simulated printer.
     double ToolCpuMs() const { return cpuMs - simulatorCpuMs; }
-    FloorFigures floor; // recorded from the driver's own pauses and timed-out waits while it ran
-    Schedule schedule;  // counted from the protocol
 };
 
-// Get Information clicked in the real window (offscreen) against the model's simulator, its
-// output paced at bps.
-ExchangeResult RunGetInformation(sim::Model model, std::uint32_t bps);
+// A logo of widthBytes x rows stored on a KVD-730 (an in-process simulator) as the logo file
+// upload sends it.
+UploadResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps);
 
-// The same reads made by quillset-cli info on the driver alone, without a window: what the
-// exchange costs the processor when nothing paints.
-ExchangeResult RunInfoWithoutWindow(sim::Model model, std::uint32_t bps);
-
-// A logo of widthBytes x rows uploaded to a KVD-730 as the logo file upload sends it.
-ExchangeResult RunLogoUpload(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps);
+// Every byte of that upload on the wire at 10 bits a byte: its header, then its bitmap in
+// acknowledged frames of at most 1024 bytes.
+Floor LogoUploadFloor(std::size_t widthBytes, std::size_t rows, std::uint32_t bps);
 
 // The same upload as the window runs it, painting between frames, with the decoded-traffic view
 // shown and following the exchange, or without it; rowsShown is how many rows the view held.
 struct TrafficViewResult {
-    ExchangeResult upload;
+    UploadResult upload;
     int rowsShown = 0;
 };
 TrafficViewResult RunLogoUploadInWindow(std::uint8_t widthBytes, std::uint8_t rows, std::uint32_t bps,
                                         bool viewOpen);
-
-// quillset-cli --simulate MODEL --speed BPS info as a whole process, best of the runs, with the
-// schedule of what it does.
-struct InfoProcessResult {
-    ProcessRun run;
-    Schedule schedule;
-};
-InfoProcessResult RunInfoProcess(sim::Model model, std::uint32_t bps, int runs);
 
 } // namespace quillset::bench

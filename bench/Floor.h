@@ -1,9 +1,10 @@
 #pragma once
 
-#include "link/Clock.h"
+#include "bench/FloorTable.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quillset::bench {
@@ -11,49 +12,39 @@ namespace quillset::bench {
 using Micros = std::int64_t;
 Micros NowUs();
 
-// The least time an exchange can take: the union of the pauses the protocol prescribes (every
-// SleepMs), the waits that end at their deadline because no answer is due, and the bytes on the
-// wire at the port's speed. Overlaps count once, so a pause during which a reply crosses the wire
-// is not counted twice.
-struct FloorFigures {
-    double floorMs = 0;
-    double pauseMs = 0;  // sum of the pauses
-    double silentMs = 0; // sum of the waits that ran out
-    std::size_t written = 0;
-    std::size_t read = 0;
-    double WireMs(std::uint32_t bps) const { return static_cast<double>(written + read) * 10000.0 / bps; }
+// What is timed against the floor table.
+enum class Exchanges {
+    Identify,       // quillset-cli identify: the connection and its end
+    Info,           // quillset-cli info: the connection, every reading, the temperature, the end
+    GetInformation, // the window's Get Information: the connection, every reading, the end
 };
+const char* ExchangesName(Exchanges exchanges);
 
-// Records from the SleepMs and port traffic hooks while it lives, passing sleeps on to the hook it
-// replaced (the window's, which keeps painting).
-class FloorRecorder {
-public:
-    explicit FloorRecorder(std::uint32_t bps);
-    ~FloorRecorder();
-    FloorRecorder(const FloorRecorder&) = delete;
-    FloorRecorder& operator=(const FloorRecorder&) = delete;
+// The exchanges of the table for a model, one after the other.
+std::vector<Exchange> ExchangesOf(const ModelFloor& model, Exchanges exchanges);
 
-    FloorFigures Figures() const;
-
-private:
-    struct Span {
-        Micros begin = 0;
-        Micros end = 0;
-    };
-    void Sleep(std::uint32_t ms);
-    void Traffic(const PortEvent& event);
-
-    Micros byteUs_;
-    Micros outputFree_ = 0;
-    std::vector<Span> spans_;
-    FloorFigures sums_;
-    SleepHook previousSleep_;
-    TrafficHook previousTraffic_;
+// The least time of those exchanges at the line's speed, 10 bits a byte, on a line that carries
+// each way one byte after another. A command crosses behind the bytes written before it; its
+// reply comes once it has crossed, and the next step waits for the reply. A write that nothing
+// answers does not hold the program up: its bytes cross while it pauses or waits, and the last
+// ones while the port closes (the simulated printer's pseudo-terminal, like a port's driver,
+// takes the bytes at once and carries them in their wire time). The waits and pauses run one
+// after the other, each from where the one before ended.
+struct Floor {
+    std::uint32_t bps = 0;
+    double ms = 0;         // the floor
+    double waitMs = 0;     // of it, the waits and pauses
+    std::size_t bytes = 0; // every byte, in turn or not
+    double InTurnWireMs() const { return ms - waitMs; }
+    double WireMs() const { return static_cast<double>(bytes) * ByteMs(); }
+    double ByteMs() const { return 10000.0 / bps; }
 };
+Floor FloorOf(const std::vector<Exchange>& exchanges, std::uint32_t bps);
 
-// CPU seconds the whole process has used: the driver, the window and the simulator's thread.
+// The exchanges as a line of text: each one's bytes out and back and its wait.
+std::string ExchangesText(const std::vector<Exchange>& exchanges);
+
+// CPU seconds the whole process has used.
 double ProcessCpuSeconds();
-// CPU seconds of the calling thread alone: the window and the driver, without the simulator.
-double ThreadCpuSeconds();
 
 } // namespace quillset::bench

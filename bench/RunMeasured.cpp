@@ -1,13 +1,16 @@
-// quillset-bench-run TIMEOUT_MS PROGRAM [ARGS...]: runs the program as the operator would and
-// prints "WALL_US PEAK_KB STATUS" on one line. A child takes the peak resident set of the process
-// that forked it into its own account, so the benchmark, large with the pictures it has made,
-// leaves the forking to this small program. The wall time runs from the fork to the child's exit,
-// the peak is the child's own from wait4; the output goes nowhere, so that a full pipe never
-// holds it up; a program still running after the timeout is killed with everything it started.
+// quillset-bench-run TIMEOUT_MS OUTPUT PROGRAM [ARGS...]: runs the program as the operator would
+// and prints "WALL_US PEAK_KB CPU_US STATUS" on one line. A child takes the peak resident set of
+// the process that forked it into its own account, so the benchmark, large with the pictures it
+// has made, leaves the forking to this small program. The wall time runs from the fork to the
+// child's exit, the peak and the processor time (user and system) are the child's own from wait4;
+// its standard output goes to the file OUTPUT ("-": nowhere) and its errors nowhere, so that a
+// full pipe never holds it up; a program still running after the timeout is killed with
+// everything it started.
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -35,13 +38,19 @@ long long NowUs() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-[[noreturn]] void RunChild(char** argv) {
+long long Us(const timeval& time) {
+    return static_cast<long long>(time.tv_sec) * 1000000 + time.tv_usec;
+}
+
+[[noreturn]] void RunChild(const char* output, char** argv) {
     setpgid(0, 0);
     const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-    }
+    const bool kept = std::strcmp(output, "-") != 0;
+    const int out = kept ? open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600) : null;
+    if (out < 0 || null < 0)
+        _exit(127);
+    dup2(out, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
     execvp(argv[0], argv);
     _exit(127);
 }
@@ -49,8 +58,8 @@ long long NowUs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: quillset-bench-run TIMEOUT_MS PROGRAM [ARGS...]\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: quillset-bench-run TIMEOUT_MS OUTPUT PROGRAM [ARGS...]\n");
         return UsageStatus;
     }
     const long timeoutMs = std::atol(argv[1]);
@@ -62,7 +71,7 @@ int main(int argc, char** argv) {
     if (child < 0)
         return FailedStatus;
     if (child == 0)
-        RunChild(argv + 2);
+        RunChild(argv[2], argv + 3);
     running = child;
     const itimerval alarm{{0, 0}, {timeoutMs / 1000, (timeoutMs % 1000) * 1000}};
     setitimer(ITIMER_REAL, &alarm, nullptr);
@@ -72,11 +81,12 @@ int main(int argc, char** argv) {
     while ((waited = wait4(child, &status, 0, &usage)) < 0 && errno == EINTR) {
     }
     const long long wallUs = NowUs() - begin;
+    const long long cpuUs = Us(usage.ru_utime) + Us(usage.ru_stime);
     if (timedOut) {
-        std::printf("%lld %ld timeout\n", wallUs, usage.ru_maxrss);
+        std::printf("%lld %ld %lld timeout\n", wallUs, usage.ru_maxrss, cpuUs);
         return FailedStatus;
     }
     const int exitStatus = (waited == child && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-    std::printf("%lld %ld %d\n", wallUs, usage.ru_maxrss, exitStatus);
+    std::printf("%lld %ld %lld %d\n", wallUs, usage.ru_maxrss, cpuUs, exitStatus);
     return 0;
 }

@@ -243,19 +243,99 @@ void Unfilter(std::uint8_t filter, std::vector<std::uint8_t>& row, const std::ve
     }
 }
 
-// Takes the inflated stream of filtered rows (a filter type byte, then the row) and keeps the first
-// bytes of each row, unfiltered, as unfiltered rows of the part.
+// The seven passes of an interlaced picture, each a picture of its own of every dx-th pixel of
+// every dy-th row from (x0, y0); a plain picture is one pass of every pixel.
+struct Pass {
+    std::uint32_t x0;
+    std::uint32_t y0;
+    std::uint32_t dx;
+    std::uint32_t dy;
+};
+constexpr std::array<Pass, 7> Adam7{
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+constexpr Pass WholePicture{0, 0, 1, 1};
+
+// What the part needs of one pass: its first keptRows rows, of each its first keptBytes bytes.
+struct PassPart {
+    Pass pass;
+    std::uint64_t rows = 0;     // the rows the pass holds
+    std::uint64_t rowBytes = 0; // the bytes of each, its filter type not counted
+    std::uint32_t keptRows = 0;
+    std::uint32_t keptColumns = 0;
+    std::size_t keptBytes = 0;
+};
+
+// Pixels of pass from `first` on in a picture `size` long: the pass's pixels across or down.
+std::uint64_t PassCount(std::uint64_t size, std::uint32_t first, std::uint32_t step) {
+    return size > first ? (size - first + step - 1) / step : 0;
+}
+
+// The passes that hold data, in the order the file holds them: a pass with no pixel has no rows
+// at all, not even their filter types.
+std::vector<PassPart> PassesOf(const Header& header, QSize part) {
+    const auto bits = static_cast<std::uint64_t>(header.BitsPerPixel());
+    std::vector<PassPart> passes;
+    const auto add = [&](const Pass& pass) {
+        const std::uint64_t columns = PassCount(header.width, pass.x0, pass.dx);
+        const std::uint64_t rows = PassCount(header.height, pass.y0, pass.dy);
+        if (columns == 0 || rows == 0)
+            return;
+        const auto keptColumns = static_cast<std::uint32_t>(PassCount(part.width(), pass.x0, pass.dx));
+        const auto keptRows =
+            keptColumns > 0 ? static_cast<std::uint32_t>(PassCount(part.height(), pass.y0, pass.dy)) : 0;
+        passes.push_back({pass, rows, (columns * bits + 7) / 8, keptRows, keptColumns,
+                          static_cast<std::size_t>((keptColumns * bits + 7) / 8)});
+    };
+    if (header.interlace == 0)
+        add(WholePicture);
+    else
+        for (const Pass& pass : Adam7)
+            add(pass);
+    return passes;
+}
+
+// The passes up to the last that the part needs, of which only the rows the part needs.
+std::size_t LastNeeded(const std::vector<PassPart>& passes) {
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < passes.size(); ++i)
+        if (passes[i].keptRows > 0)
+            last = i;
+    return last;
+}
+
+// The inflated bytes the part takes: every pass before the last it needs whole, as the data runs
+// on from one pass to the next.
+std::uint64_t InflatedBytes(const std::vector<PassPart>& passes) {
+    std::uint64_t bytes = 0;
+    const std::size_t last = LastNeeded(passes);
+    for (std::size_t i = 0; i <= last && i < passes.size(); ++i)
+        bytes += (i < last ? passes[i].rows : passes[i].keptRows) * (passes[i].rowBytes + 1);
+    return bytes;
+}
+
+// Takes the inflated stream of filtered rows (a filter type byte, then the row), pass by pass, and
+// keeps the first bytes of the rows the part needs, unfiltered; the rest is passed over.
 class RowCutter {
 public:
-    RowCutter(std::uint64_t rowBytes, std::size_t keptBytes, std::size_t bytesPerPixel, int rows)
-        : rowBytes_(rowBytes), bytesPerPixel_(bytesPerPixel), rowsWanted_(rows), row_(keptBytes),
-          above_(keptBytes) {
-        part_.reserve(static_cast<qsizetype>((keptBytes + 1) * static_cast<std::size_t>(rows)));
+    RowCutter(std::vector<PassPart> passes, std::size_t bytesPerPixel)
+        : passes_(std::move(passes)), last_(LastNeeded(passes_)), bytesPerPixel_(bytesPerPixel),
+          kept_(passes_.size()) {
+        StartPass();
     }
 
     // False on a filter type the format does not have. Bytes past the last row wanted are ignored.
     bool Take(const std::uint8_t* data, std::size_t size) {
         while (size > 0 && !Done()) {
+            const PassPart& pass = passes_[index_];
+            if (passRow_ >= pass.keptRows) {
+                const auto skipped = static_cast<std::size_t>(std::min<std::uint64_t>(skipLeft_, size));
+                skipLeft_ -= skipped;
+                data += skipped;
+                size -= skipped;
+                if (skipLeft_ == 0)
+                    NextPass();
+                continue;
+            }
             if (position_ == 0) {
                 filter_ = *data;
                 if (filter_ > 4)
@@ -266,40 +346,93 @@ public:
                 continue;
             }
             const std::uint64_t column = position_ - 1;
-            const std::uint64_t end = column < row_.size() ? row_.size() : rowBytes_;
+            const std::uint64_t end = column < KeptBytes() ? KeptBytes() : pass.rowBytes;
             const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(end - column, size));
-            if (column < row_.size())
+            if (column < KeptBytes())
                 std::memcpy(row_.data() + column, data, count);
             position_ += count;
             data += count;
             size -= count;
-            if (position_ == rowBytes_ + 1)
+            if (position_ == pass.rowBytes + 1)
                 EndRow();
         }
         return true;
     }
-    bool Done() const { return rowsDone_ == rowsWanted_; }
-    const QByteArray& Part() const { return part_; }
+    bool Done() const { return index_ > last_ || passes_.empty(); }
 
-private:
-    void EndRow() {
-        Unfilter(filter_, row_, above_, bytesPerPixel_);
-        part_.append('\0');
-        part_.append(reinterpret_cast<const char*>(row_.data()), static_cast<qsizetype>(row_.size()));
-        std::swap(row_, above_);
-        position_ = 0;
-        ++rowsDone_;
+    // The part's rows, each a filter type of none and the row, put together from the passes.
+    QByteArray Part(QSize part, int bits) const {
+        const std::size_t rowBytes = (static_cast<std::size_t>(part.width()) * bits + 7) / 8;
+        QByteArray rows(static_cast<qsizetype>((rowBytes + 1) * static_cast<std::size_t>(part.height())),
+                        '\0');
+        auto* out = reinterpret_cast<std::uint8_t*>(rows.data());
+        for (std::size_t i = 0; i < passes_.size(); ++i) {
+            const PassPart& pass = passes_[i];
+            for (std::uint32_t r = 0; r < pass.keptRows; ++r) {
+                const std::uint8_t* in = kept_[i].data() + r * pass.keptBytes;
+                std::uint8_t* line = out + (pass.pass.y0 + r * pass.pass.dy) * (rowBytes + 1) + 1;
+                for (std::uint32_t c = 0; c < pass.keptColumns; ++c)
+                    MovePixel(in, c, line, pass.pass.x0 + c * pass.pass.dx, bits);
+            }
+        }
+        return rows;
     }
 
-    std::uint64_t rowBytes_;
+private:
+    std::uint64_t KeptBytes() const { return row_.size(); }
+
+    // Pixel `from` of a packed row to pixel `to` of another, whole bytes or bits high first.
+    static void MovePixel(const std::uint8_t* in, std::uint32_t from, std::uint8_t* out, std::uint32_t to,
+                          int bits) {
+        if (bits >= 8) {
+            const auto bytes = static_cast<std::size_t>(bits / 8);
+            std::memcpy(out + to * bytes, in + from * bytes, bytes);
+            return;
+        }
+        const auto mask = static_cast<std::uint8_t>((1u << bits) - 1);
+        const auto fromShift = static_cast<unsigned>(8 - bits - static_cast<int>(from * bits % 8));
+        const auto toShift = static_cast<unsigned>(8 - bits - static_cast<int>(to * bits % 8));
+        const auto value = static_cast<std::uint8_t>((in[from * bits / 8] >> fromShift) & mask);
+        out[to * bits / 8] = static_cast<std::uint8_t>(out[to * bits / 8] | value << toShift);
+    }
+
+    void StartPass() {
+        if (Done())
+            return;
+        const PassPart& pass = passes_[index_];
+        row_.assign(pass.keptBytes, 0);
+        above_.assign(pass.keptBytes, 0); // each pass filters against zero above its top row
+        kept_[index_].reserve(pass.keptBytes * pass.keptRows);
+        passRow_ = 0;
+        position_ = 0;
+        skipLeft_ = (pass.rows - pass.keptRows) * (pass.rowBytes + 1);
+    }
+    void NextPass() {
+        ++index_;
+        StartPass();
+    }
+    void EndRow() {
+        Unfilter(filter_, row_, above_, bytesPerPixel_);
+        kept_[index_].insert(kept_[index_].end(), row_.begin(), row_.end());
+        std::swap(row_, above_);
+        position_ = 0;
+        ++passRow_;
+        // The last pass the part needs is done with its last kept row; the others go on to their end.
+        if (passRow_ == passes_[index_].keptRows && (index_ == last_ || skipLeft_ == 0))
+            NextPass();
+    }
+
+    std::vector<PassPart> passes_;
+    std::size_t last_;
     std::size_t bytesPerPixel_;
-    int rowsWanted_;
-    int rowsDone_ = 0;
+    std::size_t index_ = 0;      // the pass being read
+    std::uint32_t passRow_ = 0;  // the row within the pass
     std::uint64_t position_ = 0; // within the current filtered row; 0 is its filter type
+    std::uint64_t skipLeft_ = 0; // the bytes of the pass's rows past those kept
     std::uint8_t filter_ = 0;
     std::vector<std::uint8_t> row_;
-    std::vector<std::uint8_t> above_; // zero above the top row
-    QByteArray part_;
+    std::vector<std::uint8_t> above_; // zero above the pass's top row
+    std::vector<std::vector<std::uint8_t>> kept_;
 };
 
 class Inflater {
@@ -389,28 +522,24 @@ QByteArray PartHeader(const Header& header, QSize part) {
 
 } // namespace
 
-PngPart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
+FilePart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
     ChunkReader chunks(file);
     const std::optional<Header> header = ReadHeader(file, chunks);
-    if (!header || header->interlace != 0 || part.isEmpty() ||
-        static_cast<std::uint32_t>(part.width()) > header->width ||
+    if (!header || part.isEmpty() || static_cast<std::uint32_t>(part.width()) > header->width ||
         static_cast<std::uint32_t>(part.height()) > header->height)
         return {};
-    const auto bits = static_cast<std::uint64_t>(header->BitsPerPixel());
-    const std::uint64_t rowBytes = (header->width * bits + 7) / 8;
-    if (static_cast<std::uint64_t>(part.height()) * (rowBytes + 1) > ceilingBytes)
-        return {PngPart::Outcome::TooLarge, {}};
+    const int bits = header->BitsPerPixel();
+    std::vector<PassPart> passes = PassesOf(*header, part);
+    if (InflatedBytes(passes) > ceilingBytes)
+        return {FilePart::Outcome::TooLarge, {}};
 
     QByteArray copied;
     if (!CopyChunksBeforeData(chunks, copied))
         return {};
-    const auto keptBytes =
-        static_cast<std::size_t>((static_cast<std::uint64_t>(part.width()) * bits + 7) / 8);
-    RowCutter rows(rowBytes, keptBytes, std::max<std::size_t>(1, static_cast<std::size_t>(bits / 8)),
-                   part.height());
+    RowCutter rows(std::move(passes), std::max<std::size_t>(1, static_cast<std::size_t>(bits / 8)));
     if (!InflateRows(chunks, rows))
         return {};
-    const std::optional<QByteArray> data = Deflated(rows.Part());
+    const std::optional<QByteArray> data = Deflated(rows.Part(part, bits));
     if (!data)
         return {};
 
@@ -419,7 +548,7 @@ PngPart CutPngTopLeft(QIODevice& file, QSize part, std::uint64_t ceilingBytes) {
     png.append(copied);
     AppendChunk(png, "IDAT", *data);
     AppendChunk(png, "IEND", {});
-    return {PngPart::Outcome::Cut, png};
+    return {FilePart::Outcome::Cut, png};
 }
 
 } // namespace quillset

@@ -12,10 +12,12 @@ namespace quillset {
 
 // The most that reading one picture may take: the memory the decoder holds for it, or for the
 // rows of a PNG the bytes inflated. 1 GiB is what any computer the program runs on can give for a
-// moment without harm, and far more than a photo needs: a 100-megapixel JPEG or PNG is read in a
-// few megabytes, as only the part the logo keeps is decoded; a picture that must be decoded whole
-// (BMP, TIFF, WebP, GIF, an interlaced PNG, ...) passes it from about 268 megapixels at 4 bytes a
-// pixel.
+// moment without harm, and far more than a photo needs: of a 100-megapixel JPEG, PNG, BMP, GIF,
+// TIFF or lossy WebP only the part the logo keeps is decoded, in a few megabytes (of a progressive
+// JPEG every block's coefficients are read, and only which are not zero kept, 8 bytes a block); a
+// picture that must be decoded whole (PBM/PGM/PPM, ICO, XPM, an animation, a GIF whose first
+// picture does not fill its screen, a TIFF in another orientation, ...) passes it from about 268
+// megapixels at 4 bytes a pixel.
 constexpr std::uint64_t ReadCeilingBytes = std::uint64_t{1} << 30;
 
 struct TopLeftRead {

@@ -5,13 +5,14 @@
 // without the system calls that were most of an input's time (only the converter's check that
 // the path names a file is not run).
 //
-// A picture that Qt must decode whole (any format but PNG, whose rows the converter cuts itself)
-// and whose header claims more than HugeDecodeBytes but no more than the converter's ceiling is
-// left out: the converter hands it to Qt's decoder as it should, and a few bytes of header then
-// cost the fuzzer up to a gigabyte of memory to clear and a good part of a second, time that goes
-// to Qt's code and not to this program's. Pictures above the ceiling, which the converter refuses
-// from their header, stay in. For the same reason Qt's own limit, which stands for a picture whose
-// header gives no size, is lowered to its least, a megabyte.
+// A picture that Qt may decode whole (any format but PNG, whose rows the converter cuts itself
+// or leaves to Qt's decoder with its own verdict; the converter's readers of BMP, GIF and TIFF
+// parts have a target of their own, fuzz_logo_parts) and whose header claims more than
+// HugeDecodeBytes but no more than the converter's ceiling is left out: the converter hands it to Qt's
+// decoder as it should, and a few bytes of header then cost the fuzzer up to a gigabyte of memory to clear
+// and a good part of a second, time that goes to Qt's code and not to this program's. Pictures above the
+// ceiling, which the converter refuses from their header, stay in. For the same reason Qt's own limit, which
+// stands for a picture whose header gives no size, is lowered to its least, a megabyte.
 //
 // GIF files are left out altogether: Qt's GIF decoder allocates and clears a frame of whatever
 // size an image descriptor claims, past that limit, so 27 bytes named .gif cost half a gigabyte

@@ -1,10 +1,17 @@
 // Image files to the printer's logo bitmap, on small generated pictures.
 #include "logo/LogoImage.h"
 
+#include "logo/BmpRows.h"
+#include "logo/GifRows.h"
 #include "logo/GreyDither.h"
+#include "logo/JpegProgressive.h"
+#include "logo/TestJpeg.h"
 #include "logo/TestPictures.h"
+#include "logo/TiffRows.h"
+#include "logo/TopLeftRead.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -205,6 +212,27 @@ TEST(LogoPicture, ShowsTheBitmapAsBlackDotsOnWhite) {
     }
 }
 
+// Pictures larger than the logo: only the part it keeps is decoded, and that part must be exactly
+// what the whole decode, cut, would have given.
+namespace {
+
+constexpr QSize Keep(384, 240);
+
+// What ConvertLogoImage always did: decode the whole picture, then cut.
+QImage WholeDecodeCut(const QString& path, QSize keep) {
+    QImageReader reader(path);
+    const QImage whole = reader.read();
+    return whole.copy(QRect(QPoint(0, 0), whole.size().boundedTo(keep)));
+}
+
+std::vector<std::uint8_t> LogoBytes(const QImage& picture) {
+    Messages messages;
+    const std::optional<ConvertedLogo> logo = ConvertFor(picture, "KVD-630", messages);
+    return logo ? logo->bits : std::vector<std::uint8_t>{};
+}
+
+} // namespace
+
 class LogoFiles : public testing::Test {
 protected:
     // A folder whose path holds no dot, so that a file name without one makes a dotless path.
@@ -235,6 +263,20 @@ protected:
         EXPECT_EQ(loaded->format(), fromFile.format()) << path.toStdString();
         EXPECT_TRUE(*loaded == fromFile) << path.toStdString();
         EXPECT_EQ(inMemory.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+    }
+    // The logo's part of the file, as the whole decode cut to it gives it, from the file and from
+    // memory alike.
+    void ExpectTheWholeDecodeCut(const QString& path) {
+        const QImage expected = WholeDecodeCut(path, Keep);
+        ASSERT_FALSE(expected.isNull()) << path.toStdString();
+        const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->format(), expected.format());
+        EXPECT_EQ(part->size(), expected.size());
+        EXPECT_TRUE(*part == expected);
+        EXPECT_EQ(LogoBytes(*part), LogoBytes(expected));
+        EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+        ExpectSameFromMemory(path, Keep, *part);
     }
 };
 
@@ -287,18 +329,7 @@ TEST_F(LogoFiles, ConvertsAFileWithTheLimitsGiven) {
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
 }
 
-// Pictures larger than the logo: only the part it keeps is decoded, and that part must be exactly
-// what the whole decode, cut, would have given.
 namespace {
-
-constexpr QSize Keep(384, 240);
-
-// What ConvertLogoImage always did: decode the whole picture, then cut.
-QImage WholeDecodeCut(const QString& path, QSize keep) {
-    QImageReader reader(path);
-    const QImage whole = reader.read();
-    return whole.copy(QRect(QPoint(0, 0), whole.size().boundedTo(keep)));
-}
 
 // Bytes of every value, varied along and across the rows.
 test::PngRowSource MixedBytes() {
@@ -343,15 +374,7 @@ class LogoPngPart : public LogoFiles, public testing::WithParamInterface<PngCase
 TEST_P(LogoPngPart, GivesThePixelsOfTheWholeDecode) {
     const QString path = folder.filePath(QStringLiteral("picture.png"));
     ASSERT_TRUE(GetParam().write(path));
-    const QImage expected = WholeDecodeCut(path, Keep);
-    ASSERT_FALSE(expected.isNull());
-    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
-    ASSERT_TRUE(part);
-    EXPECT_EQ(part->format(), expected.format());
-    EXPECT_EQ(part->size(), expected.size());
-    EXPECT_TRUE(*part == expected);
-    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
-    ExpectSameFromMemory(path, Keep, *part);
+    ExpectTheWholeDecodeCut(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,7 +412,32 @@ INSTANTIATE_TEST_SUITE_P(
                         png.ancillary = true;
                         png.chunkBytes = 1000;
                     }),
-        HandWritten("Interlaced", 6, 8, [](test::PngLayout& png) { png.interlaced = true; })),
+        HandWritten("Interlaced", 6, 8, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedGrey1", 0, 1, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedGrey2", 0, 2, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedPalette4", 3, 4,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.palette = Palette(16);
+                    }),
+        HandWritten("InterlacedRgb16", 2, 16, [](test::PngLayout& png) { png.interlaced = true; }),
+        HandWritten("InterlacedGreyAlphaSmallChunks", 4, 8,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.chunkBytes = 700;
+                    }),
+        // Five rows: the passes that start further down hold nothing, not even a filter type.
+        HandWritten("InterlacedFiveRows", 2, 8,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.height = 5;
+                    }),
+        // Three columns, fewer than the first pass's step.
+        HandWritten("InterlacedNarrowPart", 6, 8,
+                    [](test::PngLayout& png) {
+                        png.interlaced = true;
+                        png.width = 3;
+                    })),
     [](const testing::TestParamInfo<PngCase>& row) { return std::string(row.param.name); });
 
 struct JpegCase {
@@ -450,6 +498,31 @@ TEST_F(LogoFiles, PngDamagedWhereTheLogoReadsFails) {
     }
 }
 
+// Of an interlaced PNG every pass before the seventh is read whole, and the seventh as far as the
+// logo's rows: a file damaged in the first pass fails, one cut short past the logo's rows of the
+// seventh gives its part, which a whole decode would refuse.
+TEST_F(LogoFiles, InterlacedPngIsReadAsFarAsTheLogosRows) {
+    test::PngLayout layout(500, 2000, 2, 8);
+    layout.interlaced = true;
+    layout.chunkBytes = 4096;
+    const QString path = folder.filePath(QStringLiteral("interlaced.png"));
+    ASSERT_TRUE(test::WritePng(path, layout, MixedBytes()));
+    const QImage expected = WholeDecodeCut(path, Keep);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    const qsizetype firstData = whole.indexOf("IDAT") + 4;
+    QByteArray flipped = whole;
+    flipped[firstData + 100] = static_cast<char>(flipped[firstData + 100] ^ 0x01);
+    const QString damaged = WriteBytes(QStringLiteral("flipped.png"), flipped);
+    EXPECT_FALSE(LoadLogoImage(damaged, Keep, messages.Report()));
+    const QString cutShort = WriteBytes(QStringLiteral("cut-short.png"), whole.left(whole.size() * 9 / 10));
+    EXPECT_TRUE(QImageReader(cutShort).read().isNull());
+    const std::optional<QImage> part = LoadLogoImage(cutShort, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(*part == expected);
+}
+
 namespace {
 
 // An 8-bit BMP in runs of one colour index, each run's from its first pixel: a picture of any size
@@ -491,8 +564,9 @@ QByteArray RunLengthBmp(int width, int height, int run, const std::function<int(
 
 } // namespace
 
-// 12000 x 12000 at one byte a pixel is 144 MB, past the 128 MB that the decoder refuses by itself.
-TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
+// 12000 x 12000 at one byte a pixel is 144 MB, past the 128 MB that the decoder refuses by itself:
+// the runs are played from the file's start, and only the part's pixels are held.
+TEST_F(LogoFiles, RunLengthBmpLargerThanTheDecodersOwnLimit) {
     const auto index = [](int x, int y) { return (x / 200 + y / 8) % 256; };
     const QString path = WriteBytes(QStringLiteral("large.bmp"), RunLengthBmp(12000, 12000, 200, index));
     const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
@@ -503,6 +577,22 @@ TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
             ASSERT_EQ(part->pixel(x, y), qRgb(index(x, y), 255 - index(x, y), (index(x, y) * 7) & 0xFF))
                 << x << ", " << y;
     EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}
+
+// A picture decoded whole, past the decoder's own limit (lowered here to 1 MB): the limit is raised
+// for that one picture, as far as it needs, and put back after it.
+TEST_F(LogoFiles, WholeDecodeOfAPictureLargerThanTheDecodersOwnLimit) {
+    const int saved = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    const QString path =
+        Write(QStringLiteral("large.ppm"), test::SamplePicture(1000, 600, QImage::Format_RGB32), "PPM");
+    const std::optional<QImage> part = LoadLogoImage(path, Keep, messages.Report());
+    EXPECT_EQ(QImageReader::allocationLimit(), 1);
+    QImageReader::setAllocationLimit(saved);
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->size(), Keep);
+    for (const auto& [x, y] : {std::pair{0, 0}, {383, 0}, {100, 200}, {383, 239}})
+        EXPECT_EQ(part->pixel(x, y), test::SampleColour(x, y)) << x << ", " << y;
 }
 
 namespace {
@@ -580,3 +670,441 @@ INSTANTIATE_TEST_SUITE_P(
         name.erase(name.find('.'));
         return name;
     });
+
+// BMP rows sit at known places: only those the logo keeps are read, and the part must be exactly
+// what the whole decode, cut, gives, for every kind of BMP.
+struct BmpCase {
+    const char* name;
+    test::BmpLayout layout;
+};
+
+namespace {
+
+// Odd sizes, so that rows are padded and the part ends inside a byte of the 1 and 4-bit rows.
+BmpCase Bmp(const char* name, int bits, const std::function<void(test::BmpLayout&)>& adjust = {}) {
+    test::BmpLayout layout(499, 301, bits);
+    if (adjust)
+        adjust(layout);
+    return {name, layout};
+}
+
+} // namespace
+
+class LogoBmpPart : public LogoFiles, public testing::WithParamInterface<BmpCase> {};
+
+TEST_P(LogoBmpPart, GivesThePixelsOfTheWholeDecode) {
+    const QString path = WriteBytes(QStringLiteral("picture.bmp"), test::BmpFile(GetParam().layout));
+    ExpectTheWholeDecodeCut(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoBmpPart,
+    testing::Values(
+        Bmp("Mono", 1), Bmp("MonoTopDown", 1, [](test::BmpLayout& bmp) { bmp.topDown = true; }),
+        Bmp("Four", 4), Bmp("FourOfTenColours", 4, [](test::BmpLayout& bmp) { bmp.colours = 10; }),
+        Bmp("Eight", 8), Bmp("EightTopDown", 8, [](test::BmpLayout& bmp) { bmp.topDown = true; }),
+        Bmp("EightOf200Colours", 8, [](test::BmpLayout& bmp) { bmp.colours = 200; }),
+        Bmp("EightWithAGapBeforeThePixels", 8, [](test::BmpLayout& bmp) { bmp.pixelsAfter = 22; }),
+        Bmp("Sixteen", 16),
+        Bmp("SixteenBitFields", 16,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 3;
+                bmp.masks = {0xF800, 0x07E0, 0x001F, 0};
+            }),
+        Bmp("TwentyFour", 24), Bmp("TwentyFourTopDown", 24, [](test::BmpLayout& bmp) { bmp.topDown = true; }),
+        Bmp("ThirtyTwo", 32),
+        Bmp("ThirtyTwoBitFields", 32,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 3;
+                bmp.masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0};
+            }),
+        Bmp("ThirtyTwoWithAlpha", 32,
+            [](test::BmpLayout& bmp) {
+                bmp.headerBytes = 108;
+                bmp.compression = 3;
+                bmp.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+            }),
+        Bmp("TwentyFourVersion5", 24, [](test::BmpLayout& bmp) { bmp.headerBytes = 124; }),
+        Bmp("EightOs2", 8, [](test::BmpLayout& bmp) { bmp.headerBytes = 64; }),
+        Bmp("EightCoreHeader", 8, [](test::BmpLayout& bmp) { bmp.headerBytes = 12; }),
+        Bmp("TwentyFourCoreHeader", 24, [](test::BmpLayout& bmp) { bmp.headerBytes = 12; }),
+        Bmp("RunLength8", 8, [](test::BmpLayout& bmp) { bmp.compression = 1; }),
+        Bmp("RunLength8TopDown", 8,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 1;
+                bmp.topDown = true;
+            }),
+        Bmp("RunLength8PastTheRowsEnd", 8,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 1;
+                bmp.overflowBy = 200;
+            }),
+        Bmp("RunLength4", 4, [](test::BmpLayout& bmp) { bmp.compression = 2; }),
+        Bmp("RunLength4OfSixColours", 4,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 2;
+                bmp.colours = 6;
+            }),
+        Bmp("RunLength4PastTheRowsEnd", 4,
+            [](test::BmpLayout& bmp) {
+                bmp.compression = 2;
+                bmp.overflowBy = 201;
+                bmp.topDown = true;
+            })),
+    [](const testing::TestParamInfo<BmpCase>& row) { return std::string(row.param.name); });
+
+namespace {
+
+// A file in memory that counts the bytes read from it.
+class CountingBuffer : public QBuffer {
+public:
+    explicit CountingBuffer(const QByteArray& bytes) {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 BytesRead() const { return read_; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        const qint64 got = QBuffer::readData(data, size);
+        read_ += std::max<qint64>(got, 0);
+        return got;
+    }
+
+private:
+    qint64 read_ = 0;
+};
+
+} // namespace
+
+// Of a 24-bit picture of 3000 rows, 9 MB, the 240 rows the logo keeps, 384 pixels of each, are read
+// and the headers: some 280 KB, wherever the rows are stored.
+TEST(LogoBmpRows, ReadsOnlyTheRowsTheLogoKeeps) {
+    for (const bool topDown : {false, true}) {
+        test::BmpLayout layout(1000, 3000, 24);
+        layout.topDown = topDown;
+        CountingBuffer file(test::BmpFile(layout));
+        const FilePart part = CutBmpTopLeft(file, Keep);
+        ASSERT_EQ(part.outcome, FilePart::Outcome::Cut) << topDown;
+        EXPECT_LE(file.BytesRead(), 54 + 2 * 54 + 240 * 384 * 3) << topDown;
+        QImage cut;
+        ASSERT_TRUE(cut.loadFromData(part.bytes, "BMP"));
+        EXPECT_EQ(cut.size(), Keep);
+    }
+}
+
+// A top-down file holds the logo's rows first: one cut short below them still gives the part.
+TEST_F(LogoFiles, TopDownBmpCutShortBelowThePartGivesThePart) {
+    test::BmpLayout layout(499, 301, 24);
+    layout.topDown = true;
+    const QByteArray whole = test::BmpFile(layout);
+    const QString full = WriteBytes(QStringLiteral("full.bmp"), whole);
+    const QString cutShort = WriteBytes(QStringLiteral("short.bmp"), whole.left(54 + 250 * 1500));
+    const std::optional<QImage> part = LoadLogoImage(cutShort, Keep, messages.Report());
+    ASSERT_TRUE(part);
+    EXPECT_TRUE(*part == WholeDecodeCut(full, Keep));
+    EXPECT_EQ(messages.seen, std::vector<LogoMessage>{LogoMessage::Loaded});
+}
+
+// A GIF codes its rows one after another: only the stream up to the logo's rows is decoded, and
+// the part must be exactly what the whole decode, cut, gives.
+struct GifCase {
+    const char* name;
+    test::GifLayout layout;
+};
+
+namespace {
+
+GifCase Gif(const char* name, const std::function<void(test::GifLayout&)>& adjust = {}) {
+    test::GifLayout layout(499, 301);
+    if (adjust)
+        adjust(layout);
+    return {name, layout};
+}
+
+std::vector<QRgb> GifColours() {
+    std::vector<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(qRgb((i * 37) & 0xFF, 255 - i, (i * 11) & 0xFF));
+    return colours;
+}
+
+// Runs of one index, which the coder codes as ever longer strings, and indexes that change at
+// every pixel.
+test::GifIndexSource GifIndexes(const test::GifLayout& layout) {
+    const int colours = 1 << layout.colourBits;
+    return [colours](int x, int y) { return (x % 17 < 9 ? x / 9 + y / 5 : x * 7 + y * 3) % colours; };
+}
+
+} // namespace
+
+class LogoGifPart : public LogoFiles, public testing::WithParamInterface<GifCase> {};
+
+TEST_P(LogoGifPart, GivesThePixelsOfTheWholeDecode) {
+    const test::GifLayout& layout = GetParam().layout;
+    const QString path = folder.filePath(QStringLiteral("picture.gif"));
+    ASSERT_TRUE(test::WriteGif(path, layout, GifColours(), GifIndexes(layout)));
+    ExpectTheWholeDecodeCut(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoGifPart,
+    testing::Values(Gif("Plain"), Gif("Interlaced", [](test::GifLayout& gif) { gif.interlaced = true; }),
+                    Gif("Transparent", [](test::GifLayout& gif) { gif.transparent = 5; }),
+                    Gif("InterlacedTransparent",
+                        [](test::GifLayout& gif) {
+                            gif.interlaced = true;
+                            gif.transparent = 200;
+                        }),
+                    Gif("LocalColourTable", [](test::GifLayout& gif) { gif.localTable = true; }),
+                    Gif("SixteenColours", [](test::GifLayout& gif) { gif.colourBits = 4; }),
+                    Gif("TwoColours", [](test::GifLayout& gif) { gif.colourBits = 1; }),
+                    Gif("ExtensionsBeforeThePicture", [](test::GifLayout& gif) { gif.extensions = true; }),
+                    // Decoded whole: the first picture does not fill the screen.
+                    Gif("PictureInsideTheScreen",
+                        [](test::GifLayout& gif) {
+                            gif.place = {7, 3};
+                        })),
+    [](const testing::TestParamInfo<GifCase>& row) { return std::string(row.param.name); });
+
+// Of 3000 rows the 240 the logo keeps are decoded: a tenth of the stream or so, and about half of
+// it for an interlaced picture, whose last pass holds every other row.
+TEST(LogoGifRows, DecodesTheStreamAsFarAsTheLogosRows) {
+    for (const bool interlaced : {false, true}) {
+        test::GifLayout layout(1000, 3000);
+        layout.interlaced = interlaced;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rows.gif"));
+        // Noise, which LZW hardly shortens: the file is about as long as its pixels.
+        ASSERT_TRUE(test::WriteGif(path, layout, GifColours(), [](int x, int y) {
+            const auto mixed =
+                (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u);
+            return static_cast<int>((mixed >> 13) & 0xFF);
+        }));
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray whole = written.readAll();
+        CountingBuffer file(whole);
+        const FilePart part = CutGifTopLeft(file, Keep);
+        ASSERT_EQ(part.outcome, FilePart::Outcome::Cut) << interlaced;
+        EXPECT_LT(file.BytesRead(), whole.size() * (interlaced ? 6 : 1) / 10) << interlaced;
+        QImage cut;
+        ASSERT_TRUE(cut.loadFromData(part.bytes, "GIF"));
+        EXPECT_EQ(cut.size(), Keep);
+    }
+}
+
+// A TIFF keeps its rows in strips or tiles that each decode on their own: only those that hold the
+// logo's rows are read, and the part must be exactly what the whole decode, cut, gives.
+struct TiffCase {
+    const char* name;
+    std::function<QByteArray()> file;
+};
+
+namespace {
+
+// Qt's writer, uncompressed or LZW-compressed, in its strips of some 4 MB (one here).
+TiffCase QtTiff(const char* name, QImage::Format format, bool lzw, QSize size = {499, 301}) {
+    return {name, [=] {
+                QBuffer buffer;
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "tiff");
+                writer.setCompression(lzw ? 1 : 0);
+                writer.write(test::SamplePicture(size.width(), size.height(), format));
+                return buffer.data();
+            }};
+}
+
+TiffCase HandTiff(const char* name, int samples, const std::function<void(test::TiffLayout&)>& adjust = {}) {
+    test::TiffLayout layout(499, 301, samples);
+    if (adjust)
+        adjust(layout);
+    return {name, [layout] { return test::TiffFile(layout); }};
+}
+
+} // namespace
+
+class LogoTiffPart : public LogoFiles, public testing::WithParamInterface<TiffCase> {};
+
+TEST_P(LogoTiffPart, GivesThePixelsOfTheWholeDecode) {
+    const QString path = WriteBytes(QStringLiteral("picture.tif"), GetParam().file());
+    ExpectTheWholeDecodeCut(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoTiffPart,
+    testing::Values(
+        QtTiff("QtRgb", QImage::Format_RGB32, false), QtTiff("QtRgbLzw", QImage::Format_RGB32, true),
+        QtTiff("QtArgbLzw", QImage::Format_ARGB32, true), QtTiff("QtGrey", QImage::Format_Grayscale8, false),
+        QtTiff("QtGrey16Lzw", QImage::Format_Grayscale16, true), QtTiff("QtMono", QImage::Format_Mono, false),
+        QtTiff("QtIndexedLzw", QImage::Format_Indexed8, true),
+        QtTiff("QtRgba64", QImage::Format_RGBA64, false),
+        // Strips of 30 000 bytes and more: several strips hold the logo's rows.
+        QtTiff("QtRgbLzwTall", QImage::Format_RGB32, true, {2000, 1200}), HandTiff("Rgb", 3),
+        HandTiff("RgbBigEndian", 3, [](test::TiffLayout& tiff) { tiff.bigEndian = true; }),
+        HandTiff("RgbInPlanes", 3, [](test::TiffLayout& tiff) { tiff.planar = true; }),
+        HandTiff("RgbOneStrip", 3, [](test::TiffLayout& tiff) { tiff.rowsPerStrip = 301; }),
+        HandTiff("RgbaWithAlpha", 4), HandTiff("Grey16", 1, [](test::TiffLayout& tiff) { tiff.bits = 16; }),
+        HandTiff("Grey1", 1, [](test::TiffLayout& tiff) { tiff.bits = 1; }),
+        HandTiff("RgbTiles", 3,
+                 [](test::TiffLayout& tiff) {
+                     tiff.tile = {64, 48};
+                 }),
+        HandTiff("RgbTilesInPlanes", 3,
+                 [](test::TiffLayout& tiff) {
+                     tiff.tile = {32, 32};
+                     tiff.planar = true;
+                 }),
+        HandTiff("RgbWithAnExifDirectory", 3, [](test::TiffLayout& tiff) { tiff.exif = true; }),
+        // Decoded whole: turned over, its top rows are the file's last.
+        HandTiff("RgbUpsideDown", 3, [](test::TiffLayout& tiff) { tiff.orientation = 3; })),
+    [](const testing::TestParamInfo<TiffCase>& row) { return std::string(row.param.name); });
+
+// Of 3000 rows in strips of 16 the 240 the logo keeps are read, 384 pixels of each, and the
+// directory with its tables of the 188 strips of each plane.
+TEST(LogoTiffRows, ReadsOnlyTheStripsTheLogoKeeps) {
+    for (const bool planar : {false, true}) {
+        test::TiffLayout layout(1000, 3000, 3);
+        layout.planar = planar;
+        CountingBuffer file(test::TiffFile(layout));
+        const FilePart part = CutTiffTopLeft(file, Keep, ReadCeilingBytes);
+        ASSERT_EQ(part.outcome, FilePart::Outcome::Cut) << planar;
+        EXPECT_LE(file.BytesRead(), 1000 + 3 * 188 * 2 * 4 + 240 * 384 * 3) << planar;
+        QImage cut;
+        ASSERT_TRUE(cut.loadFromData(part.bytes, "TIFF"));
+        EXPECT_EQ(cut.size(), Keep);
+    }
+}
+
+// A WebP picture is decoded by its own decoder as far as a corner a little larger than the part:
+// the part must be exactly what the whole decode, cut, gives.
+struct WebpCase {
+    const char* name;
+    QImage::Format format;
+    int quality; // 100: lossless
+    QSize size;
+    bool profile;
+};
+
+class LogoWebpPart : public LogoFiles, public testing::WithParamInterface<WebpCase> {};
+
+TEST_P(LogoWebpPart, GivesThePixelsOfTheWholeDecode) {
+    const WebpCase& c = GetParam();
+    QImage picture = test::SamplePicture(c.size.width(), c.size.height(), c.format);
+    if (c.profile)
+        picture.setColorSpace(QColorSpace::SRgb);
+    const QString path = folder.filePath(QStringLiteral("picture.webp"));
+    QImageWriter writer(path, "webp");
+    writer.setQuality(c.quality);
+    ASSERT_TRUE(writer.write(picture));
+    ExpectTheWholeDecodeCut(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoWebpPart,
+    testing::Values(WebpCase{"Lossy", QImage::Format_RGB32, 75, {499, 301}, false},
+                    WebpCase{"LossyWithAlpha", QImage::Format_ARGB32, 60, {499, 301}, false},
+                    WebpCase{"Lossless", QImage::Format_RGB32, 100, {499, 301}, false},
+                    WebpCase{"LosslessWithAlpha", QImage::Format_ARGB32, 100, {450, 500}, false},
+                    // The corner reaches the picture's edge.
+                    WebpCase{"LossyJustLarger", QImage::Format_RGB32, 80, {390, 245}, false},
+                    WebpCase{"LossyTall", QImage::Format_RGB32, 90, {300, 900}, false},
+                    // Decoded whole: the colour profile is the decoder's to apply.
+                    WebpCase{"LossyWithAProfile", QImage::Format_RGB32, 75, {499, 301}, true}),
+    [](const testing::TestParamInfo<WebpCase>& row) { return std::string(row.param.name); });
+
+// A progressive JPEG is read through every scan, but only the part's blocks keep their
+// coefficients: the part, coded again in one scan, must be exactly what the whole decode, cut,
+// gives, whatever the sampling, the restarts, the tables and the scans.
+struct ProgressiveCase {
+    const char* name;
+    test::JpegLayout layout;
+    bool cut; // false: decoded whole, as the reader does not take the file
+};
+
+namespace {
+
+ProgressiveCase Progressive(const char* name, const std::function<void(test::JpegLayout&)>& adjust = {},
+                            bool cut = true) {
+    test::JpegLayout layout(499, 301);
+    if (adjust)
+        adjust(layout);
+    return {name, layout, cut};
+}
+
+} // namespace
+
+class LogoProgressivePart : public LogoFiles, public testing::WithParamInterface<ProgressiveCase> {};
+
+TEST_P(LogoProgressivePart, GivesThePixelsOfTheWholeDecode) {
+    const QByteArray bytes = test::JpegFile(GetParam().layout);
+    const QString path = WriteBytes(QStringLiteral("picture.jpg"), bytes);
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    EXPECT_EQ(CutProgressiveJpegTopLeft(file, Keep, ReadCeilingBytes).outcome == FilePart::Outcome::Cut,
+              GetParam().cut);
+    ExpectTheWholeDecodeCut(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogoProgressivePart,
+    testing::Values(
+        Progressive("Colour420"),
+        Progressive("Colour444",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {1, 1};
+                    }),
+        Progressive("Colour422",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {2, 1};
+                    }),
+        Progressive("Colour411",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {4, 1};
+                    }),
+        Progressive("Colour440",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.sampling = {1, 2};
+                    }),
+        Progressive("Grey",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.components = 1;
+                        jpeg.sampling = {1, 1};
+                    }),
+        // One component of 2 by 2: a scan of it alone goes block by block all the same.
+        Progressive("GreyTwoByTwo", [](test::JpegLayout& jpeg) { jpeg.components = 1; }),
+        Progressive("Cmyk",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.components = 4;
+                        jpeg.sampling = {1, 1};
+                    }),
+        Progressive("Restarts", [](test::JpegLayout& jpeg) { jpeg.restartBlocks = 7; }),
+        Progressive("RestartsEveryBlock",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.restartBlocks = 1;
+                        jpeg.sampling = {1, 1};
+                    }),
+        Progressive("OptimisedTables",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.optimised = true;
+                        jpeg.quality = 92;
+                    }),
+        Progressive("LowQuality", [](test::JpegLayout& jpeg) { jpeg.quality = 20; }),
+        Progressive("BandsOnly",
+                    [](test::JpegLayout& jpeg) { jpeg.script = test::JpegLayout::Script::BandsOnly; }),
+        // Decoded whole: the decoder smooths the blocks of a file that leaves bits out.
+        Progressive(
+            "LastBitsLeft",
+            [](test::JpegLayout& jpeg) { jpeg.script = test::JpegLayout::Script::LastBitsLeft; }, false),
+        // Decoded as far as the part's rows by Qt's decoder.
+        Progressive(
+            "OneScan", [](test::JpegLayout& jpeg) { jpeg.script = test::JpegLayout::Script::OneScan; },
+            false),
+        // Just larger than the part: the blocks kept reach the picture's edge.
+        Progressive("JustLarger",
+                    [](test::JpegLayout& jpeg) {
+                        jpeg.width = 390;
+                        jpeg.height = 245;
+                    })),
+    [](const testing::TestParamInfo<ProgressiveCase>& row) { return std::string(row.param.name); });
