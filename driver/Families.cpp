@@ -138,6 +138,23 @@ constexpr bool RowsInNumberOrder() {
 }
 static_assert(RowsInNumberOrder(), "TraitsOf finds a family's row by its number");
 
+// What a new row must say for the front ends and the stored files to find it again.
+constexpr bool RowsComplete() {
+    for (const FamilyTraits& row : Table) {
+        const bool hasSettings = row.settings != SettingsKind::None;
+        // The serial speed is a setting of every family with settings, so each needs its codes.
+        if (row.label.empty() || row.storedName.empty() || hasSettings == row.settingsKey.empty() ||
+            hasSettings != (row.speedCodes.size() == SerialSpeeds.size()))
+            return false;
+        for (const FamilyTraits& other : Table)
+            if (&other != &row &&
+                (other.storedName == row.storedName || (hasSettings && other.settingsKey == row.settingsKey)))
+                return false;
+    }
+    return true;
+}
+static_assert(RowsComplete(), "a family without a label, a stored name or its settings' key and speeds");
+
 } // namespace
 
 std::optional<Family> FamilyOfNumber(int number) {
