@@ -69,14 +69,26 @@ const PrinterModel* ModelOfPrinterName(std::string_view identified) {
     return found;
 }
 
-std::string PrinterModelLabels() {
-    std::string labels;
+namespace {
+
+std::string JoinedModels(std::string_view PrinterModel::*field) {
+    std::string joined;
     for (const PrinterModel& model : Models) {
-        if (!labels.empty())
-            labels += ", ";
-        labels += model.label;
+        if (!joined.empty())
+            joined += ", ";
+        joined += model.*field;
     }
-    return labels;
+    return joined;
+}
+
+} // namespace
+
+std::string PrinterModelLabels() {
+    return JoinedModels(&PrinterModel::label);
+}
+
+std::string PrinterModelKeys() {
+    return JoinedModels(&PrinterModel::key);
 }
 
 std::string FamilyText(std::uint8_t family) {
