@@ -63,7 +63,7 @@ struct FirmwareGate {
 };
 constexpr FirmwareGate Never{};
 constexpr FirmwareGate Always{true, 0};
-constexpr FirmwareGate From(std::uint16_t firmware) {
+constexpr FirmwareGate FromFirmware(std::uint16_t firmware) {
     return {true, firmware};
 }
 
