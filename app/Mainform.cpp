@@ -7,7 +7,6 @@
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "app/PortList.h"
-#include "app/PreferenceValues.h"
 #include "app/PrinterNeeds.h"
 #include "app/TrafficWindow.h"
 #include "driver/InformationTables.h"
@@ -15,6 +14,7 @@
 #include "driver/PrinterText.h"
 #include "link/Enumerate.h"
 #include "link/StopSignals.h"
+#include "preferences/PreferenceValues.h"
 #include "ui_Mainform.h"
 
 #include <QCloseEvent>
