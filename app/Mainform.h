@@ -325,8 +325,8 @@ private:
     void SetSettingsWithBackup(const SettingValues& wanted,
                                const std::function<SettingSteps(TDPrinter&)>& steps);
     bool KeepBackup(TDPrinter& printer, Outcome& outcome);
-    void SaveSettings(std::uint8_t family, const SettingValues& settings);
-    std::optional<SettingsProfile> LoadSettings(std::uint8_t family);
+    void SaveSettings(Family family, const SettingValues& settings);
+    std::optional<SettingsProfile> LoadSettings(Family family);
     QString ChooseSettingsFile(bool saving, const QString& proposedName = {});
     // The field's value, or none after a message that names what is wrong with it.
     std::optional<IpAddress> CheckedAddress(const QLineEdit& edit, const QString& invalidMessage);

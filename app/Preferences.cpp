@@ -30,10 +30,6 @@ const QString DefaultPrinter = QStringLiteral("RT-37");
 const QString DefaultSerialPort = QStringLiteral("COM1");
 constexpr int DefaultSpeed = 115200;
 
-// The value written for each entry of the Printer list; the KVD entry is stored by one model.
-const std::array<QString, FamilyCount> PrinterNames{QStringLiteral("RT-21"), QStringLiteral("RT-37"),
-                                                    QStringLiteral("MVT-26"), QStringLiteral("KVD-730")};
-
 } // namespace
 
 // The store opened for reading and writing, or nothing when it cannot be: the window then keeps
@@ -82,9 +78,9 @@ void TMainF::LoadPlaces(const QSettings& store) {
 }
 
 void TMainF::SelectPrinterPreference(const QString& name) {
-    const auto* found = std::find(PrinterNames.begin(), PrinterNames.end(), name);
-    if (found != PrinterNames.end())
-        m_ui->Printer->setCurrentIndex(static_cast<int>(found - PrinterNames.begin()));
+    for (const FamilyTraits& family : Families())
+        if (name == QLatin1String(family.storedName.data(), static_cast<qsizetype>(family.storedName.size())))
+            m_ui->Printer->setCurrentIndex(FamilyNumber(family.family));
 }
 
 void TMainF::SelectPortPreference(const QString& port) {
@@ -106,8 +102,10 @@ void TMainF::SavePreferences() {
     // the same mode, so the first save creates it owner-only before anything is written.
     CreateOwnerOnly(store->fileName());
     const int printer = m_ui->Printer->currentIndex();
-    if (printer >= 0 && printer < static_cast<int>(PrinterNames.size()))
-        store->setValue(PrinterValue, PrinterNames[static_cast<std::size_t>(printer)]);
+    if (const std::optional<Family> family = FamilyOfNumber(printer))
+        store->setValue(PrinterValue,
+                        QString::fromLatin1(TraitsOf(*family).storedName.data(),
+                                            static_cast<qsizetype>(TraitsOf(*family).storedName.size())));
     store->setValue(SerialPortValue, m_ui->Com->currentIndex() >= 0 ? m_ui->Com->currentText() : QString());
     const int speed = m_ui->Speed->currentIndex();
     if (speed >= 0 && speed < static_cast<int>(SerialSpeeds.size()))

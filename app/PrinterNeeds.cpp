@@ -48,12 +48,17 @@ constexpr auto ControlNeeds = std::to_array<ControlNeed>({
     {"SyncRTC", Need::Clock},
 });
 
+// A setup page is for the family whose settings it writes, and for the printers of it it names.
+bool SetupPageFits(const TDPrinter& printer, SettingsKind page) {
+    return printer.Traits().settings == page && printer.NameContainsAny(printer.Traits().setupNames);
+}
+
 bool Meets(const TDPrinter& printer, Need need) {
     switch (need) {
     case Need::RT37Setup:
-        return printer.PrinterFamily() == FamilyRT37 && printer.NameContainsAny(RT37SetupNames);
+        return SetupPageFits(printer, SettingsKind::Registers);
     case Need::KvdSetup:
-        return printer.PrinterFamily() == FamilyKVD && printer.NameContainsAny(KvdSetupNames);
+        return SetupPageFits(printer, SettingsKind::Blocks);
     case Need::MagneticReader:
         return printer.HasFeature(Feature::MagStripeReader);
     case Need::BarcodeReader:

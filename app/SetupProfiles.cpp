@@ -115,7 +115,7 @@ QString BackupName(const TDPrinter& printer, const std::string& serial, const Wa
 SettingValues TMainF::RT37PageSettings() const {
     SettingValues values;
     for (const SettingDefinition& setting : SettingDefinitions())
-        if (setting.family == FamilyRT37 && setting.kind == SettingKind::Switch)
+        if (setting.family == Family::RT37 && setting.kind == SettingKind::Switch)
             values[std::string(setting.name)] = ItemChecked(*m_ui->RT37Setup, setting.item);
     if (m_ui->RT37BarcodeType->isEnabled())
         PutChoice(values, "barcode-engine", *m_ui->RT37BarcodeType);
@@ -171,7 +171,7 @@ SettingValues TMainF::KvdPageSettings(const std::set<SettingGroup>& groups) cons
 
 void TMainF::ShowRT37PageSettings(const SettingValues& settings) {
     for (const SettingDefinition& setting : SettingDefinitions())
-        if (setting.family == FamilyRT37 && setting.kind == SettingKind::Switch)
+        if (setting.family == Family::RT37 && setting.kind == SettingKind::Switch)
             if (const std::optional<bool> on = SwitchOf(settings, setting.name))
                 SetItemChecked(*m_ui->RT37Setup, setting.item, *on);
     ShowChoice(settings, "barcode-engine", *m_ui->RT37BarcodeType);
@@ -215,21 +215,21 @@ void TMainF::ShowKvdPageSettings(const SettingValues& settings) {
 }
 
 void TMainF::RT37SaveSettingsClick() {
-    SaveSettings(FamilyRT37, RT37PageSettings());
+    SaveSettings(Family::RT37, RT37PageSettings());
 }
 
 void TMainF::KVD730SaveSettingsClick() {
     using G = SettingGroup;
-    SaveSettings(FamilyKVD, KvdPageSettings({G::General, G::Switches, G::Bluetooth, G::Wifi, G::Lan}));
+    SaveSettings(Family::KVD, KvdPageSettings({G::General, G::Switches, G::Bluetooth, G::Wifi, G::Lan}));
 }
 
 void TMainF::RT37LoadSettingsClick() {
-    if (const std::optional<SettingsProfile> profile = LoadSettings(FamilyRT37))
+    if (const std::optional<SettingsProfile> profile = LoadSettings(Family::RT37))
         ShowRT37PageSettings(profile->settings);
 }
 
 void TMainF::KVD730LoadSettingsClick() {
-    if (const std::optional<SettingsProfile> profile = LoadSettings(FamilyKVD))
+    if (const std::optional<SettingsProfile> profile = LoadSettings(Family::KVD))
         ShowKvdPageSettings(profile->settings);
 }
 
@@ -245,8 +245,8 @@ QString TMainF::ChooseSettingsFile(bool saving, const QString& proposedName) {
 
 // The page's settings, where they come from as far as the window knows: the printer that Get
 // Information last read, when it is of the page's family.
-void TMainF::SaveSettings(std::uint8_t family, const SettingValues& settings) {
-    const bool readPrinter = printer_.PrinterFamily() == family && printer_.FirmwareVersion() != 0;
+void TMainF::SaveSettings(Family family, const SettingValues& settings) {
+    const bool readPrinter = family == printer_.PrinterFamily() && printer_.FirmwareVersion() != 0;
     const QString proposed = readPrinter
                                  ? PrinterFileName(printer_, lastSerial_) + QStringLiteral(".json")
                                  : QString::fromLatin1(FamilyKey(family).data()) + QStringLiteral(".json");
@@ -275,7 +275,7 @@ void TMainF::SaveSettings(std::uint8_t family, const SettingValues& settings) {
     ShowStatus(tr("Settings saved to %1").arg(QDir::toNativeSeparators(path)), StatusSuccess);
 }
 
-std::optional<SettingsProfile> TMainF::LoadSettings(std::uint8_t family) {
+std::optional<SettingsProfile> TMainF::LoadSettings(Family family) {
     const QString path = ChooseSettingsFile(false);
     if (path.isEmpty())
         return std::nullopt;

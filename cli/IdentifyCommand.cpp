@@ -57,7 +57,7 @@ int IdentifyJsonCommand(TDPrinter& printer, const Arguments&, std::ostream& out,
     const PrinterModel* model = ModelOfPrinterName(printer.PrinterName());
     answer.Set("printer", PrinterString(printer.PrinterName()))
         .Set("model", model ? JsonOut::String(model->label) : JsonOut::Null())
-        .Set("family", JsonOut::Integer(printer.PrinterFamily()))
+        .Set("family", JsonOut::Integer(FamilyNumber(printer.PrinterFamily())))
         .Set("firmware_version", JsonOut::Integer(printer.FirmwareVersion()))
         .Set("link_protocol", JsonOut::Boolean(printer.LinkProtocolOn()))
         .Set("features", std::move(features));

@@ -431,8 +431,8 @@ int RestoreCommand(const PrinterSession& session, const Arguments& arguments, st
     const std::optional<SettingsProfile> profile = ReadProfile(parsed.file, err);
     if (!profile)
         return ExitFailed;
-    if (profile->family != session.family) {
-        const std::string_view printerFamily = FamilyKey(static_cast<std::uint8_t>(session.family));
+    if (FamilyNumber(profile->family) != session.family) {
+        const std::string_view printerFamily = FamilyKey(static_cast<Family>(session.family));
         err << "quillset-cli: " << parsed.file << " holds settings of the " << FamilyKey(profile->family)
             << " family, and the printer is "
             << (printerFamily.empty() ? "of a family without them"

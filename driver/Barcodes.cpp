@@ -170,8 +170,7 @@ void TDPrinter::BarcodeSetHriPosition(std::uint16_t n) {
 // says nothing about this print.
 bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     LastResult = BarcodeResult::Refused;
-    if (data.empty() || typeIndex >= BarcodeGsKTypes ||
-        (PrinterFamily() == FamilyRT21 && firmwareVersion_ < BarcodeRT21Firmware))
+    if (data.empty() || typeIndex >= BarcodeGsKTypes || !Traits().barcodePrint.OpensAt(firmwareVersion_))
         return Note(StepFailure::NotOffered);
     const std::string payload = BarcodeCommandData(typeIndex, data);
     const bool longLength = typeIndex == Pdf417Index;

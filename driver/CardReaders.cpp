@@ -66,10 +66,10 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
                             std::uint16_t timeoutSeconds, const CancelCheck& cancelled) {
     std::array<TrackBuffer*, 3> tracks{track1, track2, track3};
     const bool offered = (track1 || track2 || track3) && HasFeature(Feature::MagStripeReader) &&
-                         !(PrinterFamily() == FamilyRT21 && firmwareVersion_ < MagCardRT21Firmware);
+                         Traits().magCardRead.OpensAt(firmwareVersion_);
     if (!offered)
         return Note(StepFailure::NotOffered);
-    if (PrinterFamily() == FamilyMVT26 && track1 && track2 && track3 &&
+    if (Traits().threeTracksByFeature && track1 && track2 && track3 &&
         !HasFeature(Feature::MagStripe3Track)) {
         track3->fill('\0');
         tracks[2] = nullptr;
@@ -80,7 +80,7 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
     for (std::size_t track = 0; track < tracks.size(); ++track)
         if (tracks[track])
             request |= TrackRequestBits[track];
-    if (firmwareVersion_ >= MagCardExtendedFirmware || PrinterFamily() == FamilyRT37)
+    if (Traits().magCardExtended.OpensAt(firmwareVersion_))
         request |= MagCardExtendedRequest;
     const std::array<std::uint8_t, 3> command{ESC, MagCardReadCode, request};
 
@@ -161,7 +161,7 @@ bool TDPrinter::ReleaseMagReader() {
 // --- Smart card reader -----------------------------------------------------------------------
 
 std::uint8_t TDPrinter::SmartCardChannel() const {
-    return PrinterFamily() == FamilyKVD ? ChannelContactless : ChannelSmartCard;
+    return Traits().smartCardChannel;
 }
 
 // The readers' channels exist only in the link protocol; on a plain connection their frames would

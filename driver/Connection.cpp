@@ -185,22 +185,17 @@ bool TDPrinter::IdentifyingHandshake() {
     // A line coming up settles in its own time, and a byte sent into it is lost: the first one
     // waits a moment beyond the drain's silence, as the drain's last read has always ended.
     SleepMs(LineSettleMs);
-    bool identified = false;
-    switch (PrinterFamily()) {
-    case FamilyRT21:
-        identified = HandshakeRT21();
-        break;
-    case FamilyRT37:
-        identified = HandshakeRT37();
-        break;
-    case FamilyMVT26:
-        identified = HandshakeMVT26();
-        break;
-    default:
-        identified = HandshakeKVD();
-        break;
+    switch (Traits().handshake) {
+    case Handshake::WakeThenIdentify:
+        return HandshakeRT21();
+    case Handshake::ProbeOrSwitchOn:
+        return HandshakeRT37();
+    case Handshake::Identify:
+        return HandshakeMVT26();
+    case Handshake::ProbeThenIdentify:
+        return HandshakeKVD();
     }
-    return identified;
+    return HandshakeKVD();
 }
 
 bool TDPrinter::HandshakeRT21() {
@@ -321,7 +316,7 @@ void TDPrinter::DecodeIdentification(const std::uint8_t* block) {
     // The digits are not checked: the printer's bytes are taken as they come.
     firmwareVersion_ =
         static_cast<std::uint16_t>(100 * (block[22] - '0') + 10 * (block[23] - '0') + (block[24] - '0'));
-    const bool kvd = PrinterFamily() == FamilyKVD;
+    const bool kvd = Traits().features == FeatureLayout::Kvd;
     for (const FeatureRow& row : FeatureTable) {
         if (BitSet(block, kvd ? row.kvdFamily : row.olderFamilies))
             featureBits_ |= Bit(row.feature);
@@ -411,7 +406,7 @@ void TDPrinter::Disconnect() {
         return;
     // No acknowledgement comes for it; a printer that missed it answers the next probe in the
     // link protocol, which the RT-37 handshake takes as it is.
-    if (connectFamily_ == FamilyRT37)
+    if (TraitsOf(static_cast<Family>(connectFamily_)).link == LinkProtocol::SwitchedOn)
         static_cast<void>(Send(ProtocolOffPacket));
     port_.Close();
     connected_ = false;

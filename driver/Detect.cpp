@@ -51,18 +51,19 @@ std::uint32_t IdentifyFramedMs(std::uint32_t speed) {
 }
 
 std::uint32_t FamilyHandshakeMs(std::uint8_t family, std::uint32_t speed) {
-    switch (family) {
-    case FamilyRT21:
+    switch (TraitsOf(static_cast<Family>(family)).handshake) {
+    case Handshake::WakeThenIdentify:
         return WireMs(WakeUpPair.size(), speed) + DefaultTimeBase / 10 + DrainMs(speed) +
                IdentifyRawMs(RT21IdentifyMs, speed);
-    case FamilyRT37:
+    case Handshake::ProbeOrSwitchOn:
         return ProbesMs(RT37Probe.size(), speed) + WireMs(ProtocolOnPacket.size(), speed) + DrainMs(speed) +
                IdentifyFramedMs(speed);
-    case FamilyMVT26:
+    case Handshake::Identify:
         return DrainMs(speed) + IdentifyRawMs(IdentifyMs, speed);
-    default:
-        return ProbesMs(KVDProbe.size(), speed) + DrainMs(speed) + IdentifyRawMs(IdentifyMs, speed);
+    case Handshake::ProbeThenIdentify:
+        break;
     }
+    return ProbesMs(KVDProbe.size(), speed) + DrainMs(speed) + IdentifyRawMs(IdentifyMs, speed);
 }
 
 std::uint32_t SlowestAttemptMs() {
@@ -167,7 +168,7 @@ DetectResult DetectPrinter(TDPrinter& printer, std::string_view port,
         if (!identified || !LooksIdentified(printer))
             continue;
         const PrinterModel* model = ModelOfPrinterName(printer.PrinterName());
-        if (!model || model->family == attempt.family) {
+        if (!model || FamilyNumber(model->family) == attempt.family) {
             result.end = DetectEnd::Found;
             result.printer = DetectedPrinter{
                 attempt.family, attempt.speed,           printer.PrinterName(), printer.FirmwareVersion(),
@@ -177,7 +178,8 @@ DetectResult DetectPrinter(TDPrinter& printer, std::string_view port,
         // Heard in another family's handshake: its own comes next, at the speed it answered at.
         if (confirmations < MaxConfirmations) {
             ++confirmations;
-            plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(next) + 1, {model->family, attempt.speed});
+            plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(next) + 1,
+                        {FamilyNumber(model->family), attempt.speed});
         }
     }
     if (result.end == DetectEnd::NothingFound && Asked(watch))
@@ -199,13 +201,13 @@ std::string DetectedModelText(const DetectedPrinter& printer) {
 std::vector<std::uint8_t> OtherFamiliesToTry(const DetectedPrinter& printer) {
     if (printer.model)
         return {};
-    const std::vector<std::uint8_t> answering =
-        printer.linkProtocol ? std::vector<std::uint8_t>{FamilyRT37, FamilyKVD}
-                             : std::vector<std::uint8_t>{FamilyRT37, FamilyMVT26, FamilyKVD};
     std::vector<std::uint8_t> others;
-    for (const std::uint8_t family : answering)
-        if (family != printer.family)
-            others.push_back(family);
+    for (const FamilyTraits& family : Families()) {
+        const bool answers =
+            printer.linkProtocol ? family.link != LinkProtocol::None : !family.knownByNameAlone;
+        if (answers && FamilyNumber(family.family) != printer.family)
+            others.push_back(FamilyNumber(family.family));
+    }
     return others;
 }
 

@@ -21,7 +21,7 @@ namespace quillset {
 
 // One try: a family's handshake at one speed.
 struct DetectAttempt {
-    std::uint8_t family = FamilyKVD;
+    std::uint8_t family = FamilyNumber(Family::KVD);
     std::uint32_t speed = 115200;
     bool operator==(const DetectAttempt&) const = default;
 };
@@ -34,7 +34,7 @@ constexpr std::array<std::uint32_t, 8> DetectSpeeds{115200, 57600, 9600, 19200, 
 // identification request that follows the unanswered probes (an RT-21 is woken by the probes' 00
 // bytes). A printer heard to be of another family is then identified by its own family's
 // handshake at that speed, once in a search, so that the family reported is one that connects.
-constexpr std::uint8_t ListeningFamily = FamilyKVD;
+constexpr std::uint8_t ListeningFamily = FamilyNumber(Family::KVD);
 constexpr std::size_t MaxConfirmations = 1;
 
 // The attempts a search makes on a port where nothing identifies itself: the preferred one first, then the

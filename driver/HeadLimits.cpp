@@ -25,7 +25,7 @@ HeadLimits HeadLimitsFor(std::string_view printerName) {
 int WidestHeadOfFamily(std::uint8_t family) {
     int widest = NarrowHead.widthDots;
     for (const PrinterModel& model : PrinterModels())
-        if (model.family == family)
+        if (FamilyNumber(model.family) == family)
             widest = std::max(widest, HeadLimitsFor(model.printerName).widthDots);
     return widest;
 }

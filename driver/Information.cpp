@@ -95,12 +95,11 @@ std::vector<std::uint8_t> RegisterCommand(std::string_view text) {
 } // namespace
 
 bool TDPrinter::ClockOffered() const {
-    return PrinterFamily() == FamilyRT37 ||
-           (PrinterFamily() == FamilyKVD && firmwareVersion_ >= KvdClockFirmware);
+    return Traits().clock.OpensAt(firmwareVersion_);
 }
 
 bool TDPrinter::RegisterOffered(int number) const {
-    if (PrinterFamily() != FamilyRT37 || number < 0)
+    if (!Traits().registers.OpensAt(firmwareVersion_) || number < 0)
         return false;
     if (number == RegisterScanner)
         return firmwareVersion_ >= RT37ScannerFirmware;
@@ -110,21 +109,20 @@ bool TDPrinter::RegisterOffered(int number) const {
 }
 
 bool TDPrinter::SettingsBlockOffered(char digit) const {
-    const bool kvd = PrinterFamily() == FamilyKVD;
     switch (digit) {
     case GeneralBlock:
-        return kvd && firmwareVersion_ >= KvdGeneralBlockFirmware;
+        return Traits().generalBlock.OpensAt(firmwareVersion_);
     case BluetoothBlock:
-        return kvd && firmwareVersion_ >= KvdBluetoothFirmware;
+        return Traits().bluetoothBlock.OpensAt(firmwareVersion_);
     case WifiBlock:
-        return kvd && firmwareVersion_ >= KvdWifiFirmware;
+        return Traits().wifiBlock.OpensAt(firmwareVersion_);
     default:
         return digit >= '0' && digit <= '9';
     }
 }
 
 bool TDPrinter::BluetoothNameOffered() const {
-    return PrinterFamily() == FamilyKVD && firmwareVersion_ >= KvdBluetoothFirmware;
+    return Traits().bluetoothBlock.OpensAt(firmwareVersion_);
 }
 
 std::uint8_t TDPrinter::ReadVoltage() {
@@ -179,9 +177,7 @@ bool TDPrinter::ReadTemperature(std::uint8_t& celsius) {
 }
 
 bool TDPrinter::ReadShortSerial(std::string& serial) {
-    const bool offered = PrinterFamily() == FamilyRT37 ||
-                         (PrinterFamily() == FamilyRT21 && firmwareVersion_ >= RT21ShortSerialFirmware);
-    if (!connected_ || !offered)
+    if (!connected_ || !Traits().shortSerial.OpensAt(firmwareVersion_))
         return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, ShortSerialSize> reply{};
     if (!Ask(ReadShortSerialCommand))
@@ -200,9 +196,7 @@ bool TDPrinter::ReadShortSerial(std::string& serial) {
 }
 
 bool TDPrinter::ReadSerial(std::string& serial) {
-    const bool offered =
-        PrinterFamily() == FamilyRT37 || PrinterFamily() == FamilyKVD || firmwareVersion_ >= SerialFirmware;
-    if (!connected_ || !offered)
+    if (!connected_ || !Traits().serial.OpensAt(firmwareVersion_))
         return Note(StepFailure::NotOffered);
     std::array<std::uint8_t, SerialReplyMax> reply{};
     if (!Ask(ReadSerialCommand))
@@ -375,14 +369,14 @@ int TDPrinter::ReadInfo(int selector) {
         return Fahrenheit(ReadTemperature());
     case InfoLinkStatus: {
         LinkStatusReply status;
-        if (PrinterFamily() != FamilyRT37 || !ReadLinkStatus(status))
+        if (!Traits().readsLinkStatus || !ReadLinkStatus(status))
             return InfoUnknown;
         return (status.status & LinkStatusBit2) == 0 ? 1 : 0;
     }
     case InfoFirmware:
         return firmwareVersion_;
     case InfoFamily:
-        return PrinterFamily();
+        return FamilyNumber(PrinterFamily());
     default:
         return 0;
     }

@@ -15,7 +15,7 @@ void PrintTextBlocks(TDPrinter& printer, Outcome& outcome, const std::vector<Tex
 }
 
 std::optional<int> ReadTextCodePage(TDPrinter& printer, Outcome& outcome) {
-    if (printer.PrinterFamily() != FamilyKVD || !printer.SettingsBlockOffered(GeneralBlock))
+    if (printer.Traits().settings != SettingsKind::Blocks || !printer.SettingsBlockOffered(GeneralBlock))
         return FactoryCodePage;
     int codePage = -1;
     const bool read = outcome.Read("the code page", [&] {

@@ -22,23 +22,15 @@ constexpr auto ZR4400Marks = std::to_array<std::string_view>({"ZR-4400"});
 constexpr auto SQT90Marks = std::to_array<std::string_view>({"SQT-90"});
 
 constexpr auto Models = std::to_array<PrinterModel>({
-    {"rt21", "RT-21", FamilyRT21, RT21Identity, RT21Marks, true},
-    {"rt37", "RT-37", FamilyRT37, "RT37 Mobile", RT37Marks},
-    {"mvt26", "MVT-26", FamilyMVT26, "MVT-26", MVT26Marks},
-    {"kvd630", "KVD-630", FamilyKVD, "KVD-630", KVD630Marks},
-    {"kvd730", "KVD-730", FamilyKVD, "KVD-730", KVD730Marks},
-    {"rt48", "RT-48", FamilyKVD, "RT-48", RT48Marks},
-    {"zr4400", "ZR-4400", FamilyKVD, "ZR-4400", ZR4400Marks},
-    {"sqt90", "SQT-90", FamilyKVD, "SQT-90", SQT90Marks},
+    {"rt21", "RT-21", Family::RT21, RT21Identity, RT21Marks, true},
+    {"rt37", "RT-37", Family::RT37, "RT37 Mobile", RT37Marks},
+    {"mvt26", "MVT-26", Family::MVT26, "MVT-26", MVT26Marks},
+    {"kvd630", "KVD-630", Family::KVD, "KVD-630", KVD630Marks},
+    {"kvd730", "KVD-730", Family::KVD, "KVD-730", KVD730Marks},
+    {"rt48", "RT-48", Family::KVD, "RT-48", RT48Marks},
+    {"zr4400", "ZR-4400", Family::KVD, "ZR-4400", ZR4400Marks},
+    {"sqt90", "SQT-90", Family::KVD, "SQT-90", SQT90Marks},
 });
-
-constexpr auto FamilyLabels = std::to_array<std::string_view>({
-    "RT-21",
-    "RT-37",
-    "MVT-26",
-    "KVD-630 / KVD-730 / RT-48/ZR-4400",
-});
-static_assert(FamilyLabels.size() == FamilyCount);
 
 std::string KeyOf(std::string_view name) {
     std::string key;
@@ -77,10 +69,6 @@ const PrinterModel* ModelOfPrinterName(std::string_view identified) {
     return found;
 }
 
-std::string_view FamilyLabel(std::uint8_t family) {
-    return family < FamilyLabels.size() ? FamilyLabels[family] : std::string_view("unknown family");
-}
-
 namespace {
 
 std::string JoinedModels(std::string_view PrinterModel::*field) {
@@ -107,7 +95,11 @@ std::string FamilyText(std::uint8_t family) {
     return std::to_string(family) + " (" + std::string(FamilyLabel(family)) + ")";
 }
 
-std::string WrongFamilyText(const PrinterModel& model, std::uint8_t chosenFamily) {
+std::string FamilyText(Family family) {
+    return FamilyText(FamilyNumber(family));
+}
+
+std::string WrongFamilyText(const PrinterModel& model, Family chosenFamily) {
     return "Wrong family: the printer identifies as " + std::string(model.label) + ", of family " +
            FamilyText(model.family) + ", not " + FamilyText(chosenFamily);
 }

@@ -83,14 +83,12 @@ std::string SpacedHex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-BatteryCharge ChargeOf(std::uint8_t family, std::uint8_t voltage) {
-    const BatteryTable* table = family == FamilyRT21   ? &RT21Battery
-                                : family == FamilyRT37 ? &RT37Battery
-                                                       : nullptr;
-    if (!table)
+BatteryCharge ChargeOf(Family family, std::uint8_t voltage) {
+    const std::span<const std::uint8_t> table = TraitsOf(family).battery;
+    if (table.empty())
         return {};
-    for (std::size_t i = table->size(); i > 0; --i)
-        if ((*table)[i - 1] <= voltage)
+    for (std::size_t i = table.size(); i > 0; --i)
+        if (table[i - 1] <= voltage)
             return {BatteryCharge::Kind::Percent, static_cast<int>(10 * i)};
     return {BatteryCharge::Kind::BelowTable, 10};
 }

@@ -55,7 +55,7 @@ struct BatteryCharge {
     Kind kind = Kind::NoTable;
     int percent = 0; // with Percent: 10 to 100; with BelowTable: the table's lowest step, 10
 };
-BatteryCharge ChargeOf(std::uint8_t family, std::uint8_t voltage);
+BatteryCharge ChargeOf(Family family, std::uint8_t voltage);
 // "7.4V, 50% remains", "6.0V, below 10% remains", and the voltage alone ("7.8V") for the families
 // without a table: a voltage shown as a percentage would look like a charge it is not.
 std::string BatteryText(std::uint8_t voltage, const BatteryCharge& charge);

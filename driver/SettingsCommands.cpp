@@ -132,17 +132,14 @@ std::array<std::uint8_t, 12> SwitchesCommand(const std::array<bool, SwitchCount>
     return command;
 }
 
-std::optional<std::uint8_t> SpeedCodeFor(std::uint8_t family, std::size_t speedIndex) {
-    if (speedIndex >= SerialSpeeds.size())
+std::optional<std::uint8_t> SpeedCodeFor(Family family, std::size_t speedIndex) {
+    const std::span<const std::uint8_t> codes = TraitsOf(family).speedCodes;
+    if (speedIndex >= SerialSpeeds.size() || speedIndex >= codes.size())
         return std::nullopt;
-    if (family == FamilyKVD)
-        return KvdSpeedCodes[speedIndex];
-    if (family == FamilyRT37)
-        return RT37SpeedCodes[speedIndex];
-    return std::nullopt;
+    return codes[speedIndex];
 }
 
-std::optional<std::uint32_t> SpeedTakenFor(std::uint8_t family, std::size_t speedIndex) {
+std::optional<std::uint32_t> SpeedTakenFor(Family family, std::size_t speedIndex) {
     const std::optional<std::uint8_t> code = SpeedCodeFor(family, speedIndex);
     if (!code)
         return std::nullopt;
@@ -152,7 +149,7 @@ std::optional<std::uint32_t> SpeedTakenFor(std::uint8_t family, std::size_t spee
     return std::nullopt;
 }
 
-std::optional<OneByteCommand> SpeedCommand(std::uint8_t family, std::size_t speedIndex) {
+std::optional<OneByteCommand> SpeedCommand(Family family, std::size_t speedIndex) {
     const std::optional<std::uint8_t> code = SpeedCodeFor(family, speedIndex);
     if (!code)
         return std::nullopt;
@@ -160,7 +157,7 @@ std::optional<OneByteCommand> SpeedCommand(std::uint8_t family, std::size_t spee
 }
 
 std::optional<std::array<std::uint8_t, 8>> RT37SpeedChangeCommand(std::size_t speedIndex) {
-    const std::optional<std::uint8_t> code = SpeedCodeFor(FamilyRT37, speedIndex);
+    const std::optional<std::uint8_t> code = SpeedCodeFor(Family::RT37, speedIndex);
     if (!code)
         return std::nullopt;
     return std::array<std::uint8_t, 8>{ESC,

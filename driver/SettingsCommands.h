@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/Families.h"
 #include "driver/TrafficRecorder.h"
 
 #include <array>
@@ -41,11 +42,11 @@ std::optional<OneByteCommand> CountryCommand(int index);       // ESC R, 0..13
 std::array<std::uint8_t, 12> SwitchesCommand(const std::array<bool, 10>& switches);
 
 // The byte ESC S sends for a speed list index on the RT-37 or the KVD family.
-std::optional<std::uint8_t> SpeedCodeFor(std::uint8_t family, std::size_t speedIndex);
-std::optional<OneByteCommand> SpeedCommand(std::uint8_t family, std::size_t speedIndex);
+std::optional<std::uint8_t> SpeedCodeFor(Family family, std::size_t speedIndex);
+std::optional<OneByteCommand> SpeedCommand(Family family, std::size_t speedIndex);
 // The speed, bit/s, the printer runs at once it has taken that code: the RT-37 takes 38400's
 // code as 19200's, the one code it shares.
-std::optional<std::uint32_t> SpeedTakenFor(std::uint8_t family, std::size_t speedIndex);
+std::optional<std::uint32_t> SpeedTakenFor(Family family, std::size_t speedIndex);
 // The RT-37 changes speed, stores and prints its self-test in one send: ESC S n, ESC > 0, ESC T.
 std::optional<std::array<std::uint8_t, 8>> RT37SpeedChangeCommand(std::size_t speedIndex);
 

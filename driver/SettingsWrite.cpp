@@ -61,7 +61,7 @@ void AddRT37Store(TDPrinter& printer, const RT37SettingsWrite& write, SettingSte
     if (!keepSpeed) {
         steps.push_back(SwitchingSpeed(printer, "the speed change with the store",
                                        RT37SpeedChangeCommand(*write.speedIndex),
-                                       SpeedTakenFor(FamilyRT37, *write.speedIndex)));
+                                       SpeedTakenFor(Family::RT37, *write.speedIndex)));
         steps.back().keeps = keeps;
         return;
     }
@@ -193,8 +193,8 @@ SettingSteps KvdSettingSteps(TDPrinter& printer, const KvdSettingsWrite& write) 
 }
 
 SettingStep KvdSpeedStep(TDPrinter& printer, std::size_t speedIndex) {
-    return SwitchingSpeed(printer, "the serial speed", SpeedCommand(FamilyKVD, speedIndex),
-                          SpeedTakenFor(FamilyKVD, speedIndex), FlashWriteMs);
+    return SwitchingSpeed(printer, "the serial speed", SpeedCommand(Family::KVD, speedIndex),
+                          SpeedTakenFor(Family::KVD, speedIndex), FlashWriteMs);
 }
 
 SettingSteps BluetoothSteps(TDPrinter& printer, const BluetoothWrite& write) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/Families.h"
 #include "driver/StepFailure.h"
 #include "driver/TrafficRecorder.h"
 #include "link/LinkProtocol.h"
@@ -18,15 +19,6 @@
 namespace quillset {
 
 struct PrinterModel;
-
-// The index of the window's Printer list; it selects the handshake and the link protocol.
-enum PrinterFamilyIndex : std::uint8_t {
-    FamilyRT21 = 0,
-    FamilyRT37 = 1,
-    FamilyMVT26 = 2,
-    FamilyKVD = 3,
-};
-constexpr std::uint8_t FamilyCount = 4;
 
 // Bit numbers of FeatureBits (bit n is Fn).
 enum class Feature : std::uint8_t {
@@ -298,7 +290,7 @@ public:
     bool SettingsBlockOffered(char digit) const;
     bool BluetoothNameOffered() const;
     // The model tests: the printer name holds one of the texts, case-sensitively.
-    template <std::size_t N> bool NameContainsAny(const std::array<std::string_view, N>& texts) const {
+    bool NameContainsAny(std::span<const std::string_view> texts) const {
         const std::string name = PrinterName();
         for (const std::string_view text : texts)
             if (name.find(text) != std::string::npos)
@@ -414,7 +406,9 @@ public:
     [[nodiscard]] bool LoadLogoFile();
 
     // --- Read access for the pages ----------------------------------------------------------
-    std::uint8_t PrinterFamily() const { return static_cast<std::uint8_t>(familyWord_ & 0x07); }
+    Family PrinterFamily() const { return static_cast<Family>(familyWord_ & 0x07); }
+    // What the printer's family has and does: every decision on the family reads it here.
+    const FamilyTraits& Traits() const { return TraitsOf(PrinterFamily()); }
     bool Connected() const { return connected_; }
     bool LinkProtocolOn() const { return linkProtocolOn_; }
     std::string PrinterName() const;

@@ -96,8 +96,7 @@ std::optional<SettingValue> SettingOf(const SettingDefinition& setting, const Js
     return taken;
 }
 
-bool ReadSettings(const JsonValue& settings, std::uint8_t family, SettingsProfile& profile,
-                  std::string& error) {
+bool ReadSettings(const JsonValue& settings, Family family, SettingsProfile& profile, std::string& error) {
     if (settings.type != JsonValue::Type::Object) {
         error = LineError(settings.line, "\"settings\" must be an object of settings by name");
         return false;
@@ -166,7 +165,7 @@ bool ReadHeader(const JsonValue& root, SettingsProfile& profile, std::string& er
     const JsonValue* family = Required(root, "family", T::String, error);
     if (!family)
         return false;
-    const std::optional<std::uint8_t> familyIndex = FamilyOfKey(family->text);
+    const std::optional<Family> familyIndex = FamilyOfKey(family->text);
     if (!familyIndex) {
         error = LineError(family->line, "the family is \"RT-37\" or \"KVD\"");
         return false;

@@ -13,7 +13,7 @@ namespace quillset {
 // A printer's settings kept as a file: where they were read (family, model, firmware, serial
 // number, when), and every setting of the family that the printer had, by its name.
 struct SettingsProfile {
-    std::uint8_t family = 0;
+    Family family = Family::RT21;
     std::string model;
     int firmware = 0;
     std::string serial;

@@ -31,8 +31,8 @@ using G = SettingGroup;
 using K = SettingKind;
 
 constexpr SettingDefinition Row(std::string_view name, SettingGroup group, int row) {
-    return {name, FamilyRT37, group, K::Switch, RT37OptionRows[static_cast<std::size_t>(row)].text,
-            0,    0,          {},    row};
+    return {name, Family::RT37, group, K::Switch, RT37OptionRows[static_cast<std::size_t>(row)].text, 0,
+            0,    {},           row};
 }
 
 constexpr std::string_view SwitchText(int number) {
@@ -44,7 +44,7 @@ constexpr std::string_view SwitchText(int number) {
 }
 
 constexpr SettingDefinition Switch(std::string_view name, int number) {
-    return {name, FamilyKVD, G::Switches, K::Switch, SwitchText(number), 0, 0, {}, number - 1};
+    return {name, Family::KVD, G::Switches, K::Switch, SwitchText(number), 0, 0, {}, number - 1};
 }
 
 constexpr auto SpeedNames = [] {
@@ -70,11 +70,12 @@ constexpr std::array<SettingDefinition, 54> Definitions{{
     Row("usb-b-slave", G::UsbB, 13),
     Row("usb-b-raw", G::UsbB, 14),
     Row("usb-b-wakeup", G::UsbB, 15),
-    {"barcode-engine", FamilyRT37, G::BarcodeEngine, K::Choice, "Barcode Type:", 0, 0, EngineNames},
-    {"auto-off-seconds", FamilyRT37, G::AutoOff, K::Number, "AutOff Time (sec):", 0, MaxAutoOffSeconds},
-    {"usb-auto-off-seconds", FamilyRT37, G::UsbAutoOff, K::Number, "AutOff USB (sec):", 0, MaxAutoOffSeconds},
-    {"profile", FamilyRT37, G::Profile, K::Choice, "Predefined:", 0, 0, RT37ProfileNames},
-    {"print-density", FamilyRT37, G::Density, K::Choice, "Print Density:", 0, 0, RT37DensityNames, 0, false,
+    {"barcode-engine", Family::RT37, G::BarcodeEngine, K::Choice, "Barcode Type:", 0, 0, EngineNames},
+    {"auto-off-seconds", Family::RT37, G::AutoOff, K::Number, "AutOff Time (sec):", 0, MaxAutoOffSeconds},
+    {"usb-auto-off-seconds", Family::RT37, G::UsbAutoOff, K::Number, "AutOff USB (sec):", 0,
+     MaxAutoOffSeconds},
+    {"profile", Family::RT37, G::Profile, K::Choice, "Predefined:", 0, 0, RT37ProfileNames},
+    {"print-density", Family::RT37, G::Density, K::Choice, "Print Density:", 0, 0, RT37DensityNames, 0, false,
      true},
     Switch("switch1", 1),
     Switch("switch2", 2),
@@ -86,12 +87,12 @@ constexpr std::array<SettingDefinition, 54> Definitions{{
     Switch("switch8", 8),
     Switch("switch9", 9),
     Switch("switch10", 10),
-    {"country", FamilyKVD, G::General, K::Choice, "Country:", 0, 0, KvdCountryNames},
-    {"code-page", FamilyKVD, G::General, K::Choice, "Codepage:", 0, 0, KvdCodePageNames},
-    {"density", FamilyKVD, G::General, K::Choice, "Print Density:", 0, 0, KvdDensityNames},
-    {"auto-off-minutes", FamilyKVD, G::General, K::Number, "AutOff Time (min):", 0, KvdMaxAutoOffMinutes},
+    {"country", Family::KVD, G::General, K::Choice, "Country:", 0, 0, KvdCountryNames},
+    {"code-page", Family::KVD, G::General, K::Choice, "Codepage:", 0, 0, KvdCodePageNames},
+    {"density", Family::KVD, G::General, K::Choice, "Print Density:", 0, 0, KvdDensityNames},
+    {"auto-off-minutes", Family::KVD, G::General, K::Number, "AutOff Time (min):", 0, KvdMaxAutoOffMinutes},
     {"line-spacing",
-     FamilyKVD,
+     Family::KVD,
      G::General,
      K::Number,
      "Default linespace",
@@ -101,10 +102,10 @@ constexpr std::array<SettingDefinition, 54> Definitions{{
      0,
      false,
      true},
-    {"bluetooth.save-pairing", FamilyKVD, G::Bluetooth, K::Switch, "Save pairing info"},
-    {"bluetooth.name", FamilyKVD, G::Bluetooth, K::Text, "Device Name:", 0, NetworkTextMax},
+    {"bluetooth.save-pairing", Family::KVD, G::Bluetooth, K::Switch, "Save pairing info"},
+    {"bluetooth.name", Family::KVD, G::Bluetooth, K::Text, "Device Name:", 0, NetworkTextMax},
     {"bluetooth.pairing-key",
-     FamilyKVD,
+     Family::KVD,
      G::Bluetooth,
      K::Text,
      "Pairing Key:",
@@ -113,21 +114,22 @@ constexpr std::array<SettingDefinition, 54> Definitions{{
      {},
      0,
      true},
-    {"wifi.dhcp", FamilyKVD, G::Wifi, K::Switch, "Use DHCP", 0, 0, {}, WifiDhcp},
-    {"wifi.address", FamilyKVD, G::Wifi, K::Address, "Address:", 0, 0, {}, WifiAddress},
-    {"wifi.mask", FamilyKVD, G::Wifi, K::Address, "Mask:", 0, 0, {}, WifiMask},
-    {"wifi.port", FamilyKVD, G::Wifi, K::Number, "Port:", 1, MaxPort, {}, WifiPort},
-    {"wifi.mode", FamilyKVD, G::Wifi, K::Choice, "Network Mode:", 0, 0, WifiModeNames, WifiMode},
-    {"wifi.channel", FamilyKVD, G::Wifi, K::Number, "IBSS Channel:", 1, WifiMaxChannel, {}, WifiChannel},
-    {"wifi.ssid", FamilyKVD, G::Wifi, K::Text, "Network SSID:", 0, NetworkTextMax, {}, WifiSsid},
-    {"wifi.security", FamilyKVD, G::Wifi, K::Choice, "Security:", 0, 0, WifiSecurityNames, WifiSecurityType},
-    {"wifi.key-index", FamilyKVD, G::Wifi, K::Number, "Key Index:", 1, WifiMaxKeyIndex, {}, WifiKeyIndex},
-    {"wifi.password", FamilyKVD, G::Wifi, K::Text, "Password:", 0, NetworkTextMax, {}, WifiPassword, true},
-    {"lan.address", FamilyKVD, G::Lan, K::Address, "Address:", 0, 0, {}, LanAddress},
-    {"lan.mask", FamilyKVD, G::Lan, K::Address, "Mask:", 0, 0, {}, LanMask},
-    {"lan.gateway", FamilyKVD, G::Lan, K::Address, "Gateway:", 0, 0, {}, LanGateway},
-    {"lan.port", FamilyKVD, G::Lan, K::Number, "Port:", 1, MaxPort, {}, LanPort},
-    {"speed", BothSetupFamilies, G::Speed, K::Number, "Serial Speed:", 1200, 115200, SpeedNames, 0, false,
+    {"wifi.dhcp", Family::KVD, G::Wifi, K::Switch, "Use DHCP", 0, 0, {}, WifiDhcp},
+    {"wifi.address", Family::KVD, G::Wifi, K::Address, "Address:", 0, 0, {}, WifiAddress},
+    {"wifi.mask", Family::KVD, G::Wifi, K::Address, "Mask:", 0, 0, {}, WifiMask},
+    {"wifi.port", Family::KVD, G::Wifi, K::Number, "Port:", 1, MaxPort, {}, WifiPort},
+    {"wifi.mode", Family::KVD, G::Wifi, K::Choice, "Network Mode:", 0, 0, WifiModeNames, WifiMode},
+    {"wifi.channel", Family::KVD, G::Wifi, K::Number, "IBSS Channel:", 1, WifiMaxChannel, {}, WifiChannel},
+    {"wifi.ssid", Family::KVD, G::Wifi, K::Text, "Network SSID:", 0, NetworkTextMax, {}, WifiSsid},
+    {"wifi.security", Family::KVD, G::Wifi, K::Choice, "Security:", 0, 0, WifiSecurityNames,
+     WifiSecurityType},
+    {"wifi.key-index", Family::KVD, G::Wifi, K::Number, "Key Index:", 1, WifiMaxKeyIndex, {}, WifiKeyIndex},
+    {"wifi.password", Family::KVD, G::Wifi, K::Text, "Password:", 0, NetworkTextMax, {}, WifiPassword, true},
+    {"lan.address", Family::KVD, G::Lan, K::Address, "Address:", 0, 0, {}, LanAddress},
+    {"lan.mask", Family::KVD, G::Lan, K::Address, "Mask:", 0, 0, {}, LanMask},
+    {"lan.gateway", Family::KVD, G::Lan, K::Address, "Gateway:", 0, 0, {}, LanGateway},
+    {"lan.port", Family::KVD, G::Lan, K::Number, "Port:", 1, MaxPort, {}, LanPort},
+    {"speed", EverySetupFamily, G::Speed, K::Number, "Serial Speed:", 1200, 115200, SpeedNames, 0, false,
      true},
 }};
 
@@ -350,9 +352,10 @@ std::span<const SettingDefinition> SettingDefinitions() {
     return Definitions;
 }
 
-bool SettingOfFamily(const SettingDefinition& setting, std::uint8_t family) {
-    return setting.family == family ||
-           (setting.family == BothSetupFamilies && (family == FamilyRT37 || family == FamilyKVD));
+bool SettingOfFamily(const SettingDefinition& setting, Family family) {
+    if (setting.family)
+        return *setting.family == family;
+    return TraitsOf(family).settings != SettingsKind::None;
 }
 
 const SettingDefinition* FindSetting(std::string_view name) {
@@ -543,19 +546,14 @@ SettingReadings ReadSettingValues(const TDPrinter& printer, const PrinterInforma
     return readings;
 }
 
-std::string_view FamilyKey(std::uint8_t family) {
-    if (family == FamilyRT37)
-        return "RT-37";
-    if (family == FamilyKVD)
-        return "KVD";
-    return {};
+std::string_view FamilyKey(Family family) {
+    return TraitsOf(family).settingsKey;
 }
 
-std::optional<std::uint8_t> FamilyOfKey(std::string_view key) {
-    if (key == "RT-37")
-        return FamilyRT37;
-    if (key == "KVD")
-        return FamilyKVD;
+std::optional<Family> FamilyOfKey(std::string_view key) {
+    for (const FamilyTraits& family : Families())
+        if (!key.empty() && family.settingsKey == key)
+            return family.family;
     return std::nullopt;
 }
 

@@ -48,15 +48,15 @@ enum class SettingGroup {
     Speed, // written last: the printer runs at it from then on
 };
 
-// The family of a setting that both setup families have: the serial speed.
-constexpr std::uint8_t BothSetupFamilies = 0xFF;
+// The family of a setting that every family with settings of its own has: the serial speed.
+constexpr std::optional<Family> EverySetupFamily{};
 
 using SettingValue = std::variant<bool, int, std::string>;
 using SettingValues = std::map<std::string, SettingValue, std::less<>>;
 
 struct SettingDefinition {
     std::string_view name;
-    std::uint8_t family;
+    std::optional<Family> family; // EverySetupFamily for a setting of them all
     SettingGroup group;
     SettingKind kind;
     std::string_view label; // as the Setup page shows it
@@ -71,7 +71,7 @@ struct SettingDefinition {
 };
 
 // Whether the setting is one of that family's.
-bool SettingOfFamily(const SettingDefinition& setting, std::uint8_t family);
+bool SettingOfFamily(const SettingDefinition& setting, Family family);
 
 // In the order files and listings show them: the RT-37's, then the KVD family's.
 std::span<const SettingDefinition> SettingDefinitions();
@@ -112,7 +112,7 @@ SettingReadings ReadSettingValues(const TDPrinter& printer, const PrinterInforma
 
 // The family's settings as a profile records them: "RT-37" or "KVD"; empty for a family
 // without settings this program writes.
-std::string_view FamilyKey(std::uint8_t family);
-std::optional<std::uint8_t> FamilyOfKey(std::string_view key);
+std::string_view FamilyKey(Family family);
+std::optional<Family> FamilyOfKey(std::string_view key);
 
 } // namespace quillset

@@ -89,7 +89,7 @@ std::size_t ConnectedSpeedIndex(const TDPrinter& printer) {
 RT37SettingsWrite RT37Write(const TDPrinter& printer, const SettingsPlan& plan) {
     RT37PageValues page;
     for (const SettingDefinition& setting : SettingDefinitions())
-        if (setting.family == FamilyRT37 && setting.kind == SettingKind::Switch)
+        if (setting.family == Family::RT37 && setting.kind == SettingKind::Switch)
             page.options[static_cast<std::size_t>(setting.item)] = On(plan.target, setting.name);
     if (const std::optional<int> engine = ChoiceIndex(plan.target, "barcode-engine"))
         page.engineCode = BarcodeEngines[static_cast<std::size_t>(*engine)].code;
@@ -227,7 +227,7 @@ SettingSteps StepsOf(TDPrinter& printer, const SettingsPlan& plan) {
     SettingSteps steps;
     if (plan.groups.empty())
         return steps;
-    if (printer.PrinterFamily() == FamilyRT37)
+    if (printer.Traits().settings == SettingsKind::Registers)
         return RT37SettingSteps(printer, RT37Write(printer, plan));
     Append(steps, KvdSettingSteps(printer, KvdWrite(plan)));
     if (plan.groups.contains(G::Bluetooth))
@@ -267,7 +267,7 @@ std::vector<std::string> SettingsNotReadBack(const SettingValues& wanted, const 
 }
 
 SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool identifyAgain) {
-    const bool again = identifyAgain && printer.PrinterFamily() == FamilyKVD;
+    const bool again = identifyAgain && printer.Traits().switchesInIdentification;
     const bool identified =
         !again || outcome.Read("the identification", [&] { return printer.ReadIdentification(); });
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);

@@ -101,7 +101,7 @@ TEST_P(ModelCatalogue, NamesThePrinterAsItsIdentificationDoes) {
     const PrinterModel* model = FindPrinterModel(sim::ModelKey(GetParam()));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(FindPrinterModel(model->label), model);
-    EXPECT_EQ(model->family, sim::FamilyOf(GetParam()));
+    EXPECT_EQ(FamilyNumber(model->family), sim::FamilyOf(GetParam()));
     Start(GetParam());
     ASSERT_TRUE(Connect()) << ConnectErrorText(printer.LastConnectError());
     EXPECT_EQ(printer.PrinterName(), model->printerName);
@@ -124,7 +124,7 @@ TEST(ModelCatalogue, KnowsEveryModelTheSimulatorDoesAndNoOther) {
 // link and tables, so nothing done on it counts as done, and the family it is of is named.
 TEST_F(SimulatedPrinter, AnotherFamilysPrinterIsNamedAndNoOperationOnItIsComplete) {
     Start(Model::KVD730);
-    family = FamilyRT37;
+    family = FamilyNumber(Family::RT37);
     ASSERT_TRUE(Connect()) << ConnectErrorText(printer.LastConnectError());
     ASSERT_NE(printer.OtherFamilyModel(), nullptr);
     EXPECT_EQ(printer.OtherFamilyModel()->label, "KVD-730");
@@ -137,7 +137,7 @@ TEST_F(SimulatedPrinter, AnotherFamilysPrinterIsNamedAndNoOperationOnItIsComplet
 // A model the catalogue does not know may be of any family: the chosen one is taken at its word.
 TEST_F(SimulatedPrinter, AModelOutsideTheCatalogueKeepsTheChosenFamily) {
     Start(Model::KVD730, [](sim::PrinterConfig& config) { config.name = "KVD-990"; });
-    family = FamilyRT37;
+    family = FamilyNumber(Family::RT37);
     ASSERT_TRUE(Connect());
     EXPECT_EQ(printer.OtherFamilyModel(), nullptr);
     EXPECT_EQ(Outcome(printer, "identify").Result(), Verdict::Complete);
@@ -223,7 +223,7 @@ TEST_F(SimulatedPrinter, NoIdentificationReplyFailsAndClosesThePort) {
 }
 
 TEST_F(SimulatedPrinter, AMissingPortFailsWithItsReason) {
-    EXPECT_FALSE(printer.Connect(FamilyKVD, "ttyQuillsetNone7", 115200));
+    EXPECT_FALSE(printer.Connect(FamilyNumber(Family::KVD), "ttyQuillsetNone7", 115200));
     EXPECT_EQ(printer.LastConnectError(), ConnectError::PortFailed);
     EXPECT_EQ(printer.LastPortError(), PortError::NotFound);
 }
@@ -274,23 +274,23 @@ INSTANTIATE_TEST_SUITE_P(
     FeatureColumns, IdentificationDecoding,
     testing::Values(
         // Switches come reversed: SW1, SW3 from byte 30 bits 2 and 0; SW4 and SW10 from byte 31 bits 6 and 0.
-        DecodeCase{FamilyKVD,
+        DecodeCase{FamilyNumber(Family::KVD),
                    {0, 0, 0x05, 0x41},
                    Bits({Feature::Switch1, Feature::Switch3, Feature::Switch4, Feature::Switch10})},
-        DecodeCase{FamilyKVD,
+        DecodeCase{FamilyNumber(Family::KVD),
                    {0, 0, 0x02, 0x3E},
                    Bits({Feature::Switch2, Feature::Switch5, Feature::Switch6, Feature::Switch7,
                          Feature::Switch8, Feature::Switch9})},
-        DecodeCase{FamilyRT37, {0, 0, 0x07, 0x7F}, 0},
+        DecodeCase{FamilyNumber(Family::RT37), {0, 0, 0x07, 0x7F}, 0},
         // Bit 6 of the first feature byte is Bluetooth only on the KVD family.
-        DecodeCase{FamilyRT37, {0x40, 0, 0, 0}, 0},
-        DecodeCase{FamilyKVD, {0x40, 0, 0, 0}, Bits({Feature::Bluetooth})},
-        DecodeCase{FamilyRT21,
+        DecodeCase{FamilyNumber(Family::RT37), {0x40, 0, 0, 0}, 0},
+        DecodeCase{FamilyNumber(Family::KVD), {0x40, 0, 0, 0}, Bits({Feature::Bluetooth})},
+        DecodeCase{FamilyNumber(Family::RT21),
                    {0x3F, 0x3F, 0, 0},
                    Bits({Feature::IrDA, Feature::MagStripeReader, Feature::MagStripe3Track, Feature::Katakana,
                          Feature::Feature4, Feature::Fahrenheit, Feature::FirmwareUpgrade, Feature::Korean,
                          Feature::BlackMarks, Feature::BarcodeReader, Feature::UsbA, Feature::UsbB})},
-        DecodeCase{FamilyMVT26, {0x80, 0xC0, 0, 0}, 0}));
+        DecodeCase{FamilyNumber(Family::MVT26), {0x80, 0xC0, 0, 0}, 0}));
 
 TEST(IdentificationBlock, NameLosesTrailingBlanksAndFirmwareDigitsFormANumber) {
     TDPrinter printer;
@@ -312,13 +312,13 @@ TEST(PrinterFamilyChoice, RefusesUnknownFamilies) {
     TDPrinter printer;
     EXPECT_TRUE(printer.SetPrinterFamily(2));
     EXPECT_FALSE(printer.SetPrinterFamily(4));
-    EXPECT_EQ(printer.PrinterFamily(), 2);
+    EXPECT_EQ(printer.PrinterFamily(), Family::MVT26);
 }
 
 TEST_F(SimulatedPrinter, TheFamilyCannotChangeWhileConnected) {
     StartConnected(Model::KVD730);
-    EXPECT_FALSE(printer.SetPrinterFamily(FamilyMVT26));
-    EXPECT_EQ(printer.PrinterFamily(), FamilyKVD);
+    EXPECT_FALSE(printer.SetPrinterFamily(FamilyNumber(Family::MVT26)));
+    EXPECT_EQ(printer.PrinterFamily(), Family::KVD);
 }
 
 // --- Disconnect, power-off and feeds ----------------------------------------------------------

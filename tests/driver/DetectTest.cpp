@@ -177,15 +177,16 @@ TEST_P(DetectCancel, EndsTheSearchWithinHalfASecond) {
     EXPECT_LE(end - cancelAt, 500u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, DetectCancel,
-    testing::Values(CancelCase{"InTheFirstProbes", std::nullopt, 400},
-                    CancelCase{"InAnRt37sAcknowledgementWait", DetectAttempt{FamilyRT37, 115200}, 1600},
-                    // A line that never goes quiet keeps every read busy.
-                    CancelCase{"InAFloodsDrain", std::nullopt, 400, test::Noise::Flood},
-                    CancelCase{"InAFloodLaterOn", std::nullopt, 2300, test::Noise::Flood},
-                    CancelCase{"InATrickle", std::nullopt, 1200, test::Noise::Trickle}),
-    [](const testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Moments, DetectCancel,
+                         testing::Values(CancelCase{"InTheFirstProbes", std::nullopt, 400},
+                                         CancelCase{"InAnRt37sAcknowledgementWait",
+                                                    DetectAttempt{FamilyNumber(Family::RT37), 115200}, 1600},
+                                         // A line that never goes quiet keeps every read busy.
+                                         CancelCase{"InAFloodsDrain", std::nullopt, 400, test::Noise::Flood},
+                                         CancelCase{"InAFloodLaterOn", std::nullopt, 2300,
+                                                    test::Noise::Flood},
+                                         CancelCase{"InATrickle", std::nullopt, 1200, test::Noise::Trickle}),
+                         [](const testing::TestParamInfo<CancelCase>& row) { return row.param.name; });
 
 // An RT-37 switched into the link protocol by an attempt that is then cancelled is switched
 // back all the same: here one that takes the identification request and never answers it.
@@ -195,7 +196,8 @@ TEST(Detect, ACancelledRt37AttemptStillSwitchesThePrinterBack) {
     ASSERT_TRUE(simulator);
     DetectWatch watch;
     watch.cancelled = [&simulator] { return !test::CommandsNamed(*simulator, "ESC Z").empty(); };
-    const Search search = RunSearch(simulator->PortName(), DetectAttempt{FamilyRT37, 115200}, watch);
+    const Search search =
+        RunSearch(simulator->PortName(), DetectAttempt{FamilyNumber(Family::RT37), 115200}, watch);
     EXPECT_EQ(search.result.end, DetectEnd::Cancelled);
     EXPECT_EQ(search.result.attempts, 1u);
     EXPECT_EQ(test::CommandsNamed(*simulator, "ProtocolOn").size(), 1u);
@@ -214,7 +216,7 @@ TEST(Detect, ThePreferredFamilyAndSpeedAreTriedFirst) {
     watch.trying = [&tried](const DetectAttempt& attempt, std::size_t, std::size_t) {
         tried.push_back(attempt);
     };
-    const DetectAttempt preferred{FamilyKVD, 1200};
+    const DetectAttempt preferred{FamilyNumber(Family::KVD), 1200};
     const Search search = RunSearch(simulator->PortName(), preferred, watch);
     ASSERT_EQ(search.result.end, DetectEnd::Found);
     EXPECT_EQ(search.result.printer->speed, 1200u);
@@ -235,18 +237,19 @@ TEST(Detect, APortThatCannotBeOpenedEndsTheSearchAtOnce) {
 TEST(Detect, ThePlanTriesTheLikelySpeedsFirstAndNoAttemptTwice) {
     std::vector<std::uint32_t> speeds;
     for (const DetectAttempt& attempt : DetectPlan(std::nullopt)) {
-        EXPECT_EQ(attempt.family, FamilyKVD);
+        EXPECT_EQ(attempt.family, FamilyNumber(Family::KVD));
         speeds.push_back(attempt.speed);
     }
     EXPECT_EQ(speeds, (std::vector<std::uint32_t>{115200, 57600, 9600, 19200, 38400, 4800, 2400, 1200}));
-    const std::vector<DetectAttempt> rt37 = DetectPlan(DetectAttempt{FamilyRT37, 19200});
+    const std::vector<DetectAttempt> rt37 = DetectPlan(DetectAttempt{FamilyNumber(Family::RT37), 19200});
     ASSERT_EQ(rt37.size(), 9u);
-    EXPECT_EQ(rt37.front(), (DetectAttempt{FamilyRT37, 19200}));
-    const std::vector<DetectAttempt> kvd = DetectPlan(DetectAttempt{FamilyKVD, 9600});
+    EXPECT_EQ(rt37.front(), (DetectAttempt{FamilyNumber(Family::RT37), 19200}));
+    const std::vector<DetectAttempt> kvd = DetectPlan(DetectAttempt{FamilyNumber(Family::KVD), 9600});
     ASSERT_EQ(kvd.size(), 8u);
-    EXPECT_EQ(kvd.front(), (DetectAttempt{FamilyKVD, 9600}));
+    EXPECT_EQ(kvd.front(), (DetectAttempt{FamilyNumber(Family::KVD), 9600}));
     // A slower line gives every attempt its bytes' wire time on top.
-    EXPECT_GT(AttemptBudgetMs({FamilyKVD, 1200}), AttemptBudgetMs({FamilyKVD, 115200}));
+    EXPECT_GT(AttemptBudgetMs({FamilyNumber(Family::KVD), 1200}),
+              AttemptBudgetMs({FamilyNumber(Family::KVD), 115200}));
 }
 
 } // namespace

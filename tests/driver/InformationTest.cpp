@@ -70,11 +70,11 @@ TEST_F(InformationPrinter, AOneByteBatteryReplyGivesTheVoltageButNoTemperature) 
 
 TEST(ReadInfoWithoutConnection, AnswersWithoutTalkingToThePrinter) {
     TDPrinter printer;
-    ASSERT_TRUE(printer.SetPrinterFamily(FamilyRT37));
+    ASSERT_TRUE(printer.SetPrinterFamily(FamilyNumber(Family::RT37)));
     for (int selector = InfoVoltage; selector <= InfoFirmware; ++selector)
         EXPECT_EQ(printer.ReadInfo(selector), InfoNotConnected) << selector;
     EXPECT_EQ(printer.ReadInfo(InfoConnected), 0);
-    EXPECT_EQ(printer.ReadInfo(InfoFamily), FamilyRT37);
+    EXPECT_EQ(printer.ReadInfo(InfoFamily), FamilyNumber(Family::RT37));
     EXPECT_EQ(printer.ReadInfo(8), 0);
     EXPECT_EQ(printer.ReadInfo(10), InfoUnknown);
     EXPECT_EQ(printer.ReadInfo(-1), InfoUnknown);
@@ -84,7 +84,7 @@ TEST_F(InformationPrinter, ConnectedInfoGivesFlagFirmwareAndFamily) {
     StartConnected(Model::KVD730);
     EXPECT_EQ(printer.ReadInfo(InfoConnected), 1);
     EXPECT_EQ(printer.ReadInfo(InfoFirmware), 215);
-    EXPECT_EQ(printer.ReadInfo(InfoFamily), FamilyKVD);
+    EXPECT_EQ(printer.ReadInfo(InfoFamily), FamilyNumber(Family::KVD));
     EXPECT_EQ(printer.ReadInfo(9), 0);
 }
 

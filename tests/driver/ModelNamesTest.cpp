@@ -107,17 +107,31 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Heard by the KVD family's handshake, which every family answers: its own handshake then
         // confirms it, so the RT-37 family is reported, not the one that was listening.
-        PrinterNameCase{"Rt37Printer", Model::RT37, "RT37 Printer", 9600, "rt37", FamilyRT37, {}},
-        PrinterNameCase{"Rt37TrailingBlanks", Model::RT37, "RT37   ", 115200, "rt37", FamilyRT37, {}},
-        PrinterNameCase{"Kvd730Plus", Model::KVD730, "KVD-730 Plus", 57600, "kvd730", FamilyKVD, {}},
-        PrinterNameCase{"Mvt26R2", Model::MVT26, "MVT-26 R2", 115200, "mvt26", FamilyMVT26, {}},
-        // Unknown in the link protocol: a KVD printer, or an RT-37 left switched on.
         PrinterNameCase{
-            "UnknownInTheLinkProtocol", Model::KVD730, "Foo 9000", 115200, "", FamilyKVD, {FamilyRT37}},
+            "Rt37Printer", Model::RT37, "RT37 Printer", 9600, "rt37", FamilyNumber(Family::RT37), {}},
+        PrinterNameCase{
+            "Rt37TrailingBlanks", Model::RT37, "RT37   ", 115200, "rt37", FamilyNumber(Family::RT37), {}},
+        PrinterNameCase{
+            "Kvd730Plus", Model::KVD730, "KVD-730 Plus", 57600, "kvd730", FamilyNumber(Family::KVD), {}},
+        PrinterNameCase{
+            "Mvt26R2", Model::MVT26, "MVT-26 R2", 115200, "mvt26", FamilyNumber(Family::MVT26), {}},
+        // Unknown in the link protocol: a KVD printer, or an RT-37 left switched on.
+        PrinterNameCase{"UnknownInTheLinkProtocol",
+                        Model::KVD730,
+                        "Foo 9000",
+                        115200,
+                        "",
+                        FamilyNumber(Family::KVD),
+                        {FamilyNumber(Family::RT37)}},
         // Unknown without it: the KVD family's handshake heard it raw, as it hears an RT-37 in raw
         // mode or an MVT-26; the case-sensitive tests know no "rt37".
-        PrinterNameCase{
-            "UnknownRaw", Model::RT37, "rt37 mobile", 115200, "", FamilyKVD, {FamilyRT37, FamilyMVT26}}),
+        PrinterNameCase{"UnknownRaw",
+                        Model::RT37,
+                        "rt37 mobile",
+                        115200,
+                        "",
+                        FamilyNumber(Family::KVD),
+                        {FamilyNumber(Family::RT37), FamilyNumber(Family::MVT26)}}),
     [](const testing::TestParamInfo<PrinterNameCase>& row) { return row.param.test; });
 
 // Reached by the KVD family's handshake, it is named as what it is, so that no operation on that
@@ -127,11 +141,11 @@ TEST(PrinterNamedByItsFirmware, OnAnotherFamilysConnectionIsNamedAsItsModel) {
         test::StartSimulator(Model::RT37, [](sim::PrinterConfig& config) { config.name = "RT37 Printer"; });
     ASSERT_TRUE(simulator);
     TDPrinter printer;
-    ASSERT_TRUE(printer.Connect(FamilyKVD, simulator->PortName(), simulator->Config().speed));
+    ASSERT_TRUE(printer.Connect(FamilyNumber(Family::KVD), simulator->PortName(), simulator->Config().speed));
     ASSERT_NE(printer.OtherFamilyModel(), nullptr);
     EXPECT_EQ(printer.OtherFamilyModel()->key, "rt37");
     EXPECT_EQ(
-        WrongFamilyText(*printer.OtherFamilyModel(), FamilyKVD),
+        WrongFamilyText(*printer.OtherFamilyModel(), Family::KVD),
         "Wrong family: the printer identifies as RT-37, of family 1 (RT-37), not 3 (KVD-630 / KVD-730 / "
         "RT-48/ZR-4400)");
 }

@@ -104,7 +104,7 @@ TEST_F(InformationPrinter, TheSwitchesGoOutAsTenDigitsSw1First) {
 // --- Serial speed ------------------------------------------------------------------------------
 
 struct SpeedCase {
-    std::uint8_t family;
+    Family family;
     std::size_t index;
     std::uint8_t code;
 };
@@ -122,13 +122,13 @@ TEST_P(SpeedCodes, DifferByFamily) {
 
 // The RT-37 sends the code of 19200 for 38400.
 INSTANTIATE_TEST_SUITE_P(Families, SpeedCodes,
-                         testing::Values(SpeedCase{FamilyKVD, 5, 7}, SpeedCase{FamilyRT37, 5, 4},
-                                         SpeedCase{FamilyKVD, 6, 5}, SpeedCase{FamilyKVD, 7, 6},
-                                         SpeedCase{FamilyRT37, 7, 6}, SpeedCase{FamilyRT37, 0, 0}));
+                         testing::Values(SpeedCase{Family::KVD, 5, 7}, SpeedCase{Family::RT37, 5, 4},
+                                         SpeedCase{Family::KVD, 6, 5}, SpeedCase{Family::KVD, 7, 6},
+                                         SpeedCase{Family::RT37, 7, 6}, SpeedCase{Family::RT37, 0, 0}));
 
 TEST(SpeedCommands, NoCodeForOtherFamiliesOrIndexes) {
-    EXPECT_FALSE(SpeedCommand(FamilyRT21, 3));
-    EXPECT_FALSE(SpeedCommand(FamilyKVD, 8));
+    EXPECT_FALSE(SpeedCommand(Family::RT21, 3));
+    EXPECT_FALSE(SpeedCommand(Family::KVD, 8));
     EXPECT_FALSE(RT37SpeedChangeCommand(8));
 }
 
@@ -152,7 +152,7 @@ TEST_F(InformationPrinter, TheRT37SpeedChangeStoresAndPrintsTheSelfTestInOneSend
     StartConnected(Model::RT37);
     const auto command = *RT37SpeedChangeCommand(5);
     EXPECT_EQ(Bytes(command.begin(), command.end()), (Bytes{0x1B, 0x53, 0x04, 0x1B, 0x3E, 0x00, 0x1B, 0x54}));
-    EXPECT_EQ(SpeedTakenFor(FamilyRT37, 5), 19200u);
+    EXPECT_EQ(SpeedTakenFor(Family::RT37, 5), 19200u);
     EXPECT_EQ(CommandsOf([&] {
                   SendCommand(printer, command);
                   EXPECT_TRUE(printer.SwitchSpeed(19200));

@@ -94,10 +94,10 @@ void CheckParsed(const quillset::cli::Options& options) {
 }
 
 PeerModel ModelOf(int family) {
-    switch (family) {
-    case quillset::FamilyRT37:
+    switch (static_cast<quillset::Family>(family)) {
+    case quillset::Family::RT37:
         return PeerModel::RT37Probed;
-    case quillset::FamilyKVD:
+    case quillset::Family::KVD:
         return PeerModel::KvdLink;
     default:
         return PeerModel::Plain;
@@ -121,7 +121,7 @@ int Run(const quillset::cli::Options& options, const Folder& folder) {
     quillset::fuzz::InProcessLine& line = quillset::fuzz::TheInProcessLine();
     line.Clear();
     line.HangUpAt(quillset::NowMs() + PrinterOnMs);
-    const int family = options.family.value_or(quillset::FamilyKVD);
+    const int family = options.family.value_or(quillset::FamilyNumber(quillset::Family::KVD));
     quillset::fuzz::ScriptedPeer peer(line, ModelOf(family));
     std::ostringstream out;
     std::ostringstream err;

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [command, hangsUp] = quillset::fuzz::Select(data[0], LinkCommandCount);
     quillset::fuzz::ScriptedPeer peer(line, quillset::fuzz::PeerModel::KvdLink);
     TDPrinter printer;
-    quillset::fuzz::MustConnect(printer, line, quillset::FamilyKVD, true);
+    quillset::fuzz::MustConnect(printer, line, quillset::FamilyNumber(quillset::Family::KVD), true);
     peer.Arm(quillset::fuzz::Bytes(data + 2, data + size), hangsUp);
     RunLinkCommand(printer, command, data[1]);
     return 0;

@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [command, hangsUp] = quillset::fuzz::Select(data[0], quillset::fuzz::ReplyCommandCount);
     quillset::fuzz::ScriptedPeer peer(line, quillset::fuzz::PeerModel::Plain);
     quillset::TDPrinter printer;
-    const std::uint8_t family =
-        quillset::fuzz::NeedsKvd(command) ? quillset::FamilyKVD : quillset::FamilyMVT26;
+    const std::uint8_t family = quillset::fuzz::NeedsKvd(command)
+                                    ? quillset::FamilyNumber(quillset::Family::KVD)
+                                    : quillset::FamilyNumber(quillset::Family::MVT26);
     quillset::fuzz::MustConnect(printer, line, family, false);
     peer.Arm(Bytes(data + 2, data + size), hangsUp);
     quillset::fuzz::RunReplyCommand(printer, command, data[1]);

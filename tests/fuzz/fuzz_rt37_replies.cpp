@@ -104,10 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TDPrinter printer;
     if (op == IdentifyOp) {
         peer.Arm(reply, hangsUp);
-        if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyRT37))
+        if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyNumber(quillset::Family::RT37)))
             return 0;
     } else {
-        quillset::fuzz::MustConnect(printer, line, quillset::FamilyRT37, true);
+        quillset::fuzz::MustConnect(printer, line, quillset::FamilyNumber(quillset::Family::RT37), true);
         peer.Arm(reply, hangsUp);
     }
     RunOp(printer, op, data[1]);

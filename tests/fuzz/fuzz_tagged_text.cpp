@@ -14,7 +14,7 @@ namespace {
 // One peer and one connected printer for the whole run: the text gets no replies.
 struct Connection {
     Connection() {
-        if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyMVT26))
+        if (!quillset::fuzz::ConnectToPeer(printer, line, quillset::FamilyNumber(quillset::Family::MVT26)))
             std::abort();
     }
     quillset::fuzz::FuzzLine& line = quillset::fuzz::TheLine();

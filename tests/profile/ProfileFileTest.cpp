@@ -15,7 +15,7 @@ using quillset::SettingsProfile;
 
 SettingsProfile KvdProfile() {
     SettingsProfile profile;
-    profile.family = quillset::FamilyKVD;
+    profile.family = quillset::Family::KVD;
     profile.model = "KVD-730";
     profile.firmware = 215;
     profile.serial = "TRV-730042-KV-05";

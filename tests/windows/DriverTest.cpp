@@ -38,7 +38,7 @@ private:
 };
 
 bool UsesLinkProtocol(std::uint8_t family) {
-    return family == FamilyRT37 || family == FamilyKVD;
+    return family == FamilyNumber(Family::RT37) || family == FamilyNumber(Family::KVD);
 }
 
 std::vector<std::string> SimulatedModelKeys() {
@@ -72,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(EveryModel, Handshakes, ::testing::ValuesIn(SimulatedMo
 TEST(Handshakes, APrinterAtAnotherSpeedIsNotTakenForConnected) {
     const WinePort& port = PortServing("rt37");
     TDPrinter printer;
-    EXPECT_FALSE(printer.Connect(FamilyRT37, port.port, 9600));
+    EXPECT_FALSE(printer.Connect(FamilyNumber(Family::RT37), port.port, 9600));
     EXPECT_NE(printer.LastConnectError(), ConnectError::None);
 }
 
 class LinkProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(printer.Connect(FamilyRT37, LinkTestPort().port, LinkTestPort().speed))
+        ASSERT_TRUE(printer.Connect(FamilyNumber(Family::RT37), LinkTestPort().port, LinkTestPort().speed))
             << ConnectErrorText(printer.LastConnectError());
         ASSERT_TRUE(printer.LinkProtocolOn());
     }
