@@ -246,7 +246,6 @@ void TMainF::CreatePages() {
     misc_ = new TMiscPage(*this, *m_ui, printer_);
     modem_ = new TModemPage(*this, *m_ui, printer_);
     setup_ = new TSetupPages(*this, *m_ui, printer_, general_->LastSerial());
-    ConnectHelpHandlers();
     logo_ = new TLogoFunctions(*this, *m_ui, printer_);
 }
 

@@ -158,8 +158,9 @@ public:
     TTrafficWindow* TrafficWindow() const { return traffic_; }
 
     // --- Feature help -----------------------------------------------------------------------
-    void SupportKeyUp(QListWidget* sender, int key);
-    void KVD730SetupKeyUp(QListWidget* sender, int key);
+    // F1 on a feature or option list: the explanation of its selected item (one of texts, by row)
+    // in the help pop-up.
+    void ExplainSelectedItem(QListWidget* list, int key, std::span<const char* const> texts);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -196,9 +197,6 @@ private:
     void SelectSpeedPreference(int speed);
     QString ConnectFailureReason(const QString& port) const;
     std::optional<QString> RefusalOfConnectedPrinter() const;
-
-    void ConnectHelpHandlers();
-    void ExplainSelectedItem(QListWidget* list, int key, std::span<const char* const> texts);
 
     std::unique_ptr<Ui::TMainF> m_ui;
     TStatusLabel* statusPanel_ = nullptr;

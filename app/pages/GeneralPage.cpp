@@ -1,6 +1,8 @@
 #include "app/pages/GeneralPage.h"
 
 #include "app/Controls.h"
+#include "app/FeatureHelp.h"
+#include "app/FeatureHelpTexts.h"
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
 #include "app/pages/LogoFunctions.h"
@@ -99,6 +101,11 @@ TGeneralPage::TGeneralPage(TMainF& window, Ui::TMainF& form, TDPrinter& printer)
     OnUserAction(m_ui->About, &QAbstractButton::clicked, &TGeneralPage::AboutClick);
     OnUserAction(m_ui->Detect, &QAbstractButton::clicked, &TGeneralPage::DetectClick);
     OnUserAction(m_ui->SyncRTC, &QAbstractButton::clicked, &TGeneralPage::SyncRTCClick);
+    new TKeyUpFilter(m_ui->Support, [this](int key) { SupportKeyUp(m_ui->Support, key); });
+}
+
+void TGeneralPage::SupportKeyUp(QListWidget* sender, int key) {
+    window_.ExplainSelectedItem(sender, key, SupportHelpTexts);
 }
 
 void TGeneralPage::GetSettingsClick() {

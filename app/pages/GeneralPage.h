@@ -23,6 +23,7 @@ public:
     // Finds the family and the speed of the printer on the chosen port and selects them.
     void DetectClick();
     void SyncRTCClick();
+    void SupportKeyUp(QListWidget* sender, int key);
 
     // The serial number of the printer Get Information last read, for the settings files.
     const std::string& LastSerial() const { return lastSerial_; }

@@ -3,6 +3,8 @@
 #include "app/pages/SetupPages.h"
 
 #include "app/Controls.h"
+#include "app/FeatureHelp.h"
+#include "app/FeatureHelpTexts.h"
 #include "app/pages/RT37Options.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
@@ -78,6 +80,16 @@ TSetupPages::TSetupPages(TMainF& window, Ui::TMainF& form, TDPrinter& printer, c
     for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
         OnUserAction(list, &QListWidget::itemChanged, &TSetupPages::KVD730SetupClickCheck);
     ConnectNetworkHandlers();
+    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
+        new TKeyUpFilter(list, [this, list](int key) { KVD730SetupKeyUp(list, key); });
+}
+
+// Each setup list explains its own items over itself.
+void TSetupPages::KVD730SetupKeyUp(QListWidget* sender, int key) {
+    if (sender == m_ui->KVD730Setup)
+        window_.ExplainSelectedItem(sender, key, KvdSetupHelpTexts);
+    else
+        window_.ExplainSelectedItem(sender, key, RT37SetupHelpTexts);
 }
 
 void TSetupPages::KVD730SetupClickCheck() {

@@ -13,6 +13,7 @@
 
 class QFileDialog;
 class QLineEdit;
+class QListWidget;
 
 namespace quillset {
 
@@ -36,6 +37,7 @@ public:
     void KVD730WFApplyClick();
     void KVD730LANApplyClick();
     void KVD730BTApplyClick();
+    void KVD730SetupKeyUp(QListWidget* sender, int key);
     // The RT-37 options that depend on others, enabled as those are checked.
     void UpdateRT37Items();
 
