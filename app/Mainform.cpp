@@ -241,11 +241,11 @@ void TMainF::ShowTrafficClick() {
 // The pages' own parts (the modem settings, the logo's print modes and picture) join the window's
 // focus chain in this order.
 void TMainF::CreatePages() {
-    general_ = new TGeneralPage(*this, *m_ui, printer_);
-    deviceTests_ = new TDeviceTestPages(*this, *m_ui, printer_);
+    const auto* general = new TGeneralPage(*this, *m_ui, printer_);
+    new TDeviceTestPages(*this, *m_ui, printer_);
     misc_ = new TMiscPage(*this, *m_ui, printer_);
     modem_ = new TModemPage(*this, *m_ui, printer_);
-    setup_ = new TSetupPages(*this, *m_ui, printer_, general_->LastSerial());
+    setup_ = new TSetupPages(*this, *m_ui, printer_, general->LastSerial());
     logo_ = new TLogoFunctions(*this, *m_ui, printer_);
 }
 

@@ -29,9 +29,7 @@ class TMyHint;
 class TStatusLabel;
 class TOperationProgress;
 class TTrafficWindow;
-class TGeneralPage;
 class TSetupPages;
-class TDeviceTestPages;
 class TLogoFunctions;
 class TModemPage;
 class TMiscPage;
@@ -71,13 +69,10 @@ public:
     TMainF(const TMainF&) = delete;
     TMainF& operator=(const TMainF&) = delete;
 
-    // --- Pages ------------------------------------------------------------------------------
-    TGeneralPage& General() const { return *general_; }
+    // --- Pages that others call on -----------------------------------------------------------
     TSetupPages& Setup() const { return *setup_; }
-    TDeviceTestPages& DeviceTests() const { return *deviceTests_; }
     TLogoFunctions& Logo() const { return *logo_; }
     TModemPage& Modem() const { return *modem_; }
-    TMiscPage& Misc() const { return *misc_; }
 
     // --- Connection and status line ---------------------------------------------------------
     bool ConnectPrinter();
@@ -93,8 +88,6 @@ public:
     // another family than the one chosen, or not what the page of the control used is for.
     bool WithPrinter(const QString& operation, const PrinterCommands& commands,
                      StatusKind failureKind = StatusKind::Error);
-    // The operation's end on the status line.
-    void ShowOutcome(const Outcome& outcome, StatusKind failureKind = StatusKind::Error);
     void ShowConnectionFailure();
     // Shown on the status line before anything is opened: a page's own check of what the operator
     // entered, or a message box's text repeated.
@@ -196,6 +189,8 @@ private:
     void SelectPortPreference(const QString& port);
     void SelectSpeedPreference(int speed);
     QString ConnectFailureReason(const QString& port) const;
+    // The operation's end on the status line.
+    void ShowOutcome(const Outcome& outcome, StatusKind failureKind);
     std::optional<QString> RefusalOfConnectedPrinter() const;
 
     std::unique_ptr<Ui::TMainF> m_ui;
@@ -217,10 +212,9 @@ private:
     TPortList* portList_ = nullptr;
     SleepHook previousSleepHook_;
     IdleHook previousIdleHook_;
-    // The pages' controllers, children of the window.
-    TGeneralPage* general_ = nullptr;
+    // The controllers that the shell or another page calls on; every controller is the window's
+    // child.
     TSetupPages* setup_ = nullptr;
-    TDeviceTestPages* deviceTests_ = nullptr;
     TLogoFunctions* logo_ = nullptr;
     TModemPage* modem_ = nullptr;
     TMiscPage* misc_ = nullptr;
