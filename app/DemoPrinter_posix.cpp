@@ -1,5 +1,6 @@
 #include "app/DemoPrinter.h"
 #include "app/PaperPanel.h"
+#include "driver/Models.h"
 #include "sim/PrinterSimulator.h"
 
 #include <cstdio>
@@ -25,10 +26,8 @@ std::unique_ptr<TDemoPrinter> StartDemoPrinter(const QString& modelName, TStartO
                                                int& exitCode) {
     const std::optional<sim::Model> model = sim::ModelFromName(modelName.toStdString());
     if (!model) {
-        std::fprintf(
-            stderr,
-            "quillset: unknown model %s (try kvd730, rt37, rt21, mvt26, kvd630, rt48, zr4400, sqt90)\n",
-            qPrintable(modelName));
+        std::fprintf(stderr, "quillset: unknown model %s (try %s)\n", qPrintable(modelName),
+                     PrinterModelKeys().c_str());
         exitCode = ExitUsage;
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "app/DemoPrinter.h"
 #include "app/Mainform.h"
 #include "app/pages/ModemPage.h"
+#include "driver/Models.h"
 #include "link/StopSignals.h"
 #include "modem/ModemTrace.h"
 
@@ -29,9 +30,8 @@ int main(int argc, char** argv) {
         parser.addOption(version);
         const QCommandLineOption simulate(
             QStringLiteral("simulate"),
-            QStringLiteral(
-                "Start a simulated printer (rt21, rt37, mvt26, kvd630, kvd730, rt48, zr4400, sqt90) and "
-                "offer its port first."),
+            QStringLiteral("Start a simulated printer (%1) and offer its port first.")
+                .arg(QString::fromStdString(quillset::PrinterModelKeys())),
             QStringLiteral("model"));
         parser.addOption(simulate);
         const QCommandLineOption showModem(QStringLiteral("modem"), QStringLiteral("Show the Modem page."));

@@ -181,6 +181,9 @@ int RefuseEmptySecret(const NetworkGroup& group, const NetworkArguments& parsed,
 // otherwise.
 int TakeSecret(const NetworkGroup& group, const NetworkArguments& parsed, SettingValues& wanted,
                std::ostream& err) {
+    // The LAN has no secret, and its arguments cannot ask for one.
+    if (group.secret.empty())
+        return ExitOk;
     const SettingDefinition& setting = *FindGroupSetting(group, group.secret);
     if (!parsed.passwordFile && !parsed.askSecret) {
         if (parsed.emptySecret)

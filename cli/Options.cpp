@@ -3,18 +3,20 @@
 #include "cli/Commands.h"
 #include "cli/Platform.h"
 #include "driver/InformationTables.h"
+#include "driver/Models.h"
+#include "link/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace quillset::cli {
 
 namespace {
 
 template <typename Number> bool ParseNumber(const std::string& text, Number& value) {
-    const char* end = text.data() + text.size();
-    const auto [next, problem] = std::from_chars(text.data(), end, value);
-    return problem == std::errc() && next == end;
+    const std::optional<Number> parsed = WholeNumber<Number>(text);
+    if (parsed)
+        value = *parsed;
+    return parsed.has_value();
 }
 
 // Takes the value of an option that needs one, from "--name VALUE" or "--name=VALUE".
@@ -130,8 +132,10 @@ std::string Usage(bool simulatorOffered) {
     text += "                    (restore takes several, one for each printer to clone the settings to)\n";
     text += "  --speed BPS       1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200 (default 115200)\n";
     if (simulatorOffered)
-        text += "  --simulate MODEL  use the built-in printer simulator: rt21, rt37, mvt26, kvd630,\n"
-                "                    kvd730, rt48, zr4400, sqt90 (the family follows the model)\n"
+        text += "  --simulate MODEL  use the built-in printer simulator (the family follows the model):\n"
+                "                    " +
+                PrinterModelKeys() +
+                "\n"
                 "                    --simulate modem: the modem simulator, for the modem commands\n"
                 "  --no-probe        with --simulate: a KVD printer that ignores the link probe\n"
                 "  --paper FILE.png  with --simulate: write what the command printed as a picture\n";

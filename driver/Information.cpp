@@ -4,9 +4,9 @@
 #include "PrinterText.h"
 #include "SettingsBlocks.h"
 #include "TDPrinter.h"
+#include "link/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -25,12 +25,11 @@ std::string_view ReplyText(const std::uint8_t* bytes, int count) {
     return {text, ::strnlen(text, static_cast<std::size_t>(count))};
 }
 
+// The printer's numbers carry no sign.
 std::optional<int> Decimal(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || text[0] == '-' || error != std::errc() || end != text.data() + text.size())
+    if (text.starts_with('-'))
         return std::nullopt;
-    return value;
+    return WholeNumber<int>(text);
 }
 
 // "echo value": the register the printer answers for, a blank, its value.

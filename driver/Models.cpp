@@ -81,14 +81,26 @@ std::string_view FamilyLabel(std::uint8_t family) {
     return family < FamilyLabels.size() ? FamilyLabels[family] : std::string_view("unknown family");
 }
 
-std::string PrinterModelLabels() {
-    std::string labels;
+namespace {
+
+std::string JoinedModels(std::string_view PrinterModel::*field) {
+    std::string joined;
     for (const PrinterModel& model : Models) {
-        if (!labels.empty())
-            labels += ", ";
-        labels += model.label;
+        if (!joined.empty())
+            joined += ", ";
+        joined += model.*field;
     }
-    return labels;
+    return joined;
+}
+
+} // namespace
+
+std::string PrinterModelLabels() {
+    return JoinedModels(&PrinterModel::label);
+}
+
+std::string PrinterModelKeys() {
+    return JoinedModels(&PrinterModel::key);
 }
 
 std::string FamilyText(std::uint8_t family) {

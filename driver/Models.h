@@ -36,6 +36,8 @@ std::string_view FamilyLabel(std::uint8_t family);
 
 // "RT-21, RT-37, ..." for an error message that lists what may be given.
 std::string PrinterModelLabels();
+// "rt21, rt37, ...": the keys that --simulate takes.
+std::string PrinterModelKeys();
 
 // The family as both front ends can act on it, by --family number and by list entry: "1 (RT-37)".
 std::string FamilyText(std::uint8_t family);

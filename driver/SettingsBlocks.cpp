@@ -2,6 +2,7 @@
 #include "SettingsBlocks.h"
 
 #include "InformationTables.h"
+#include "link/WholeNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -26,12 +27,8 @@ std::vector<std::string_view> SplitAtCommas(std::string_view text) {
 int DecimalOrMinusOne(const std::vector<std::string_view>& fields, std::size_t index) {
     if (index >= fields.size())
         return -1;
-    const std::string_view field = fields[index];
-    int value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (field.empty() || error != std::errc() || end != field.data() + field.size() || value < 0)
-        return -1;
-    return value;
+    const std::optional<int> value = WholeNumber<int>(fields[index]);
+    return value && *value >= 0 ? *value : -1;
 }
 
 std::optional<unsigned> HexValue(std::string_view hex, std::size_t digits) {

@@ -3,9 +3,9 @@
 
 #include "InformationTables.h"
 #include "TDPrinter.h"
+#include "link/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace quillset {
 
@@ -46,14 +46,6 @@ std::vector<std::string_view> SplitAddressFields(std::string_view text) {
     return fields;
 }
 
-std::optional<int> ParseInteger(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // Bytes below a blank inside a text would be read by the printer as a field identifier or as
 // the end of the command.
 bool IsPlainText(std::string_view text, std::size_t maxLength) {
@@ -90,7 +82,7 @@ std::optional<IpAddress> ParseAddress(std::string_view text) {
         return std::nullopt;
     IpAddress address{};
     for (std::size_t i = 0; i < AddressFieldCount; ++i) {
-        const std::optional<int> value = ParseInteger(fields[i]);
+        const std::optional<int> value = WholeNumber<int>(fields[i]);
         if (!value)
             return std::nullopt;
         address[i] = static_cast<std::uint8_t>(*value & 0xFF);

@@ -5,12 +5,12 @@
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 #include "driver/SettingsCommands.h"
+#include "link/WholeNumber.h"
 #include "profile/Json.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 
 namespace quillset {
 
@@ -138,21 +138,13 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-std::optional<int> Decimal(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // Four decimal groups of 0-255: the address edits refuse anything else, and so does a file.
 bool IsAddress(std::string_view text) {
     int groups = 0;
     for (;;) {
         const std::size_t dot = text.find('.');
         const std::string_view group = text.substr(0, dot);
-        const std::optional<int> value = Decimal(group);
+        const std::optional<int> value = WholeNumber<int>(group);
         if (!value || *value < 0 || *value > AddressGroupMax || group.size() > 3)
             return false;
         ++groups;
@@ -269,7 +261,7 @@ Found AddressField(const std::optional<std::string>& field) {
 }
 
 Found PortField(const std::optional<std::string>& field) {
-    const std::optional<int> port = field ? Decimal(*field) : std::nullopt;
+    const std::optional<int> port = field ? WholeNumber<int>(*field) : std::nullopt;
     return port && *port >= 1 ? Value(*port) : NotRead();
 }
 
@@ -470,7 +462,7 @@ std::optional<SettingValue> ParseValueText(const SettingDefinition& setting, std
         break;
     }
     case K::Number:
-        if (const std::optional<int> number = Decimal(text))
+        if (const std::optional<int> number = WholeNumber<int>(text))
             value = *number;
         break;
     case K::Choice:

@@ -1,10 +1,10 @@
 // The information and settings commands: battery, serial numbers, clock, RT-37 registers, the
 // KVD settings and settings blocks, Bluetooth, WiFi and LAN settings, user text and self-tests.
 // Reads answer from the printer's memory in the configuration; writes and stores change it.
+#include "link/WholeNumber.h"
 #include "sim/CommandTable.h"
 
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,14 +63,6 @@ Bytes WithNul(const std::string& text) {
     Bytes bytes(text.begin(), text.end());
     bytes.push_back(0x00);
     return bytes;
-}
-
-std::optional<int> Decimal(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
 }
 
 // The speed a code stands for on this printer; none for a code it does not know, or on a
@@ -157,8 +149,9 @@ void SetClock(Printer& printer, ByteView command) {
     const std::string text = TextAfter(2, command);
     std::array<int, ClockFields> fields{};
     for (std::size_t i = 0; i < ClockFields; ++i) {
-        const std::optional<int> field =
-            i * 3 + 2 <= text.size() ? Decimal(std::string_view(text).substr(i * 3, 2)) : std::nullopt;
+        const std::optional<int> field = i * 3 + 2 <= text.size()
+                                             ? WholeNumber<int>(std::string_view(text).substr(i * 3, 2))
+                                             : std::nullopt;
         if (!field)
             return;
         fields[i] = *field;
@@ -196,14 +189,14 @@ void Register(Printer& printer, ByteView command) {
         return;
     }
     const std::size_t blank = text.find(' ');
-    const std::optional<int> number = Decimal(std::string_view(text).substr(0, blank));
+    const std::optional<int> number = WholeNumber<int>(std::string_view(text).substr(0, blank));
     if (printer.Family() != 1 || !number || !info.registers.contains(*number))
         return;
     if (blank == std::string::npos) {
         printer.ReplyData(WithNul(std::to_string(*number) + ' ' + std::to_string(info.registers[*number])));
         return;
     }
-    const std::optional<int> value = Decimal(std::string_view(text).substr(blank + 1));
+    const std::optional<int> value = WholeNumber<int>(std::string_view(text).substr(blank + 1));
     if (value && !info.readOnlyRegisters.contains(*number) && !faults.ignoredRegisterWrites.contains(*number))
         info.registers[*number] = *value;
 }

@@ -1,8 +1,8 @@
 // The AT commands the simulated modem knows, one handler each.
+#include "link/WholeNumber.h"
 #include "sim/ModemDevice.h"
 
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -19,11 +19,10 @@ std::string_view Arg(const std::vector<std::string>& args, std::size_t index) {
 }
 
 std::optional<std::uint16_t> PortNumber(std::string_view text) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535)
+    const std::optional<std::uint16_t> value = WholeNumber<std::uint16_t>(text);
+    if (!value || *value == 0)
         return std::nullopt;
-    return static_cast<std::uint16_t>(value);
+    return value;
 }
 
 // "/Test1.txt" is folder/Test1.txt; a path that climbs out of the folder is not served.

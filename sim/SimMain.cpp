@@ -3,12 +3,12 @@
 // GPRS modem. Runs until SIGINT or SIGTERM.
 
 #include "link/Clock.h"
+#include "link/WholeNumber.h"
 #include "paper/PaperRoll.h"
 #include "sim/LineSpeed.h"
 #include "sim/ModemSimulator.h"
 #include "sim/PrinterSimulator.h"
 
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -46,9 +46,8 @@ int Usage() {
 }
 
 std::optional<std::uint32_t> ParseSpeed(std::string_view text) {
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !IsLineSpeed(value))
+    const std::optional<std::uint32_t> value = quillset::WholeNumber<std::uint32_t>(text);
+    if (!value || !IsLineSpeed(*value))
         return std::nullopt;
     return value;
 }
