@@ -131,10 +131,9 @@ TMainF::~TMainF() {
 }
 
 void TMainF::SetUpControls() {
+    // Every check list of the window draws its items alike.
     for (QListWidget* list : {m_ui->Support, m_ui->RT37Setup, m_ui->KVD730Setup})
         list->setItemDelegate(new TCheckListDelegate(list));
-    for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
-        edit->setValidator(new TUpperCaseValidator(edit));
     // Tab leaves a text as it leaves every other control; no text here wants a tab character.
     for (QPlainTextEdit* text : {m_ui->Memo, m_ui->GPRSSend, m_ui->GPRSRcv})
         text->setTabChangesFocus(true);
@@ -143,14 +142,6 @@ void TMainF::SetUpControls() {
     // length counts narrow letters).
     m_ui->Com->setMinimumContentsLength(LongestPortName);
     m_ui->Com->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Shown only: the print speed is read from the printer and never written.
-    m_ui->KVD730PrintSpeed->setEnabled(false);
-    m_ui->KVD730PrintSpeed->setToolTip(
-        tr("The printer's print speed, as it tells it; it is not set from here."));
-    // Hidden, the feed length keeps its room, so that its group does not shift.
-    QSizePolicy keepsRoom = m_ui->FeedLines->sizePolicy();
-    keepsRoom.setRetainSizeWhenHidden(true);
-    m_ui->FeedLines->setSizePolicy(keepsRoom);
     setWindowIcon(ProgramIcon());
 }
 

@@ -33,6 +33,10 @@ const QString SpoolerDocumentName = QStringLiteral("Testdoc");
 
 TMiscPage::TMiscPage(TMainF& window, Ui::TMainF& form, TDPrinter& printer) : TPage(window, form, printer) {
     m_ui->FeedPaper->setProperty(FeedDirectionTag, FeedForward);
+    // Hidden, the feed length keeps its room, so that its group does not shift.
+    QSizePolicy keepsRoom = m_ui->FeedLines->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_ui->FeedLines->setSizePolicy(keepsRoom);
     OnUserAction(m_ui->RefreshPrinters, &QAbstractButton::clicked, &TMiscPage::RefreshPrintersClick);
     OnUserAction(m_ui->WinPrint, &QAbstractButton::clicked, &TMiscPage::WinPrintClick);
     OnUserAction(m_ui->PrintShortTest, &QAbstractButton::clicked, &TMiscPage::PrintShortTestClick);

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <algorithm>
@@ -67,6 +68,21 @@ TSetupPages::TSetupPages(TMainF& window, Ui::TMainF& form, TDPrinter& printer, c
     settingsDialog_->setObjectName(QStringLiteral("SettingsD"));
     settingsDialog_->setDefaultSuffix(QStringLiteral("json"));
     settingsDialog_->setNameFilter(tr("Settings profiles (*.json)"));
+    SetUpControls();
+    ConnectSetupHandlers();
+    ConnectNetworkHandlers();
+}
+
+void TSetupPages::SetUpControls() {
+    for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
+        edit->setValidator(new TUpperCaseValidator(edit));
+    // Shown only: the print speed is read from the printer and never written.
+    m_ui->KVD730PrintSpeed->setEnabled(false);
+    m_ui->KVD730PrintSpeed->setToolTip(
+        tr("The printer's print speed, as it tells it; it is not set from here."));
+}
+
+void TSetupPages::ConnectSetupHandlers() {
     OnUserAction(m_ui->RT37SetSettings, &QAbstractButton::clicked, &TSetupPages::RT37SetSettingsClick);
     OnUserAction(m_ui->KVD730SetSettings, &QAbstractButton::clicked, &TSetupPages::KVD730SetSettingsClick);
     OnUserAction(m_ui->RT37Predefined, &QComboBox::activated, &TSetupPages::PredefinedChange);
@@ -77,11 +93,10 @@ TSetupPages::TSetupPages(TMainF& window, Ui::TMainF& form, TDPrinter& printer, c
     OnUserAction(m_ui->RT37LoadSettings, &QAbstractButton::clicked, &TSetupPages::RT37LoadSettingsClick);
     OnUserAction(m_ui->KVD730SaveSettings, &QAbstractButton::clicked, &TSetupPages::KVD730SaveSettingsClick);
     OnUserAction(m_ui->KVD730LoadSettings, &QAbstractButton::clicked, &TSetupPages::KVD730LoadSettingsClick);
-    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
+    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup}) {
         OnUserAction(list, &QListWidget::itemChanged, &TSetupPages::KVD730SetupClickCheck);
-    ConnectNetworkHandlers();
-    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
         new TKeyUpFilter(list, [this, list](int key) { KVD730SetupKeyUp(list, key); });
+    }
 }
 
 // Each setup list explains its own items over itself.

@@ -42,6 +42,8 @@ public:
     void UpdateRT37Items();
 
 private:
+    void SetUpControls();
+    void ConnectSetupHandlers();
     void ConnectNetworkHandlers();
     RT37PageValues RT37Page() const;
     // The settings the Setup pages hold, by the names of the settings table: the RT-37 page's, and

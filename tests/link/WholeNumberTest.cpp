@@ -1,8 +1,7 @@
 #include "link/WholeNumber.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 
 namespace quillset {
 namespace {
