@@ -8,7 +8,6 @@
 #include "app/OperationProgress.h"
 #include "app/Placement.h"
 #include "app/PortList.h"
-#include "app/PreferenceValues.h"
 #include "app/PrinterNeeds.h"
 #include "app/TrafficWindow.h"
 #include "app/pages/DeviceTestPages.h"
@@ -21,6 +20,7 @@
 #include "driver/Models.h"
 #include "driver/PrinterText.h"
 #include "link/StopSignals.h"
+#include "preferences/PreferenceValues.h"
 #include "ui_Mainform.h"
 
 #include <QCloseEvent>

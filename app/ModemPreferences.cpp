@@ -1,8 +1,8 @@
 #include "app/ModemPreferences.h"
 
-#include "app/PreferenceValues.h"
 #include "link/SerialDevice.h"
 #include "modem/ModemSettings.h"
+#include "preferences/PreferenceValues.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -156,7 +156,8 @@ void TPaperPanel::ShowBeside() {
 void TPaperPanel::Save(const QString& path) {
     std::string error;
     if (!WriteImageWhole(roll_, path.toStdString(), "PNG", error))
-        ShowMessage(this, tr("Could not save the paper as %1.").arg(path), MessageKind::Error);
+        ShowMessage(this, tr("Could not save the paper: %1").arg(QString::fromStdString(error)),
+                    MessageKind::Error);
 }
 
 // The window keeps a fixed size for its pages, so the panel floats beside it rather than take

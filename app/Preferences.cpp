@@ -3,9 +3,9 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "app/Placement.h"
-#include "app/PreferenceValues.h"
 #include "app/pages/ModemPage.h"
 #include "driver/InformationTables.h"
+#include "preferences/PreferenceValues.h"
 #include "ui_Mainform.h"
 
 #include <QComboBox>

@@ -24,6 +24,15 @@ using namespace quillset;
 
 namespace {
 
+// A picture that cannot be written ends the run, saying which and why.
+bool WritePicture(const QImage& picture, const QString& file) {
+    std::string error;
+    if (WriteImageWhole(picture, file.toStdString(), "PNG", error))
+        return true;
+    std::fprintf(stderr, "quillset-screenshots: %s\n", error.c_str());
+    return false;
+}
+
 // Shoots the tabs that Get Information shows for the model, and the Modem page that the operator
 // opens; only includes pages in `only` when given.
 bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
@@ -45,7 +54,7 @@ bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
         tabs->setCurrentIndex(index);
         QApplication::processEvents();
         const QString file = target.filePath(QStringLiteral("%1-%2-%3.png").arg(key, page).arg(percent));
-        if (std::string error; !WriteImageWhole(window.grab().toImage(), file.toStdString(), "PNG", error))
+        if (!WritePicture(window.grab().toImage(), file))
             return false;
         std::printf("%s\n", qPrintable(file));
     }
@@ -92,7 +101,7 @@ bool ShootPaperPanel(const QDir& target) {
     painter.end();
     const int percent = qRound(window.devicePixelRatioF() * 100);
     const QString file = target.filePath(QStringLiteral("kvd730-PaperPanel-%1.png").arg(percent));
-    if (std::string error; !WriteImageWhole(both.toImage(), file.toStdString(), "PNG", error))
+    if (!WritePicture(both.toImage(), file))
         return false;
     std::printf("%s\n", qPrintable(file));
     return true;
@@ -107,8 +116,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QDir target(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(target.path()))
+    if (!QDir().mkpath(target.path())) {
+        std::fprintf(stderr, "quillset-screenshots: cannot make the folder %s\n", argv[1]);
         return EXIT_FAILURE;
+    }
     // The pictures must not depend on, nor change, the preferences of whoever runs this.
     const QTemporaryDir preferences;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferences.path());

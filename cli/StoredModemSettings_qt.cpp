@@ -1,6 +1,6 @@
 // The modem test's settings as the window keeps them, in the same preference store.
-#include "app/PreferenceValues.h"
 #include "cli/Commands.h"
+#include "preferences/PreferenceValues.h"
 
 #include <QSettings>
 

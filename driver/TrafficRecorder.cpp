@@ -53,10 +53,21 @@ std::string TrafficRecorder::DroppedText(std::size_t count, std::string_view wha
 void TrafficRecorder::ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes) {
     if (!On())
         return;
-    const SecretSpan secret = SecretFieldIn(bytes);
-    TrafficEvent event = Made(TrafficDirection::In, std::move(channel), kind, bytes, "", secret);
+    if (!held_ || !HidesReplyField()) {
+        Flush();
+        insideSecretBeforeHeld_ = insideSecret_;
+    }
+    heldBytes_.insert(heldBytes_.end(), bytes.begin(), bytes.end());
+    MakeHeldReply(std::move(channel), kind);
+}
+
+void TrafficRecorder::MakeHeldReply(std::string channel, TrafficKind kind) {
+    insideSecret_ = insideSecretBeforeHeld_;
+    const SecretSpan secret = SecretFieldIn(heldBytes_);
+    TrafficEvent event = Made(TrafficDirection::In, std::move(channel), kind, heldBytes_, "", secret);
     event.meaning = std::to_string(event.byteCount) + " bytes";
-    Flush();
+    if (held_)
+        event.ms = held_->ms;
     held_ = std::move(event);
 }
 
@@ -64,6 +75,7 @@ void TrafficRecorder::Flush() {
     if (held_ && sink_)
         sink_->OnTraffic(*held_);
     held_.reset();
+    heldBytes_.clear();
 }
 
 // A field opens with its identifier byte, below the printable characters, and its value runs to

@@ -51,13 +51,13 @@ public:
     template <class Meaning>
     void Sent(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
               SecretSpan secret = {}, HeaderLength length = HeaderLength::Shown) {
-        if (On())
+        if (On() && !WithinHiddenReply(kind))
             Emit(Made(TrafficDirection::Out, std::move(channel), kind, bytes, meaning(), secret, length));
     }
     template <class Meaning>
     void Answered(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes, Meaning meaning,
                   HeaderLength length = HeaderLength::Shown) {
-        if (On())
+        if (On() && !WithinHiddenReply(kind))
             Emit(Made(TrafficDirection::In, std::move(channel), kind, bytes, meaning(), {}, length));
     }
     // Bytes no decoder can place: a header that is no link reply, a reply found damaged. While a
@@ -76,7 +76,9 @@ public:
     }
     // "dropped 12 stale bytes", or without the count while a secret may be on the line.
     std::string DroppedText(std::size_t count, std::string_view what) const;
-    // Reply data, held until NameReply or the next transfer.
+    // Reply data, held until NameReply or the next transfer. While a secret may be on the line, the
+    // packets of one reply are told as one transfer, and the link's polls and answers between them
+    // not at all: how many packets a block took would tell how long the secret in it is.
     void ReplyData(std::string channel, TrafficKind kind, std::span<const std::uint8_t> bytes);
     template <class Meaning> void NameReply(Meaning meaning) {
         if (On() && held_) {
@@ -116,10 +118,17 @@ private:
     void Emit(TrafficEvent event);
     void HideUnplaced(TrafficEvent& event) const;
     SecretSpan SecretFieldIn(std::span<const std::uint8_t> bytes);
+    // The held reply made anew from all its bytes so far.
+    void MakeHeldReply(std::string channel, TrafficKind kind);
+    bool WithinHiddenReply(TrafficKind kind) const {
+        return kind == TrafficKind::Header && held_ && HidesReplyField();
+    }
 
     TrafficSink* sink_ = nullptr;
     Millis start_ = 0;
     std::optional<TrafficEvent> held_;
+    std::vector<std::uint8_t> heldBytes_;
+    bool insideSecretBeforeHeld_ = false;
     std::optional<std::uint8_t> secretField_;
     bool insideSecret_ = false;
 };

@@ -12,7 +12,9 @@ namespace quillset {
 // Writes the text as the file's whole content: into a new file beside it, on the disk, then put in
 // its place and the folder's entry on the disk too, so that a reader never finds half a file, and
 // neither a failed write nor a power cut costs the old one. An owner-only file is created readable
-// by its owner alone before its first byte is written.
+// by its owner alone before its first byte is written. A symbolic link at the path is written
+// through: the file it names is replaced so, and the link stays. The error names the path and why
+// ("cannot write FILE: No space left on device").
 bool WriteFileWhole(const std::string& path, std::string_view text, bool ownerOnly, std::string& error);
 
 // The whole content of a regular file of at most maxBytes; nothing, after putting why into error

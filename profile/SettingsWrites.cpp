@@ -60,6 +60,14 @@ std::uint16_t Port(const SettingValues& values, std::string_view name) {
     return static_cast<std::uint16_t>(Number(values, name, 1));
 }
 
+// "sound, usb-a-wakeup".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
 std::optional<std::size_t> SpeedIndexOf(std::uint32_t speed) {
     const auto found = std::find(SerialSpeeds.begin(), SerialSpeeds.end(), speed);
     if (found == SerialSpeeds.end())
@@ -275,10 +283,14 @@ SettingReadings ReadCurrentSettings(TDPrinter& printer, Outcome& outcome, bool i
 }
 
 std::string NotTakenMessage(const std::vector<SettingNotTaken>& notTaken) {
-    std::string names;
+    std::vector<std::string> names;
     for (const SettingNotTaken& setting : notTaken)
-        names += (names.empty() ? "" : ", ") + setting.name;
-    return "Settings that did not take: " + names;
+        names.push_back(setting.name);
+    return "Settings that did not take: " + NameList(names);
+}
+
+std::string NotReadBackMessage(const std::vector<std::string>& notReadBack) {
+    return "Settings written but not read back: " + NameList(notReadBack);
 }
 
 SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const SettingValues& wanted,
@@ -336,6 +348,10 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
     result.verified = written.size() - result.notTaken.size() - result.notReadBack.size();
     if (!result.notTaken.empty())
         outcome.Fail(NotTakenMessage(result.notTaken));
+    // A part that gives no answer reads as one the printer lacks, which fails no reading; but
+    // what was just written to it is not known to have taken.
+    if (!result.notReadBack.empty() && !outcome.Failed())
+        outcome.Fail(NotReadBackMessage(result.notReadBack));
     return result;
 }
 

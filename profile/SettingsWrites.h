@@ -75,5 +75,7 @@ SettingsWriteResult WriteSettings(TDPrinter& printer, Outcome& outcome, const Se
 
 // "Settings that did not take: sound, usb-a-wakeup".
 std::string NotTakenMessage(const std::vector<SettingNotTaken>& notTaken);
+// "Settings written but not read back: wifi.ssid".
+std::string NotReadBackMessage(const std::vector<std::string>& notReadBack);
 
 } // namespace quillset

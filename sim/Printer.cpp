@@ -110,12 +110,19 @@ void Printer::Run(std::string_view name, ByteView bytes, Millis now, CommandHand
         line_.HangUp();
         return;
     }
+    withholding_ = !faults.withheldReplyCommand.empty() && name == faults.withheldReplyCommand &&
+                   faults.withheldReplyPasses-- == 0;
     if (handle)
         handle(*this, bytes);
+    withholding_ = false;
+}
+
+bool Printer::Withheld() {
+    return std::exchange(withholding_, false) || TakeFault(record_.config.faults.silentCommands);
 }
 
 void Printer::ReplyData(Bytes bytes) {
-    if (!TakeFault(record_.config.faults.silentCommands))
+    if (!Withheld())
         line_.Reply(1, std::move(bytes));
 }
 

@@ -46,7 +46,7 @@ public:
     // Each line is printed with the layout the printer holds as it leaves the head.
     void Print(PaperLine line);
     void ReplyDataAt(Bytes bytes, Millis due) {
-        if (!TakeFault(record_.config.faults.silentCommands))
+        if (!Withheld())
             line_.ReplyAt(1, std::move(bytes), due);
     }
     void CancelTimedReplies() { line_.CancelTimedReplies(); }
@@ -60,6 +60,8 @@ private:
     // the command is not complete.
     std::size_t DecodeOne(ByteView pending, Millis now);
     void Run(std::string_view name, ByteView bytes, Millis now, CommandHandler handle);
+    // The reply to the command that runs is lost (Faults: silentCommands, withheldReplyCommand).
+    bool Withheld();
     void PrintByte(std::uint8_t byte);
     void EndLine();
     void AddCharacter(char c);
@@ -73,6 +75,7 @@ private:
     bool lineBegun_ = false; // a character of the pending line has come
     bool lineEndedByCr_ = false;
     bool hungUp_ = false;
+    bool withholding_ = false; // the running command's reply
 };
 
 } // namespace quillset::sim

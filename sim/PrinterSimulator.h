@@ -54,8 +54,13 @@ struct Faults {
     std::size_t cutPacket =
         0; // the next poll reply on channel 1 with data announces all of it, sends this many
     FrameCut cutFrame;
-    std::string hangUpOnCommand;           // close the line when this command (by its decoded name) arrives
-    int hangUpPasses = 0;                  // the first this many of those commands pass unharmed
+    std::string hangUpOnCommand; // close the line when this command (by its decoded name) arrives
+    int hangUpPasses = 0;        // the first this many of those commands pass unharmed
+    // One reply lost on the line: of the commands of this decoded name, the first
+    // withheldReplyPasses are answered, the next one is taken and gets no reply data, and those
+    // after it are answered again.
+    std::string withheldReplyCommand;
+    int withheldReplyPasses = 0;
     std::uint8_t acknowledgementFlags = 0; // flags byte of data-frame acknowledgements [ch+128, flags, 0, 0]
     // Not 0: every byte the printer sends (replies, link headers, unasked bytes) goes out alone,
     // this many ms after the one before, in place of the line speed for what it sends.

@@ -8,6 +8,7 @@
 #include "link/Traffic.h"
 #include "sim/PrinterSimulator.h"
 #include "support/HostilePeer.h"
+#include "support/SecretSearch.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -19,7 +20,8 @@ using quillset::test::Hostility;
 
 namespace {
 
-constexpr std::string_view Password = "Zq9WvXk7sec";
+// No three letters in a row of it are English, so that no word of a meaning can be taken for it.
+constexpr std::string_view Password = "ZoNkJzLmOj";
 constexpr std::string_view PairingKey = "8642";
 
 class TraceText : public TrafficSink {
@@ -27,23 +29,6 @@ public:
     void OnTraffic(const TrafficEvent& event) override { text += TrafficLine(event) + "\n"; }
     std::string text;
 };
-
-std::string HexOf(std::string_view bytes) {
-    return TrafficHex({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-}
-
-// Any three bytes of the secret in a row as hex, or the secret as text (three digits alone could
-// be a time in milliseconds).
-std::string SecretIn(const std::string& trace, std::string_view secret) {
-    if (trace.find(secret) != std::string::npos)
-        return std::string(secret);
-    for (std::size_t at = 0; at + 3 <= secret.size(); ++at) {
-        const std::string hex = HexOf(secret.substr(at, 3)).substr(0, 8);
-        if (trace.find(hex) != std::string::npos)
-            return hex;
-    }
-    return {};
-}
 
 struct DoubledCase {
     std::string name;
@@ -149,8 +134,8 @@ TEST_P(DoubledReplies, AReadingIsWhatACleanLineGivesOrNotReadAndNoSecretReachesT
         EXPECT_TRUE(got.serial.value && got.voltage.value) << "complete, yet readings are missing";
     }
 
-    EXPECT_EQ(SecretIn(trace.text, Password), "") << trace.text;
-    EXPECT_EQ(SecretIn(trace.text, PairingKey), "") << trace.text;
+    EXPECT_EQ(test::SecretShown(trace.text, Password), "") << trace.text;
+    EXPECT_EQ(test::SecretShown(trace.text, PairingKey), "") << trace.text;
 }
 
 std::vector<DoubledCase> Cases() {

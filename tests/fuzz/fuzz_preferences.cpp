@@ -12,7 +12,7 @@
 #include "FuzzInput.h"
 #include "QuietQt.h"
 #include "ScratchFolder.h"
-#include "app/PreferenceValues.h"
+#include "preferences/PreferenceValues.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -4,6 +4,7 @@
 #include "cli/Options.h"
 #include "link/Clock.h"
 #include "profile/SettingsProfile.h"
+#include "support/CommandRecord.h"
 #include "support/FixedWallClock.h"
 #include "support/SimulatorStart.h"
 
@@ -275,6 +276,172 @@ TEST_F(SettingsCli, AWriteCutShortSaysHowFarItGotAndReadsNothingBack) {
     EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Read back: 0 of 2 settings as written"), std::string::npos) << run.out;
 }
+
+// A write and one reading of its read-back that the line loses.
+struct WithheldCase {
+    std::string name;
+    Model model;
+    bool restore; // the changes as a profile to restore, or settings set
+    std::vector<std::pair<std::string, quillset::SettingValue>> changes;
+    quillset::test::ConfigChange printer;
+    std::vector<std::string> readBack; // every reading of the read-back, in order (ReadingName)
+    std::size_t withheld;              // the one lost, by its place in readBack
+    std::vector<std::string> carries;  // the settings written that it carries, in the table's order
+};
+
+void PrintTo(const WithheldCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadBackWithheld : public SettingsCli, public ::testing::WithParamInterface<WithheldCase> {
+protected:
+    std::vector<std::string> Command(const PrinterSimulator& printer) const {
+        const WithheldCase& c = GetParam();
+        if (!c.restore) {
+            std::vector<std::string> command{"settings", "set"};
+            for (const auto& [name, value] : c.changes)
+                command.push_back(name + "=" + quillset::ValueText(*quillset::FindSetting(name), value));
+            return command;
+        }
+        std::string error;
+        const std::string path = ChangedProfile(printer, c.changes.front().first, c.changes.front().second);
+        std::optional<quillset::SettingsProfile> profile = quillset::ReadProfileFile(path, error);
+        EXPECT_TRUE(profile) << error;
+        for (const auto& [name, value] : c.changes)
+            profile->settings[name] = value;
+        EXPECT_TRUE(quillset::WriteProfileFile(path, *profile, error)) << error;
+        return {"restore", path};
+    }
+};
+
+// One reading of the read-back is lost, its command taken and left unanswered: the report says
+// "not read back" for exactly the settings that reading carries, nothing of whether they took, and
+// the others as written; the counts are those of what was written and read back, and the run fails
+// unless nothing written went unread and the reading came another way or was of a part that the
+// printer may not have.
+TEST_P(ReadBackWithheld, IsNotReadBackAndNothingElse) {
+    const WithheldCase& c = GetParam();
+    const std::size_t written = c.changes.size();
+    // Where the reading comes in a clean run.
+    std::vector<quillset::sim::Command> clean;
+    std::size_t lost = 0;
+    {
+        const auto printer = Printer(c.model, c.printer);
+        ASSERT_TRUE(printer);
+        const std::vector<std::string> command = Command(*printer);
+        printer->ClearTranscript();
+        const CliRun run = Cli(On(*printer, command));
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        ASSERT_NE(run.out.find("Read back: all " + std::to_string(written) + " settings as written\n"),
+                  std::string::npos)
+            << run.out;
+        clean = printer->Commands();
+        const quillset::test::ReadBack readBack = quillset::test::ReadBackOf(clean);
+        ASSERT_EQ(readBack.readings, c.readBack) << "the read-back reads otherwise";
+        lost = readBack.first + c.withheld;
+    }
+    const auto printer = Printer(c.model, c.printer);
+    ASSERT_TRUE(printer);
+    const std::vector<std::string> command = Command(*printer);
+    printer->Update(
+        [&](PrinterConfig& config) { quillset::test::WithholdReplyTo(config.faults, clean, lost); });
+    const CliRun run = Cli(On(*printer, command));
+
+    EXPECT_NE(run.out.find("Wrote " + std::to_string(written) + " settings:\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Did not take"), std::string::npos) << run.out;
+    std::string notReadLine;
+    for (const std::string& setting : c.carries)
+        notReadLine += " " + setting;
+    if (c.carries.empty()) {
+        EXPECT_EQ(run.out.find("Not read back:"), std::string::npos) << run.out;
+    } else {
+        EXPECT_NE(run.out.find("Not read back:" + notReadLine + "\n"), std::string::npos) << run.out;
+        EXPECT_TRUE(run.err.find("Not read: ") != std::string::npos ||
+                    run.err.find("not read back: ") != std::string::npos)
+            << run.err;
+    }
+    const std::string readBack =
+        c.carries.empty() ? "all " + std::to_string(written)
+                          : std::to_string(written - c.carries.size()) + " of " + std::to_string(written);
+    EXPECT_NE(run.out.find("Read back: " + readBack + " settings as written\n"), std::string::npos)
+        << run.out;
+    const std::string key = c.readBack[c.withheld];
+    const bool cameAnotherWay = key == "ESC N" && !quillset::test::CommandsNamed(*printer, "ESC n").empty();
+    const bool ofAPartMaybeNotFitted = key == "ESC s 4" || key == "ESC s 5" || key == "ESC s 6";
+    EXPECT_EQ(run.status, (cameAnotherWay || ofAPartMaybeNotFitted) && c.carries.empty() ? 0 : 1)
+        << run.out << run.err;
+}
+
+// Every reading of the read-back of each write, lost in turn.
+std::vector<WithheldCase> WithheldCases() {
+    struct Write {
+        std::string name;
+        Model model;
+        bool restore;
+        std::vector<std::pair<std::string, quillset::SettingValue>> changes;
+        quillset::test::ConfigChange printer;
+        std::vector<std::string> readBack;
+        // The settings written that each reading carries; a reading not named carries none.
+        std::map<std::string, std::vector<std::string>> carries;
+        // Readings the printer never answers, so that there is no reply to lose.
+        std::set<std::string> unanswered = {};
+    };
+    const std::vector<Write> writes{
+        {"Rt37SettingsSet",
+         Model::RT37,
+         false,
+         {{"sound", false},
+          {"usb-a-wakeup", false},
+          {"auto-off-seconds", 600},
+          {"profile", std::string("Palm Z22")}},
+         // Already in the link protocol, as a printer that an earlier session switched on.
+         [](PrinterConfig& config) { config.startInLinkMode = true; },
+         {"GS ) 6", "GS ) 0", "GS ) 1", "GS ) 2", "GS ) 3", "GS ) 4", "GS ) 5", "GS ) 16", "GS ) 17",
+          "GS ) 99", "GS ) 30", "GS ) 31", "GS ) 32", "GS ) 33", "ESC N", "ESC s 4"},
+         {{"GS ) 0", {"sound"}},
+          {"GS ) 16", {"usb-a-wakeup"}},
+          {"GS ) 30", {"auto-off-seconds"}},
+          {"GS ) 31", {"auto-off-seconds"}},
+          {"GS ) 99", {"profile"}}},
+         {"ESC s 4"}}, // no LAN module
+        {"Kvd730Restore",
+         Model::KVD730,
+         true,
+         {{"switch3", true},
+          {"country", std::string("Korea")},
+          {"bluetooth.name", std::string("SHOP-1")},
+          {"wifi.ssid", std::string("SHOP")},
+          {"lan.port", 9200}},
+         // With a LAN module, so that every settings block is read back.
+         [](PrinterConfig& config) {
+             config.info.lan = quillset::sim::SettingsFields{
+                 {1, "C0A8000A"}, {2, "FFFFFF00"}, {3, "C0A80001"}, {4, "2710"}, {5, "00:1B:2C:3D:4E:5F"}};
+         },
+         {"ESC Z", "ESC N", "ESC s 1", "ESC s 5", "ESC s 6", "ESC s 4"},
+         {{"ESC Z", {"switch3"}},
+          {"ESC s 1", {"country"}},
+          {"ESC s 5", {"bluetooth.name"}},
+          {"ESC s 6", {"wifi.ssid"}},
+          {"ESC s 4", {"lan.port"}}}},
+    };
+    std::vector<WithheldCase> cases;
+    for (const Write& write : writes)
+        for (std::size_t at = 0; at < write.readBack.size(); ++at) {
+            if (write.unanswered.contains(write.readBack[at]))
+                continue;
+            std::string key = write.readBack[at];
+            std::erase_if(key, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+            const auto carried = write.carries.find(write.readBack[at]);
+            cases.push_back({write.name + "Without" + key, write.model, write.restore, write.changes,
+                             write.printer, write.readBack, at,
+                             carried == write.carries.end() ? std::vector<std::string>{} : carried->second});
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ReadBackWithheld, ::testing::ValuesIn(WithheldCases()),
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(SettingsCli, AProfileOfAnotherFamilyIsRefusedBeforeAnythingIsSent) {
     const auto kvd = Printer(Model::KVD730);

@@ -1,5 +1,6 @@
 #include "support/CommandRecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -49,6 +50,39 @@ void WaitUntilTheRecordStandsStill(const sim::PrinterSimulator& simulator) {
         still = now == before ? still + 1 : 0;
         before = now;
     }
+}
+
+std::string ReadingName(const sim::Command& command) {
+    if (command.name == "ESC s" && command.bytes.size() >= 3)
+        return "ESC s " + std::string(1, static_cast<char>(command.bytes[2]));
+    if (command.name == "GS )" && command.bytes.size() >= 2) {
+        const std::string argument(command.bytes.begin() + 2,
+                                   std::find(command.bytes.begin() + 2, command.bytes.end(), 0));
+        return argument.find(' ') == std::string::npos ? "GS ) " + argument : "";
+    }
+    return command.name == "ESC Z" || command.name == "ESC N" || command.name == "ESC n" ? command.name : "";
+}
+
+ReadBack ReadBackOf(const std::vector<sim::Command>& record) {
+    // The RT-37's link protocol switched off as the connection ends, once it has reached the
+    // printer, is no part of the operation.
+    std::size_t end = record.size();
+    if (end > 0 && record[end - 1].name == "ProtocolOff")
+        --end;
+    ReadBack readBack;
+    readBack.first = end;
+    while (readBack.first > 0 && !ReadingName(record[readBack.first - 1]).empty())
+        --readBack.first;
+    for (std::size_t at = readBack.first; at < end; ++at)
+        readBack.readings.push_back(ReadingName(record[at]));
+    return readBack;
+}
+
+void WithholdReplyTo(sim::Faults& faults, const std::vector<sim::Command>& record, std::size_t at) {
+    faults.withheldReplyCommand = record[at].name;
+    faults.withheldReplyPasses = static_cast<int>(
+        std::count_if(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(at),
+                      [&](const sim::Command& command) { return command.name == record[at].name; }));
 }
 
 } // namespace quillset::test

@@ -24,4 +24,21 @@ bool GotWhatACleanRunSends(const std::vector<std::string>& clean, const std::vec
 // Both records side by side, for a failure message.
 std::string BothRecords(const std::vector<std::string>& clean, const std::vector<std::string>& got);
 
+// A command that reads what the printer holds, named with what it reads ("ESC s 6", "GS ) 16",
+// "ESC Z", "ESC N"); empty for one that reads nothing (a write, a store, a register written).
+std::string ReadingName(const sim::Command& command);
+
+// The readings of a read-back: those at the end of the record (the link protocol switched off
+// aside), behind its last command that reads nothing, by ReadingName, and where the first of them
+// is in the record.
+struct ReadBack {
+    std::vector<std::string> readings;
+    std::size_t first = 0;
+};
+ReadBack ReadBackOf(const std::vector<sim::Command>& record);
+
+// The fault switches that lose the reply to the command at place `at` of the record, in a run that
+// sends what the record holds.
+void WithholdReplyTo(sim::Faults& faults, const std::vector<sim::Command>& record, std::size_t at);
+
 } // namespace quillset::test

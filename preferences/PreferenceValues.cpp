@@ -1,4 +1,4 @@
-#include "app/PreferenceValues.h"
+#include "preferences/PreferenceValues.h"
 
 #include "modem/ModemSettings.h"
 
