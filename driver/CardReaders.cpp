@@ -84,10 +84,9 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
         request |= MagCardExtendedRequest;
     const std::array<std::uint8_t, 3> command{ESC, MagCardReadCode, request};
 
-    // A card swiped at the end of the wait still comes in whole: its reply's time on the wire
-    // comes on top of the wait.
-    const std::uint32_t attemptMs =
-        (timeoutSeconds == 0 ? MagUnlimitedSeconds : timeoutSeconds) * 1000u + Wire(MagReplyCapacity);
+    // A card swiped at the end of the wait still comes in whole: a reply that has begun gets its
+    // time on the wire from the receive (ReceiveUntilByte), and no card costs the wait alone.
+    const std::uint32_t attemptMs = (timeoutSeconds == 0 ? MagUnlimitedSeconds : timeoutSeconds) * 1000u;
     // Without it a printer that keeps answering "no card yet" would keep the read going for ever.
     const Millis overall = NowMs() + attemptMs + MagOverallGraceMs;
     const std::size_t received = AwaitSwipe(command, attemptMs, overall, cancelled);
@@ -186,7 +185,9 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
     if (!linkProtocolOn_ || dataLength > SmartCardMaxData || (dataLength > 0 && !data))
         return Note(StepFailure::NotOffered), -1;
     const std::uint8_t channel = SmartCardChannel();
-    const Millis deadline = NowMs() + deadlineMs + Wire(dataLength + replySize + 4 * HeaderSize);
+    // The request's frame and its acknowledgement have their wire time; the reply's data has its
+    // own once its header has announced it (ReceiveOnChannel).
+    const Millis deadline = NowMs() + deadlineMs + Wire(dataLength + 2 * HeaderSize);
     std::vector<std::uint8_t> frame{command, parameter, static_cast<std::uint8_t>(dataLength >> 8),
                                     static_cast<std::uint8_t>(dataLength & 0xFF)};
     frame.insert(frame.end(), data, data + dataLength);

@@ -21,12 +21,12 @@ constexpr std::uint32_t LongestPauseMs = std::max({HandshakeSettleMs, DefaultTim
 // The ProtocolOffPacket as a frame.
 constexpr std::size_t SwitchBackBytes = HeaderSize + ProtocolOffPacket.size();
 
-// The most one read of the port may take: its deadline with the wire time the driver adds, and
-// one more system read and pause begun just before the deadline (garbage from a printer at
-// another speed keeps a read going in pieces).
+// The most one read of the port may take: its wait, the rest's time on the wire where garbage from
+// a printer at another speed began a reply within it, and one more system read and pause begun
+// just before the deadline (where the port's own timeouts end a read, the deadline does not).
 std::uint32_t ReadMs(std::size_t bytes, std::uint32_t timeoutMs, std::uint32_t speed) {
-    const auto perByte = static_cast<std::uint32_t>(bytes) * Tserial::ReadTotalPerByteMs;
-    return timeoutMs + WireMs(bytes, speed) + Tserial::ReadTotalConstantMs + perByte +
+    const auto perByte = static_cast<std::uint32_t>(bytes) * PrinterReadTimeoutsAt(speed).perByteMs;
+    return timeoutMs + ReplyRestMs(bytes, speed) + Tserial::ReadTotalConstantMs + perByte +
            Tserial::PartialReadPauseMs;
 }
 

@@ -81,8 +81,9 @@ bool TDPrinter::Received(int got, std::size_t wanted) {
     return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
 }
 
+// The printer has the wait to begin its reply, and the reply its wire time once it has begun.
 int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
-    return port_.Read(data, length, timeoutMs + Wire(length));
+    return port_.ReadReply(data, length, timeoutMs);
 }
 
 // The deadline already holds the bytes' wire time.
@@ -100,7 +101,9 @@ int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, st
                                  std::uint8_t terminator) {
     if (buffer == nullptr || maxLength == 0)
         return port_.Read(buffer, maxLength, timeoutMs);
-    const Millis deadline = NowMs() + timeoutMs + Wire(maxLength);
+    // As a reply read (ReadPort): the wait for its first bytes, then the time what they may be
+    // followed by needs on the wire.
+    Millis deadline = port_.ReplyBeginsBy(timeoutMs);
     std::size_t received = 0;
     // A full buffer ends the wait too: asking the port for 0 more bytes would only spin. No read
     // starts once the deadline has passed and none runs past it, so a terminator that never comes
@@ -110,21 +113,14 @@ int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, st
             port_.Read(buffer + received, maxLength - received, MsWithin(UntilByteReadMs, deadline));
         if (got <= 0)
             continue;
+        if (received == 0)
+            deadline = port_.ReplyBegun(deadline, maxLength - static_cast<std::size_t>(got));
         const bool found = Contains(buffer + received, static_cast<std::size_t>(got), terminator);
         received += static_cast<std::size_t>(got);
         if (found)
             break;
     } while (MsLeft(deadline) > 0 && received < maxLength && !port_.IsGone());
     return static_cast<int>(received);
-}
-
-// The acknowledgement can only come once the frame has crossed the wire and the acknowledgement
-// has crossed back. A port that takes the whole frame into a buffer it does not report (a
-// pseudo-terminal, some USB adapters) returns from the write at once, and a full frame at 9600
-// bit/s needs more than a second: without its wire time the wait would end early and the frame
-// would be sent, and stored, twice.
-std::uint32_t TDPrinter::AcknowledgementTimeoutMs(std::size_t chunk) const {
-    return FrameTimeoutMs + Wire(HeaderSize + chunk + HeaderSize);
 }
 
 namespace {
@@ -277,9 +273,11 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
         if (IsProtocolOffPacket(data, length))
             return written;
 
+        // The acknowledgement comes once the frame has crossed the wire (ReadPort counts its
+        // wait from there): a wait that ended early would send the frame, and store it, twice.
         ChannelHeader reply{};
         const Millis askedAt = NowMs();
-        const int replied = ReadPort(reply.data(), reply.size(), AcknowledgementTimeoutMs(chunk));
+        const int replied = ReadPort(reply.data(), reply.size(), FrameTimeoutMs);
         TraceHeaderReply(channel, reply, replied, askedAt,
                          [&] { return AcknowledgementMeaning(channel, reply); });
         if (replied < static_cast<int>(reply.size())) {
@@ -346,6 +344,16 @@ bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminato
 
 Millis TDPrinter::PacketDeadline(std::size_t packetLength, Millis deadline) const {
     return std::max(deadline, NowMs() + Wire(packetLength) + PacketMarginMs);
+}
+
+// A receive waits its time for the first packet of the reply, and no longer when none comes. Once
+// one is announced, what the reply may still bring has its wire time from there, with the poll
+// that fetches a further packet; each further packet adds the poll of the next.
+Millis TDPrinter::ReplyGoesOn(Millis deadline, std::size_t rest, bool begun) const {
+    constexpr std::size_t PollBytes = 2 * HeaderSize;
+    if (begun)
+        return deadline + Wire(PollBytes);
+    return std::max(deadline, NowMs() + port_.ReplyRestMs(rest + PollBytes));
 }
 
 // The one pump behind both receives: polls until the printer announces a packet, pausing after
@@ -442,11 +450,13 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
     }
 
     std::size_t delivered = TakeLeftover(buffer, length);
-    const Millis deadline = NowMs() + timeoutMs + Wire(length + 2 * HeaderSize);
+    Millis deadline = NowMs() + timeoutMs;
+    bool begun = false;
     while (delivered < length) {
         const std::optional<ChannelHeader> announced = NextPacket(channel, deadline);
         if (!announced)
             break;
+        deadline = ReplyGoesOn(deadline, length - delivered, std::exchange(begun, true));
         const std::size_t packet = HeaderLength(*announced);
         const PacketRead read = ReadPacket(*announced, receiveLeftover_.data(), LeftoverCapacity,
                                            PacketDeadline(packet, deadline), 0x00);
@@ -486,7 +496,8 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
     }
 
     std::size_t received = 0;
-    const Millis deadline = NowMs() + timeoutMs + Wire(maxLength + 2 * HeaderSize);
+    Millis deadline = NowMs() + timeoutMs;
+    bool begun = false;
     while (received < maxLength) {
         const std::optional<ChannelHeader> announced = NextPacket(channel, deadline);
         if (!announced) {
@@ -494,6 +505,7 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
                            [&] { return TimedOutMeaning(NowMs() - askedAt, received, maxLength); });
             break;
         }
+        deadline = ReplyGoesOn(deadline, maxLength - received, std::exchange(begun, true));
         const std::size_t packet = HeaderLength(*announced);
         const PacketRead read = ReadPacket(*announced, buffer + received, maxLength - received,
                                            PacketDeadline(packet, deadline), terminator);
@@ -545,6 +557,10 @@ std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::si
     }
     if (((cutShort && count > 0) || end < count) && !linkProtocolOn_)
         DrainInput();
+    // A reply that did not come at all is cut short too: a printer that answers just after the
+    // wait holds its answer until it is polled, and the next query's poll would take it for its
+    // own. So an unanswered block (a LAN block on a printer without LAN) is followed by one poll,
+    // two headers on the wire (67 ms at 1200 bit/s, under a millisecond at 115200).
     lateReplyPossible_ = cutShort && linkProtocolOn_;
     // Part of a text is not the text: the first characters of a serial number or of a register's
     // value are another serial number or another value.

@@ -445,7 +445,6 @@ private:
 
     // The wire time of bytes at this connection's speed, which every wait for them adds.
     std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
-    std::uint32_t AcknowledgementTimeoutMs(std::size_t chunk) const;
     // Reads that end by the deadline: the bytes of a packet already announced.
     int ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline);
     void PauseBeforeRetry(Millis deadline);
@@ -471,6 +470,8 @@ private:
     bool ReceiveSettingsBlock(char digit, std::string& block);
     // The caller's deadline, or later where an announced packet needs longer on the wire.
     Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
+    // The deadline of a receive once a packet of its reply is announced, rest bytes still wanted.
+    Millis ReplyGoesOn(Millis deadline, std::size_t rest, bool begun) const;
     std::optional<ChannelHeader> NextPacket(std::uint8_t channel, Millis deadline);
     struct PacketRead {
         std::size_t kept = 0;

@@ -2,6 +2,7 @@
 
 #include "StopSignals.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quillset {
@@ -39,15 +40,42 @@ std::uint32_t WireMs(std::size_t bytes, std::uint32_t bitsPerSecond) {
     return static_cast<std::uint32_t>((bits + bitsPerSecond - 1) / bitsPerSecond);
 }
 
+namespace {
+constexpr std::size_t GapBytes = 3;
+} // namespace
+
+std::uint32_t ReadGapMs(std::uint32_t bitsPerSecond) {
+    return std::max(PrinterReadTimeouts.intervalMs, WireMs(GapBytes, bitsPerSecond));
+}
+
+ReadTimeouts PrinterReadTimeoutsAt(std::uint32_t bitsPerSecond) {
+    ReadTimeouts timeouts = PrinterReadTimeouts;
+    timeouts.intervalMs = ReadGapMs(bitsPerSecond);
+    timeouts.perByteMs = std::max(PrinterReadTimeouts.perByteMs, WireMs(1, bitsPerSecond));
+    return timeouts;
+}
+
+std::uint32_t ReplyRestMs(std::size_t bytes, std::uint32_t bitsPerSecond) {
+    return WireMs(bytes, bitsPerSecond) + ReadGapMs(bitsPerSecond);
+}
+
+Millis ReplyBegunDeadline(Millis deadline, std::size_t rest, std::uint32_t bitsPerSecond) {
+    return std::max(deadline, NowMs() + ReplyRestMs(rest, bitsPerSecond));
+}
+
 // The same on every platform, and for the fuzz build's in-process device.
 void SerialDevice::MarkGone() {
     gone_ = true;
     lastError_ = PortError::Gone;
 }
 
-bool SerialDevice::ChangeSpeed(std::uint32_t speed) {
+bool SerialDevice::ChangeSpeed(std::uint32_t speed, const ReadTimeouts& timeouts) {
     if (!IsOpen() || gone_ || !Configure(speed))
         return false;
+    if (!ApplyReadTimeouts(timeouts)) {
+        Configure(speed_);
+        return false;
+    }
     speed_ = speed;
     return true;
 }

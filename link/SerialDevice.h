@@ -56,6 +56,19 @@ struct ReadTimeouts {
 
 // The printer's port: 10 ms between bytes, 100 ms plus 1 ms per byte in all.
 constexpr ReadTimeouts PrinterReadTimeouts{10, 1, 100, false};
+// The printer's port at a speed: PrinterReadTimeouts as long as a byte crosses the wire within them,
+// and slower lines scaled to their bytes. At 1200 bit/s a byte takes 8.3 ms, so a read that ended
+// 10 ms after a byte would end between two bytes of a reply still coming: the gap there is three
+// bytes' time (25 ms), and each byte asked counts its own wire time in the total (9 ms).
+ReadTimeouts PrinterReadTimeoutsAt(std::uint32_t bitsPerSecond);
+// The gap of PrinterReadTimeoutsAt: 10 ms, or three bytes' wire time on a slower line.
+std::uint32_t ReadGapMs(std::uint32_t bitsPerSecond);
+// How long the rest of a reply that has begun may still take: its bytes' wire time, and one gap
+// for a line that delivers them a few at a time.
+std::uint32_t ReplyRestMs(std::size_t bytes, std::uint32_t bitsPerSecond);
+// The deadline of a wait for a reply whose first bytes have just come, rest bytes still to come:
+// the rest has its time from now, or the wait its own if that ends later.
+Millis ReplyBegunDeadline(Millis deadline, std::size_t rest, std::uint32_t bitsPerSecond);
 // The modem's port, whose reads poll.
 constexpr ReadTimeouts ReturnAtOnce{0, 0, 0, true};
 
@@ -87,9 +100,9 @@ public:
     // The speed of the last Open or ChangeSpeed that succeeded.
     std::uint32_t Speed() const { return speed_; }
     // The open line at another speed, as a printer that has just stored one runs at it from then
-    // on; the rest of the configuration stays. False (the speed as it was) when the device is
-    // closed or gone or refuses the speed.
-    bool ChangeSpeed(std::uint32_t speed);
+    // on, with the read timeouts of that speed; the rest of the configuration stays. False (the
+    // speed as it was) when the device is closed or gone or refuses the speed.
+    bool ChangeSpeed(std::uint32_t speed, const ReadTimeouts& timeouts);
 
     // Asked at least every IdleSliceMs while a read or write waits for the device. Once it says
     // stop, the wait ends and the device takes no more reads or writes, as if it had gone, until
@@ -119,6 +132,9 @@ public:
 
 private:
     bool Configure(std::uint32_t speed);
+    // Keeps the timeouts for every ReadTimed; where the port's own timeouts wait (Windows), sets
+    // them on the port.
+    bool ApplyReadTimeouts(const ReadTimeouts& timeouts);
     void MarkGone();
     // The stop check, or the stop asked of every port: true once either said stop.
     bool StopAsked();

@@ -289,7 +289,11 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
     int dtr = TIOCM_DTR;
     ioctl(fd, TIOCMBIC, &dtr);
     speed_ = speed;
-    // Every ReadTimed says how long it waits, so the timeouts are only kept.
+    return ApplyReadTimeouts(timeouts);
+}
+
+// Every ReadTimed says how long it waits, so the timeouts are only kept.
+bool SerialDevice::ApplyReadTimeouts(const ReadTimeouts& timeouts) {
     timeouts_ = timeouts;
     return true;
 }

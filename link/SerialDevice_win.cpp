@@ -129,20 +129,27 @@ bool SerialDevice::Open(std::string_view name, std::uint32_t speed, const ReadTi
         Close();
         return false;
     }
+    if (!ApplyReadTimeouts(timeouts)) {
+        Close();
+        return false;
+    }
+    speed_ = speed;
+    return true;
+}
+
+bool SerialDevice::ApplyReadTimeouts(const ReadTimeouts& timeouts) {
+    const HANDLE handle = Win32Handle(handle_);
     COMMTIMEOUTS found{};
     if (!GetCommTimeouts(handle, &found)) {
         lastError_ = PortError::ConfigurationFailed;
-        Close();
         return false;
     }
     COMMTIMEOUTS wanted = WithReadTimeouts(found, timeouts);
     if (!SetCommTimeouts(handle, &wanted)) {
         lastError_ = PortError::ConfigurationFailed;
-        Close();
         return false;
     }
     timeouts_ = timeouts;
-    speed_ = speed;
     return true;
 }
 

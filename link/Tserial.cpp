@@ -8,7 +8,9 @@ namespace quillset {
 bool Tserial::Open(std::string_view name, std::uint32_t speed) {
     Close();
     portSpeed_ = speed;
-    return device_.Open(name, speed, PrinterReadTimeouts);
+    timeouts_ = PrinterReadTimeoutsAt(speed);
+    sentUntil_ = 0;
+    return device_.Open(name, speed, timeouts_);
 }
 
 void Tserial::Close() {
@@ -16,21 +18,27 @@ void Tserial::Close() {
 }
 
 bool Tserial::ChangeSpeed(std::uint32_t speed) {
-    if (!device_.ChangeSpeed(speed))
+    const ReadTimeouts timeouts = PrinterReadTimeoutsAt(speed);
+    if (!device_.ChangeSpeed(speed, timeouts))
         return false;
     portSpeed_ = speed;
+    timeouts_ = timeouts;
     return true;
 }
 
-// The port's own total timeout never carries a read past the caller's deadline.
+// The port's own total timeout never carries a read past the caller's deadline. It counts from
+// when what was written has crossed, as on a port whose writes wait for their bytes to leave: a
+// read that ran out while the printer could not yet answer would be followed by the pause.
 int Tserial::ReadOnce(std::uint8_t* data, std::size_t length, Millis deadline) {
-    const Millis total = ReadTotalConstantMs + ReadTotalPerByteMs * static_cast<Millis>(length);
+    const Millis total =
+        MsLeft(sentUntil_) + timeouts_.constantMs + timeouts_.perByteMs * static_cast<Millis>(length);
     return device_.ReadTimed(data, length, static_cast<std::uint32_t>(std::min(total, MsLeft(deadline))),
-                             ReadIntervalMs);
+                             timeouts_.intervalMs);
 }
 
 int Tserial::Write(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
-    const Millis deadline = NowMs() + timeoutMs;
+    const Millis started = NowMs();
+    const Millis deadline = started + timeoutMs;
     if (data == nullptr)
         return 0;
     if (!device_.IsOpen())
@@ -42,9 +50,15 @@ int Tserial::Write(const std::uint8_t* data, std::size_t length, std::uint32_t t
             break;
         written += static_cast<std::size_t>(put);
     }
+    // Behind whatever was still crossing when this write began.
+    sentUntil_ = std::max(sentUntil_, started) + WireMs(written, portSpeed_);
     if (written == length)
         device_.DrainOutputUntil(deadline);
     return static_cast<int>(written);
+}
+
+Millis Tserial::ReplyBeginsBy(std::uint32_t timeoutMs) const {
+    return std::max(NowMs(), sentUntil_) + timeoutMs;
 }
 
 int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
@@ -55,6 +69,16 @@ int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutM
             ReadOnce(scratch.data(), scratch.size(), deadline);
         return 0;
     }
+    return ReadBy(data, length, deadline, Deadline::Fixed);
+}
+
+int Tserial::ReadReply(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+    if (data == nullptr)
+        return Read(data, length, timeoutMs);
+    return ReadBy(data, length, ReplyBeginsBy(timeoutMs), Deadline::MovedByTheReply);
+}
+
+int Tserial::ReadBy(std::uint8_t* data, std::size_t length, Millis deadline, Deadline kind) {
     if (!device_.IsOpen())
         return 0;
     std::size_t count = 0;
@@ -65,6 +89,8 @@ int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutM
         // A device that has gone stays gone; retrying would only spin until the deadline.
         if (got < 0)
             break;
+        if (kind == Deadline::MovedByTheReply && count == 0 && got > 0)
+            deadline = ReplyBegun(deadline, length - static_cast<std::size_t>(got));
         count += static_cast<std::size_t>(got);
         // Given up by its stop check: the rest is not to be waited for.
         if (device_.Stopped())
@@ -72,6 +98,10 @@ int Tserial::Read(std::uint8_t* data, std::size_t length, std::uint32_t timeoutM
         const Millis left = MsLeft(deadline);
         if (count >= length || left == 0)
             break;
+        // A read that brought bytes ended between two of them, and the rest may be on its way:
+        // the next read follows at once. Only a silent read is followed by the pause.
+        if (got > 0)
+            continue;
         SleepMs(static_cast<std::uint32_t>(std::min<Millis>(PartialReadPauseMs, left)));
     }
     return static_cast<int>(count);

@@ -54,17 +54,21 @@ int WriteModemPort(std::span<const std::uint8_t> bytes, std::uint32_t timeoutMs)
 }
 
 // The device waits on the line itself, so a read takes bytes as they arrive instead of polling
-// with pauses, and still ends at the deadline.
+// with pauses, and still ends at the deadline. What the modem has begun to send has the wire time
+// of the rest of the buffer on top of the wait; a modem that says nothing costs the wait alone.
 int ReadModemPort(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) {
     if (buffer.empty() || !Port().IsOpen())
         return 0;
-    const Millis deadline = NowMs() + timeoutMs + WireMs(buffer.size(), Port().Speed());
+    Millis deadline = NowMs() + timeoutMs;
     std::size_t count = 0;
     do {
         const auto left = static_cast<std::uint32_t>(MsLeft(deadline));
         const int got = Port().ReadTimed(buffer.data() + count, buffer.size() - count, left, left);
         if (got < 0)
             break;
+        if (count == 0 && got > 0)
+            deadline =
+                ReplyBegunDeadline(deadline, buffer.size() - static_cast<std::size_t>(got), Port().Speed());
         count += static_cast<std::size_t>(got);
     } while (count < buffer.size() && NowMs() <= deadline);
     return static_cast<int>(count);

@@ -122,6 +122,9 @@ bool Printer::Withheld() {
 }
 
 void Printer::ReplyData(Bytes bytes) {
+    Faults& faults = record_.config.faults;
+    if (TakeFault(faults.lateReplies))
+        return ReplyDataAt(std::move(bytes), NowMs() + faults.lateReplyMs);
     if (!Withheld())
         line_.Reply(1, std::move(bytes));
 }

@@ -45,10 +45,12 @@ struct FrameCut {
 
 // Fault switches. Counts are "the next N"; -1 means always.
 struct Faults {
-    int busyReplies = 0;               // data frames answered [ch, 0x02, 0, 0]
-    int errorReplies = 0;              // data frames answered [ch, 0x01, 0, 0]
-    int droppedReplies = 0;            // link frames (any kind) answered with nothing at all
-    int silentCommands = 0;            // printer commands that get no reply data (ESC Z and the like)
+    int busyReplies = 0;    // data frames answered [ch, 0x02, 0, 0]
+    int errorReplies = 0;   // data frames answered [ch, 0x01, 0, 0]
+    int droppedReplies = 0; // link frames (any kind) answered with nothing at all
+    int silentCommands = 0; // printer commands that get no reply data (ESC Z and the like)
+    int lateReplies = 0;    // printer commands whose reply data is ready only lateReplyMs after them
+    std::uint32_t lateReplyMs = 0;
     std::size_t splitReplyPackets = 0; // a queued reply goes out in poll packets of at most this many bytes
     std::size_t oversizePacket = 0;    // the next poll reply on channel 1 is padded to this many bytes
     std::size_t cutPacket =

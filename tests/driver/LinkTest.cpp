@@ -247,30 +247,6 @@ TEST_F(SimulatedPrinter, ReceiveUntilByteOnAPlainPortReadsUntilTheTerminator) {
     EXPECT_LT(NowMs() - start, 1000u) << "a full buffer ends the wait";
 }
 
-// A block the printer never sends (neither model has a LAN module) is waited for until the
-// deadline of its reply, the reply's own time on the wire included, and no longer: on a plain
-// port a read that began right at the deadline used to run a whole system read and its pause
-// past it, some 250 ms.
-class UnansweredBlock : public SimulatedPrinter, public testing::WithParamInterface<Model> {};
-
-TEST_P(UnansweredBlock, EndsAtItsDeadline) {
-    StartConnected(GetParam());
-    constexpr std::size_t BlockMax = 100;
-    const std::size_t framing = printer.LinkProtocolOn() ? 2 * HeaderSize : 0;
-    const Millis deadline = CommandTimeoutMs + WireMs(BlockMax + framing, simulator->Config().speed);
-    std::string block;
-    const Millis start = NowMs();
-    EXPECT_FALSE(printer.ReadSettingsBlock('4', block));
-    const Millis elapsed = NowMs() - start;
-    EXPECT_GE(elapsed, deadline);
-    EXPECT_LT(elapsed, deadline + 150u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Printers, UnansweredBlock, testing::Values(Model::MVT26, Model::KVD730),
-                         [](const testing::TestParamInfo<Model>& param) {
-                             return std::string(sim::ModelKey(param.param));
-                         });
-
 // --- Channels and draining -----------------------------------------------------------------
 
 TEST_F(SimulatedPrinter, ChannelsOpenAndCloseWithTheirAcknowledgement) {
@@ -416,3 +392,55 @@ TEST_P(CutFrame, FailsItsReadAndLeavesTheLineInStep) {
 
 INSTANTIATE_TEST_SUITE_P(EveryPosition, CutFrame, testing::ValuesIn(EveryCutPosition()),
                          [](const testing::TestParamInfo<CutCase>& row) { return row.param.name; });
+
+namespace {
+
+struct LateCase {
+    std::string name;
+    std::uint32_t readyAfterMs; // after the request reaches the printer
+    std::size_t packetBytes;    // 0: the reply in one packet
+    bool takenInTime;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LateAnswer : public SimulatedPrinter, public testing::WithParamInterface<LateCase> {};
+
+} // namespace
+
+// A printer that answers late. At 1200 bit/s the polls within the wait reach the printer 167 ms
+// apart, the last some 130 ms before the wait ends. An answer ready just before the wait ends is
+// taken out by the poll that follows the unanswered request, and the next command reads its own
+// reply. One ready between the last two polls of the wait begins some 90 ms before its end, in
+// packets of a byte: each costs more on the wire than the poll the wait gains for it, and the
+// reply comes in whole only with the time what may still come needs from its first packet on.
+TEST_P(LateAnswer, IsNeverTakenForTheNextCommands) {
+    const LateCase& c = GetParam();
+    StartConnected(Model::KVD730, [](sim::PrinterConfig& config) {
+        config.speed = 1200;
+        config.info.voltage = 81;
+    });
+    simulator->Update([&](sim::PrinterConfig& config) {
+        config.faults.lateReplies = 1;
+        config.faults.lateReplyMs = c.readyAfterMs;
+        config.faults.splitReplyPackets = c.packetBytes;
+    });
+    std::string serial;
+    EXPECT_EQ(printer.ReadSerial(serial), c.takenInTime) << "read: \"" << serial << "\"";
+    if (c.takenInTime) {
+        EXPECT_EQ(serial, SerialText);
+    }
+    std::uint8_t voltage = 0;
+    EXPECT_TRUE(printer.ReadVoltage(voltage));
+    EXPECT_EQ(voltage, 81) << "the next command's reply, not the late one";
+    EXPECT_TRUE(printer.ReadSerial(serial));
+    EXPECT_EQ(serial, SerialText);
+}
+
+INSTANTIATE_TEST_SUITE_P(At1200, LateAnswer,
+                         testing::Values(LateCase{"ReadyAsTheWaitEnds", CommandTimeoutMs, 0, false},
+                                         LateCase{"BegunLateInTheWaitInPackets", CommandTimeoutMs - 180, 1,
+                                                  true}),
+                         [](const testing::TestParamInfo<LateCase>& row) { return row.param.name; });

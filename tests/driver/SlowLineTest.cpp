@@ -4,15 +4,20 @@
 // whole. A store that is cancelled, or that the printer stops taking, leaves the printer ready
 // for the next connection.
 #include "SimulatedPrinter.h"
+#include "driver/ConnectionTables.h"
 #include "driver/InformationTables.h"
 #include "driver/LogoPaperTables.h"
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
+#include "link/Traffic.h"
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace quillset;
 using sim::Model;
@@ -71,6 +76,159 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SlowLine,
                                          SlowCase{"Rt37At1200", Model::RT37, 1200},
                                          SlowCase{"Mvt26At1200", Model::MVT26, 1200},
                                          SlowCase{"Kvd730At2400", Model::KVD730, 2400}),
+                         CaseName);
+
+// --- What a wait costs ------------------------------------------------------------------------
+
+// What the driver did while it waited, each on the clock of the waits: the lines of its traffic,
+// the port's writes and reads, the waits of the port that ran out, and its pauses.
+class WaitRecord : public TrafficSink {
+public:
+    struct PortAt {
+        Millis at;
+        PortEvent event;
+    };
+
+    explicit WaitRecord(TDPrinter& printer) : printer_(printer) {
+        printer_.SetTrafficSink(this);
+        previousTraffic_ = SetTrafficHook([this](const PortEvent& event) {
+            port.push_back({NowMs(), event});
+        });
+        previousSleep_ = SetSleepHook([this](std::uint32_t ms) {
+            pauses.push_back(ms);
+            PlainSleepMs(ms);
+        });
+    }
+    ~WaitRecord() override {
+        printer_.SetTrafficSink(nullptr);
+        SetTrafficHook(std::move(previousTraffic_));
+        SetSleepHook(std::move(previousSleep_));
+    }
+    WaitRecord(const WaitRecord&) = delete;
+    WaitRecord& operator=(const WaitRecord&) = delete;
+
+    void OnTraffic(const TrafficEvent& event) override { lines.push_back({NowMs(), event.meaning}); }
+
+    // When a wait that brought nothing was told, and how long it said it waited.
+    std::optional<std::pair<Millis, Millis>> TimedOut() const {
+        const std::regex said("^timed out after ([0-9]+) ms$");
+        for (const auto& [at, meaning] : lines)
+            if (std::smatch match; std::regex_match(meaning, match, said))
+                return std::pair{at, static_cast<Millis>(std::stoull(match[1]))};
+        return std::nullopt;
+    }
+    // The waits of the port that ran out after some silence (a look at what is already in waits
+    // for nothing).
+    std::size_t WaitsRunOut() const {
+        return static_cast<std::size_t>(std::count_if(port.begin(), port.end(), [](const PortAt& p) {
+            return p.event.kind == PortEventKind::TimedOut && p.event.waitedMs > 0;
+        }));
+    }
+
+    std::vector<std::pair<Millis, std::string>> lines;
+    std::vector<PortAt> port;
+    std::vector<std::uint32_t> pauses;
+
+private:
+    TDPrinter& printer_;
+    TrafficHook previousTraffic_;
+    SleepHook previousSleep_;
+};
+
+// A block the printer never sends (none of these has a LAN module) costs the wait prescribed for
+// its reply and at most one poll's bytes more: no wait for it begins once that time is over, and
+// only the answer to the last poll, begun within it, crosses the line after it. Nothing of a
+// reply's time on the wire is waited for when no reply comes.
+class UnansweredWait : public SlowLine {};
+
+TEST_P(UnansweredWait, CostsItsWaitAndAtMostOnePollsBytes) {
+    const SlowCase& c = GetParam();
+    StartAt(c);
+    ASSERT_TRUE(Connect(c.speed));
+    // Once the printer has answered, nothing that was sent before is still on the line.
+    ASSERT_TRUE(printer.ReadIdentification());
+    constexpr std::size_t CommandBytes = 3; // ESC s 4
+    std::string block;
+    std::optional<std::pair<Millis, Millis>> timedOut;
+    std::vector<WaitRecord::PortAt> port;
+    {
+        const WaitRecord record(printer);
+        EXPECT_FALSE(printer.ReadSettingsBlock('4', block));
+        timedOut = record.TimedOut();
+        port = record.port;
+    }
+    ASSERT_TRUE(timedOut) << "the wait was not told";
+    const auto [toldAt, waited] = *timedOut;
+    EXPECT_GE(waited, CommandTimeoutMs);
+    // The wait counts from when the printer has the command: on a plain line the command's own
+    // bytes may still be crossing when the wait begins. A millisecond for the clock's rounding.
+    const std::uint32_t crossing = printer.LinkProtocolOn() ? 0 : WireMs(CommandBytes, c.speed);
+    const Millis prescribedEnd = toldAt - waited + CommandTimeoutMs + crossing + 1;
+    std::size_t bytesAfter = 0;
+    for (const WaitRecord::PortAt& p : port) {
+        if (p.event.kind == PortEventKind::TimedOut) {
+            EXPECT_LE(p.at - p.event.waitedMs, prescribedEnd) << "a wait for the reply began after its time";
+        } else if (p.event.kind == PortEventKind::Written) {
+            // A poll checks the time a little before its write, on a machine that may be busy.
+            EXPECT_LE(p.at, prescribedEnd + 20) << "a poll went out after the wait's time";
+        }
+        if (p.event.kind != PortEventKind::TimedOut && p.at > prescribedEnd)
+            bytesAfter += p.event.bytes;
+    }
+    EXPECT_LE(bytesAfter, 2 * HeaderSize) << "more than one poll crossed after the wait's time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, UnansweredWait,
+                         testing::Values(SlowCase{"Kvd730At1200", Model::KVD730, 1200},
+                                         SlowCase{"Kvd730At9600", Model::KVD730, 9600},
+                                         SlowCase{"Rt37At1200", Model::RT37, 1200},
+                                         SlowCase{"Rt21At1200", Model::RT21, 1200},
+                                         SlowCase{"Mvt26At1200", Model::MVT26, 1200},
+                                         SlowCase{"Mvt26At9600", Model::MVT26, 9600}),
+                         CaseName);
+
+// An RT-37 that starts without the link protocol leaves its probes unanswered: each costs its
+// wait and the probe byte's time on the wire (108 ms at 1200 bit/s), not the wire time of the
+// answer it never sends (134 ms). The margin is for a machine that is busy.
+TEST_F(SimulatedPrinter, AnUnansweredProbeCostsItsWaitAndTheProbeByte) {
+    constexpr std::uint32_t Speed = 1200;
+    constexpr Millis BusyMarginMs = 15;
+    Start(Model::RT37, [](PrinterConfig& config) { config.speed = Speed; });
+    std::vector<std::pair<Millis, std::string>> lines;
+    {
+        const WaitRecord record(printer);
+        ASSERT_TRUE(Connect(Speed)) << ConnectErrorText(printer.LastConnectError());
+        lines = record.lines;
+    }
+    int probes = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].second != "link probe" || lines[i + 1].second.rfind("timed out after", 0) != 0)
+            continue;
+        ++probes;
+        EXPECT_LE(lines[i + 1].first - lines[i].first, ProbeReplyMs + WireMs(1, Speed) + BusyMarginMs)
+            << lines[i + 1].second;
+    }
+    EXPECT_GT(probes, 0) << "no probe went unanswered";
+}
+
+// The identification is 267 ms on the wire at 1200 bit/s, more than one read of the port used to
+// wait: it is read whole, with no read that ends while its bytes come and no pause.
+class ReplyAt1200 : public SlowLine {};
+
+TEST_P(ReplyAt1200, IsReadWholeWithoutAPause) {
+    StartAt(GetParam());
+    ASSERT_TRUE(Connect(GetParam().speed));
+    const WaitRecord record(printer);
+    EXPECT_TRUE(printer.ReadIdentification()) << StepFailureText(printer.LastFailure());
+    EXPECT_EQ(record.WaitsRunOut(), 0u);
+    EXPECT_TRUE(record.pauses.empty()) << record.pauses.size() << " pauses, the first of "
+                                       << (record.pauses.empty() ? 0 : record.pauses.front()) << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ReplyAt1200,
+                         testing::Values(SlowCase{"Kvd730", Model::KVD730, 1200},
+                                         SlowCase{"Rt37", Model::RT37, 1200},
+                                         SlowCase{"Mvt26", Model::MVT26, 1200}),
                          CaseName);
 
 // A full logo memory: 16 384 bytes, 17 s on the wire at 9600 bit/s and 137 s at 1200.

@@ -46,6 +46,11 @@ bool SerialDevice::Configure(std::uint32_t) {
     return true;
 }
 
+bool SerialDevice::ApplyReadTimeouts(const ReadTimeouts& timeouts) {
+    timeouts_ = timeouts;
+    return true;
+}
+
 void SerialDevice::Close() {
     if (IsOpen())
         Line().Detach();

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace quillset;
 using Bytes = std::vector<std::uint8_t>;
@@ -194,6 +195,147 @@ TEST_F(TserialOnPty, ReadCollectsBytesThatArriveInPieces) {
     EXPECT_EQ(port.Read(buffer, sizeof buffer, 2000), 8);
     sender.join();
     EXPECT_EQ(Bytes(buffer, buffer + 8), (Bytes{0, 0, 1, 1, 2, 2, 3, 3}));
+}
+
+// --- Slow lines ------------------------------------------------------------------------------
+
+namespace {
+
+// What the port's waits did: the partial-read pauses it took, and the system reads whose wait ran
+// out (a read that ended between two bytes of a reply says so too).
+class PortRecord {
+public:
+    PortRecord() {
+        previousSleep_ = SetSleepHook([this](std::uint32_t ms) {
+            pauses.push_back(ms);
+            PlainSleepMs(ms);
+        });
+        previousTraffic_ = SetTrafficHook([this](const PortEvent& event) {
+            if (event.kind == PortEventKind::TimedOut)
+                ++waitsRunOut;
+        });
+    }
+    ~PortRecord() {
+        SetSleepHook(std::move(previousSleep_));
+        SetTrafficHook(std::move(previousTraffic_));
+    }
+    PortRecord(const PortRecord&) = delete;
+    PortRecord& operator=(const PortRecord&) = delete;
+
+    std::vector<std::uint32_t> pauses;
+    int waitsRunOut = 0;
+
+private:
+    SleepHook previousSleep_;
+    TrafficHook previousTraffic_;
+};
+
+// The peer sends count bytes, the first after firstMs and each next one gapMs after it.
+std::thread SendPaced(const PtyPeer& peer, std::size_t count, std::uint32_t firstMs, std::uint32_t gapMs) {
+    return std::thread([&peer, count, firstMs, gapMs] {
+        PlainSleepMs(firstMs);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                PlainSleepMs(gapMs);
+            peer.Send({static_cast<std::uint8_t>(i)});
+        }
+    });
+}
+
+struct GapCase {
+    std::string name;
+    std::uint32_t speed;
+    bool readsEndBetweenBytes;
+};
+
+void PrintTo(const GapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadGap : public TserialOnPty, public testing::WithParamInterface<GapCase> {};
+
+} // namespace
+
+// The port's read timeouts are the floor at every speed, and scaled where a byte takes longer on
+// the wire than they allow for.
+TEST(PrinterReadTimeouts, KeepTheFloorAndScaleWhereTheByteTimeNeedsIt) {
+    struct Row {
+        std::uint32_t speed, gapMs, perByteMs;
+    };
+    for (const Row row : {Row{1200, 25, 9}, Row{2400, 13, 5}, Row{4800, 10, 3}, Row{9600, 10, 2},
+                          Row{19200, 10, 1}, Row{115200, 10, 1}}) {
+        const ReadTimeouts timeouts = PrinterReadTimeoutsAt(row.speed);
+        EXPECT_EQ(timeouts.intervalMs, row.gapMs) << row.speed;
+        EXPECT_EQ(timeouts.perByteMs, row.perByteMs) << row.speed;
+        EXPECT_EQ(timeouts.constantMs, PrinterReadTimeouts.constantMs) << row.speed;
+        EXPECT_GE(timeouts.intervalMs, 2 * WireMs(1, row.speed)) << "two bytes fit in the gap";
+    }
+}
+
+// Bytes 13 ms apart are a reply still coming at 1200 bit/s, whose bytes are 8.3 ms apart at best;
+// at 115200 bit/s they are pauses, and the reads end at them as the port's 10 ms gap says. Either
+// way the read goes on at once, without the pause that follows a silent read.
+TEST_P(ReadGap, EndsAReadOnlyAtAGapLongerThanTheLineNeeds) {
+    ASSERT_TRUE(port.Open(peer.Name(), GetParam().speed));
+    const PortRecord record;
+    std::thread sender = SendPaced(peer, 8, 0, 13);
+    std::uint8_t buffer[8] = {};
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 2000), 8);
+    sender.join();
+    EXPECT_EQ(record.waitsRunOut > 0, GetParam().readsEndBetweenBytes) << record.waitsRunOut;
+    EXPECT_TRUE(record.pauses.empty()) << record.pauses.size() << " pauses";
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, ReadGap,
+                         testing::Values(GapCase{"At1200", 1200, false}, GapCase{"At115200", 115200, true}),
+                         [](const testing::TestParamInfo<GapCase>& row) { return row.param.name; });
+
+// A printer that pauses between the bytes of its reply, longer than any gap: each read ends at
+// the pause, and the next follows at once, as the rest is on its way. Only a read that brought
+// nothing is followed by the pause.
+TEST_F(TserialOnPty, NoPauseIsTakenWhileBytesAreStillArriving) {
+    ASSERT_TRUE(port.Open(peer.Name(), 1200));
+    const PortRecord record;
+    std::thread sender = SendPaced(peer, 6, 0, 40);
+    std::uint8_t buffer[6] = {};
+    EXPECT_EQ(port.Read(buffer, sizeof buffer, 2000), 6);
+    sender.join();
+    EXPECT_GT(record.waitsRunOut, 0) << "the reads ended at the printer's pauses";
+    EXPECT_TRUE(record.pauses.empty()) << record.pauses.size() << " pauses";
+
+    std::thread late = SendPaced(peer, 1, 200, 0);
+    EXPECT_EQ(port.Read(buffer, 1, 1000), 1);
+    late.join();
+    EXPECT_FALSE(record.pauses.empty()) << "a silent read is followed by the pause";
+    EXPECT_EQ(record.pauses.front(), Tserial::PartialReadPauseMs);
+}
+
+// A reply has its wait to begin and, once it has, the wire time of the rest: 20 bytes at 1200 bit/s
+// take 167 ms, begun 80 ms into a 100 ms wait. One that never comes costs the wait alone.
+TEST_F(TserialOnPty, AReplyHasItsWaitToBeginAndThenItsWireTime) {
+    ASSERT_TRUE(port.Open(peer.Name(), 1200));
+    std::thread sender = SendPaced(peer, 20, 80, 8);
+    Bytes reply(20);
+    EXPECT_EQ(port.ReadReply(reply.data(), reply.size(), 100), 20);
+    sender.join();
+
+    const Millis start = NowMs();
+    EXPECT_EQ(port.ReadReply(reply.data(), reply.size(), 100), 0);
+    const Millis elapsed = NowMs() - start;
+    EXPECT_GE(elapsed, 100u);
+    EXPECT_LT(elapsed, 100u + WireMs(reply.size(), 1200)) << "waited for bytes that never came";
+}
+
+// The printer answers once it has what was sent, and a pseudo-terminal takes the bytes at once:
+// 60 bytes are 500 ms on the wire at 1200 bit/s, and the answer to them comes after that.
+TEST_F(TserialOnPty, AReplyWaitCountsFromWhenTheBytesWrittenHaveCrossed) {
+    ASSERT_TRUE(port.Open(peer.Name(), 1200));
+    const Bytes command(60, 0x55);
+    ASSERT_EQ(port.Write(command.data(), command.size(), 1000), static_cast<int>(command.size()));
+    std::thread answer = SendPaced(peer, 4, WireMs(command.size(), 1200), 8);
+    Bytes reply(4);
+    EXPECT_EQ(port.ReadReply(reply.data(), reply.size(), 100), 4);
+    answer.join();
 }
 
 TEST_F(TserialOnPty, ReadByteGivesEveryValueAndMinusOneOnSilence) {

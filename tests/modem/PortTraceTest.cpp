@@ -96,6 +96,28 @@ TEST_F(ModemPortTest, ReadingNothingCostsTheTimeoutAndTracesTheFailure) {
     EXPECT_EQ(trace.Lines(), std::vector<std::string>{"--failed reading--"});
 }
 
+// The wire time of a buffer is for bytes that come: at 1200 bit/s the 100 bytes that a read of
+// stale input may take are 834 ms on the wire, and a modem that sends nothing costs the wait alone.
+// One that does gets the time its bytes need.
+TEST_F(ModemPortTest, ReadingNothingAtASlowSpeedCostsTheTimeoutAlone) {
+    StartModem();
+    CloseModemPort();
+    constexpr std::uint32_t SlowSpeed = 1200;
+    ASSERT_TRUE(OpenModemPort(ConnectPortNumber, SlowSpeed, modem->PortPath()));
+    Bytes buffer(100);
+    const Millis start = NowMs();
+    EXPECT_EQ(ReadModemPort(buffer, ShortMs), 0);
+    const Millis elapsed = NowMs() - start;
+    EXPECT_GE(elapsed, ShortMs);
+    EXPECT_LT(elapsed, ShortMs + WireMs(buffer.size(), SlowSpeed) / 2) << "waited for bytes that never came";
+
+    ASSERT_EQ(WriteModemPort(BytesOf("AT\r"), AnswerMs), 1);
+    const std::string expected = "AT\r\r\nOK\r\n";
+    Bytes reply(expected.size());
+    EXPECT_EQ(ReadModemPort(reply, AnswerMs), static_cast<int>(expected.size()));
+    EXPECT_EQ(TextOf(reply), expected);
+}
+
 TEST_F(ModemPortTest, TraceShowsTheFirstFiftyBytesOfATransferOnOneLine) {
     StartModem();
     Bytes bytes(60);

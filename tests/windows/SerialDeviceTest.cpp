@@ -59,6 +59,24 @@ TEST(SerialDevice, PortsReadTimeoutsAreThePrintersOrReturnAtOnceForTheModem) {
     }
 }
 
+// A slow line's port waits longer between bytes and for each byte, and a speed change takes the
+// timeouts of the new speed with it.
+TEST(SerialDevice, APrinterPortsTimeoutsFollowItsSpeed) {
+    const auto expectTimeouts = [](const Tserial& port, std::uint32_t speed) {
+        const ReadTimeouts wanted = PrinterReadTimeoutsAt(speed);
+        COMMTIMEOUTS timeouts{};
+        ASSERT_TRUE(GetCommTimeouts(reinterpret_cast<HANDLE>(port.Handle()), &timeouts));
+        EXPECT_EQ(timeouts.ReadIntervalTimeout, wanted.intervalMs) << speed;
+        EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, wanted.perByteMs) << speed;
+        EXPECT_EQ(timeouts.ReadTotalTimeoutConstant, wanted.constantMs) << speed;
+    };
+    Tserial port;
+    ASSERT_TRUE(port.Open(LinkTestPort().port, 1200)) << PortErrorText(port.LastError());
+    expectTimeouts(port, 1200);
+    ASSERT_TRUE(port.ChangeSpeed(115200));
+    expectTimeouts(port, 115200);
+}
+
 TEST(SerialDevice, APortThatDoesNotExistIsNotFound) {
     SerialDevice device;
     EXPECT_FALSE(device.Open("COM99", 115200));
