@@ -2,9 +2,7 @@
 // hides itself.
 #include "app/FeatureHelp.h"
 
-#include "app/FeatureHelpTexts.h"
 #include "app/Mainform.h"
-#include "ui_Mainform.h"
 
 #include <QKeyEvent>
 #include <QListWidget>
@@ -72,24 +70,6 @@ bool TKeyUpFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease)
         keyUp_(static_cast<QKeyEvent*>(event)->key());
     return QObject::eventFilter(watched, event);
-}
-
-void TMainF::ConnectHelpHandlers() {
-    new TKeyUpFilter(m_ui->Support, [this](int key) { SupportKeyUp(m_ui->Support, key); });
-    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
-        new TKeyUpFilter(list, [this, list](int key) { KVD730SetupKeyUp(list, key); });
-}
-
-void TMainF::SupportKeyUp(QListWidget* sender, int key) {
-    ExplainSelectedItem(sender, key, SupportHelpTexts);
-}
-
-// Each setup list explains its own items over itself.
-void TMainF::KVD730SetupKeyUp(QListWidget* sender, int key) {
-    if (sender == m_ui->KVD730Setup)
-        ExplainSelectedItem(sender, key, KvdSetupHelpTexts);
-    else
-        ExplainSelectedItem(sender, key, RT37SetupHelpTexts);
 }
 
 void TMainF::ExplainSelectedItem(QListWidget* list, int key, std::span<const char* const> texts) {

@@ -6,13 +6,19 @@
 #include "app/InputBlocker.h"
 #include "app/MessageBox.h"
 #include "app/OperationProgress.h"
+#include "app/Placement.h"
 #include "app/PortList.h"
 #include "app/PrinterNeeds.h"
 #include "app/TrafficWindow.h"
+#include "app/pages/DeviceTestPages.h"
+#include "app/pages/GeneralPage.h"
+#include "app/pages/LogoFunctions.h"
+#include "app/pages/MiscPage.h"
+#include "app/pages/ModemPage.h"
+#include "app/pages/SetupPages.h"
 #include "driver/InformationTables.h"
 #include "driver/Models.h"
 #include "driver/PrinterText.h"
-#include "link/Enumerate.h"
 #include "link/StopSignals.h"
 #include "preferences/PreferenceValues.h"
 #include "ui_Mainform.h"
@@ -22,8 +28,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QShortcut>
@@ -41,16 +47,11 @@ namespace {
 
 constexpr QSize ClientSize{613, 532};
 constexpr int StatusTextInset = 3;
-constexpr int GprsTimerMs = 100;
 constexpr int LongestPortName = 12;
 
 // Colours of the status line by StatusKind.
 constexpr std::array<QRgb, 4> StatusColours{qRgb(0, 128, 0), qRgb(255, 255, 0), qRgb(0, 0, 128),
                                             qRgb(255, 0, 0)};
-
-const QString LogoFilter = QStringLiteral(
-    "Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
-    "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
 
 // While the printer works the window keeps painting and the clock keeps running. The operator's
 // input is taken as it comes and dropped by the input blocker: held back, it would run once the
@@ -108,19 +109,18 @@ TMainF::TMainF(const TStartOptions& options, QWidget* parent)
     SetUpControls();
     SetUpPageKeys();
     SetUpStatusLine();
-    SetUpNonVisualParts();
-    ConnectHandlers();
+    SetUpTrafficKey();
+    CreatePages();
     InstallWaitHooks();
     WatchStopSignals();
     FormCreate(options);
 }
 
 TMainF::~TMainF() {
-    // A simulated session leaves the operator's files as they were, the file dialog's among them.
-    if (keepPreferences_) {
-        DestroyOutsideUserSettings(std::exchange(openDialog_, nullptr));
-        DestroyOutsideUserSettings(std::exchange(settingsDialog_, nullptr));
-    }
+    // A simulated session leaves the operator's files as they were, the file dialogs' among them.
+    if (keepPreferences_)
+        for (QFileDialog* dialog : findChildren<QFileDialog*>(Qt::FindDirectChildrenOnly))
+            DestroyOutsideUserSettings(dialog);
     // The view goes with the window's children, after the printer: it must hear nothing more.
     if (traffic_)
         disconnect(traffic_, nullptr, this, nullptr);
@@ -131,10 +131,9 @@ TMainF::~TMainF() {
 }
 
 void TMainF::SetUpControls() {
+    // Every check list of the window draws its items alike.
     for (QListWidget* list : {m_ui->Support, m_ui->RT37Setup, m_ui->KVD730Setup})
         list->setItemDelegate(new TCheckListDelegate(list));
-    for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
-        edit->setValidator(new TUpperCaseValidator(edit));
     // Tab leaves a text as it leaves every other control; no text here wants a tab character.
     for (QPlainTextEdit* text : {m_ui->Memo, m_ui->GPRSSend, m_ui->GPRSRcv})
         text->setTabChangesFocus(true);
@@ -143,14 +142,6 @@ void TMainF::SetUpControls() {
     // length counts narrow letters).
     m_ui->Com->setMinimumContentsLength(LongestPortName);
     m_ui->Com->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Shown only: the print speed is read from the printer and never written.
-    m_ui->KVD730PrintSpeed->setEnabled(false);
-    m_ui->KVD730PrintSpeed->setToolTip(
-        tr("The printer's print speed, as it tells it; it is not set from here."));
-    // Hidden, the feed length keeps its room, so that its group does not shift.
-    QSizePolicy keepsRoom = m_ui->FeedLines->sizePolicy();
-    keepsRoom.setRetainSizeWhenHidden(true);
-    m_ui->FeedLines->setSizePolicy(keepsRoom);
     setWindowIcon(ProgramIcon());
 }
 
@@ -212,59 +203,41 @@ void TMainF::SetUpStatusLine() {
     m_ui->Status->addWidget(statusPanel_, 1);
     m_ui->Status->setAutoFillBackground(true);
     // Before the first operation the line says where to begin, in the window's own colours.
-    ShowStatus(tr("Choose the printer, its port and speed, then Get Information."), StatusNone);
+    ShowStatus(tr("Choose the printer, its port and speed, then Get Information."), StatusKind::None);
 }
 
-void TMainF::SetUpNonVisualParts() {
-    logoMenu_ = new QMenu(this);
-    logoMenu_->setObjectName(QStringLiteral("LogoMenu"));
-    logoMenu_->addActions({m_ui->Normal203x203DPI1, m_ui->DoubleWidth101x203DPI1,
-                           m_ui->DoubleHeight203x101DPI1, m_ui->Doubled101x101DPI1});
-
-    gprsTimer_ = new QTimer(this);
-    gprsTimer_->setObjectName(QStringLiteral("GPRSTimer"));
-    gprsTimer_->setInterval(GprsTimerMs);
-
-    openDialog_ = new QFileDialog(this);
-    openDialog_->setObjectName(QStringLiteral("OpenD"));
-    openDialog_->setFileMode(QFileDialog::ExistingFile);
-    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog_->setDefaultSuffix(QStringLiteral("bmp"));
-    openDialog_->setNameFilter(LogoFilter);
-
-    settingsDialog_ = new QFileDialog(this);
-    settingsDialog_->setObjectName(QStringLiteral("SettingsD"));
-    settingsDialog_->setDefaultSuffix(QStringLiteral("json"));
-    settingsDialog_->setNameFilter(tr("Settings profiles (*.json)"));
+void TMainF::SetUpTrafficKey() {
+    auto* showTraffic = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    showTraffic->setObjectName(QStringLiteral("TrafficShortcut"));
+    OnUserAction(showTraffic, &QShortcut::activated, this, &TMainF::ShowTrafficClick);
 }
 
-void TMainF::ConnectHandlers() {
-    OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TMainF::GetSettingsClick);
-    OnUserAction(m_ui->About, &QAbstractButton::clicked, &TMainF::AboutClick);
-    OnUserAction(m_ui->Detect, &QAbstractButton::clicked, &TMainF::DetectClick);
-    ConnectDeviceTestHandlers();
-    ConnectMiscHandlers();
-    SetUpModemPage();
-    ConnectSetupHandlers();
-    ConnectNetworkHandlers();
-    ConnectHelpHandlers();
-    ConnectLogoHandlers();
+// Made on first use; the printer and the modem tell it their traffic while it is shown, and
+// nothing is spent on it otherwise.
+void TMainF::ShowTrafficClick() {
+    if (!traffic_) {
+        traffic_ = new TTrafficWindow(this);
+        connect(traffic_, &TTrafficWindow::shownChanged, this, [this](bool shown) {
+            TrafficSink* sink = shown ? &traffic_->Model() : nullptr;
+            printer_.SetTrafficSink(sink);
+            modem::SetModemTrafficSink(sink);
+        });
+        MoveBeside(*traffic_, *this);
+    }
+    traffic_->show();
+    traffic_->raise();
+    traffic_->activateWindow();
 }
 
-// What a bug report or a question to the vendor needs: the program's version and the Qt it runs
-// on, with the terms it comes under.
-void TMainF::AboutClick() {
-    const QString text =
-        tr("<p><b>Quillset %1</b></p>"
-           "<p>Configuration and test utility for portable receipt printers.</p>"
-           "<p>Runs on Qt %2 (built with Qt %3).</p>"
-           "<p>Copyright 2026 Tarvic Ltd. All rights reserved. Quillset may be used with the printers it is "
-           "made for; it may not be redistributed or modified without the written permission of Tarvic "
-           "Ltd.</p>"
-           "<p>Qt is used under the GNU Lesser General Public License, version 3.</p>")
-            .arg(QStringLiteral(QUILLSET_VERSION), QString::fromLatin1(qVersion()),
-                 QStringLiteral(QT_VERSION_STR));
-    ShowMessage(this, text, MessageKind::About);
+// The pages' own parts (the modem settings, the logo's print modes and picture) join the window's
+// focus chain in this order.
+void TMainF::CreatePages() {
+    const auto* general = new TGeneralPage(*this, *m_ui, printer_);
+    new TDeviceTestPages(*this, *m_ui, printer_);
+    misc_ = new TMiscPage(*this, *m_ui, printer_);
+    modem_ = new TModemPage(*this, *m_ui, printer_);
+    setup_ = new TSetupPages(*this, *m_ui, printer_, general->LastSerial());
+    logo_ = new TLogoFunctions(*this, *m_ui, printer_);
 }
 
 void TMainF::InstallWaitHooks() {
@@ -272,22 +245,33 @@ void TMainF::InstallWaitHooks() {
     previousSleepHook_ = SetSleepHook(PaintWhileSleeping);
 }
 
-void TMainF::RunHandler(void (TMainF::*handler)(), const QWidget* control) {
-    if (modemPolling_) {
-        afterModemPoll_.push_back([this, handler, control] { RunHandler(handler, control); });
+void TMainF::RunHandler(const std::function<void()>& handler, const QWidget* control) {
+    if (polling_) {
+        afterPoll_.push_back([this, handler, control] { RunHandler(handler, control); });
         return;
     }
     if (Busy())
         return;
     const BusyScope busy(*this);
     actingControl_ = control;
-    (this->*handler)();
+    handler();
     actingControl_ = nullptr;
+}
+
+void TMainF::RunPoll(const std::function<void()>& read) {
+    if (Busy() || polling_)
+        return;
+    polling_ = true;
+    read();
+    polling_ = false;
+    for (std::vector<std::function<void()>> waiting = std::exchange(afterPoll_, {});
+         const std::function<void()>& action : waiting)
+        action();
 }
 
 void TMainF::FormCreate(const TStartOptions& options) {
     HideDeviceTabs();
-    RefreshPrintersClick();
+    misc_->RefreshPrintersClick();
     hint_ = std::make_unique<TMyHint>(this);
     const std::unique_ptr<QSettings> preferences = OpenPreferences();
     m_ui->KVD730Pair->setText(DefaultPairingKey(preferences.get()));
@@ -343,15 +327,15 @@ void TMainF::SelectDemoPrinter(const TStartOptions& options) {
 }
 
 void TMainF::closeEvent(QCloseEvent* event) {
-    if (modemPolling_) {
+    if (polling_) {
         event->ignore();
-        afterModemPoll_.push_back([this] { close(); });
+        afterPoll_.push_back([this] { close(); });
         return;
     }
     if (Busy()) {
         closeRequested_ = true;
         event->ignore();
-        ShowStatus(tr("Closing when the printer has finished..."), StatusWorking);
+        ShowStatus(tr("Closing when the printer has finished..."), StatusKind::Working);
         return;
     }
     FormClose();
@@ -360,7 +344,7 @@ void TMainF::closeEvent(QCloseEvent* event) {
 
 void TMainF::FormClose() {
     hint_.reset();
-    EndModemSession();
+    modem_->EndModemSession();
     if (!keepPreferences_)
         SavePreferences();
 }
@@ -375,7 +359,7 @@ bool TMainF::ConnectPrinter() {
         family >= 0 && speedIndex >= 0 && static_cast<std::size_t>(speedIndex) < SerialSpeeds.size();
     if (known && printer_.Connect(familyByte, port.toStdString(),
                                   SerialSpeeds[static_cast<std::size_t>(speedIndex)])) {
-        ShowStatus(tr("Printer connected, working..."), StatusWorking);
+        ShowStatus(tr("Printer connected, working..."), StatusKind::Working);
         return true;
     }
     ShowConnectionFailure();
@@ -390,12 +374,12 @@ QString TMainF::SelectedPort() const {
 // the port or the cable right.
 void TMainF::ShowConnectionFailure() {
     const QString reason = ConnectFailureReason(SelectedPort());
-    ShowStatus(tr("Printer connection failed!") + QLatin1Char(' ') + reason, StatusError);
+    ShowStatus(tr("Printer connection failed!") + QLatin1Char(' ') + reason, StatusKind::Error);
     statusPanel_->setToolTip(reason);
 }
 
 void TMainF::ShowRefusal(const QString& message) {
-    ShowStatus(message, StatusError);
+    ShowStatus(message, StatusKind::Error);
     statusPanel_->setToolTip(message);
 }
 
@@ -404,6 +388,14 @@ void TMainF::AddToStatus(const QString& more) {
     statusPanel_->setText(text);
     statusPanel_->setToolTip(text.mid(tr("Status: ").size()));
     m_ui->Status->repaint();
+}
+
+QString TMainF::StatusTip() const {
+    return statusPanel_->toolTip();
+}
+
+void TMainF::SetStatusTip(const QString& tip) {
+    statusPanel_->setToolTip(tip);
 }
 
 QString TMainF::ConnectFailureReason(const QString& port) const {
@@ -415,11 +407,11 @@ QString TMainF::ConnectFailureReason(const QString& port) const {
 bool TMainF::DisconnectPrinter(bool report) {
     printer_.Disconnect();
     if (report)
-        ShowStatus(tr("Operation complete!"), StatusSuccess);
+        ShowStatus(tr("Operation complete!"), StatusKind::Success);
     return true;
 }
 
-bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& commands, int failureKind) {
+bool TMainF::WithPrinter(const QString& operation, const PrinterCommands& commands, StatusKind failureKind) {
     const BusyScope busy(*this);
     if (!ConnectPrinter())
         return false;
@@ -473,20 +465,20 @@ std::optional<QString> TMainF::RefusalOfConnectedPrinter() const {
     return UnmetNeed(actingControl_, printer_);
 }
 
-void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
+void TMainF::ShowOutcome(const Outcome& outcome, StatusKind failureKind) {
     // The driver words outcomes in English; a translation of the window would translate them here.
     const std::string text = outcome.Message();
     const QString message = QCoreApplication::translate("quillset::TMainF", text.c_str());
     switch (outcome.Result()) {
     case Verdict::Complete:
-        ShowStatus(message, StatusSuccess);
+        ShowStatus(message, StatusKind::Success);
         break;
     case Verdict::NothingThere:
-        ShowStatus(message, StatusWarning);
+        ShowStatus(message, StatusKind::Warning);
         break;
     case Verdict::Failed:
         // Stopped by the operator: a warning, not the printer's failure.
-        ShowStatus(message, outcome.Cancelled() ? StatusWarning : failureKind);
+        ShowStatus(message, outcome.Cancelled() ? StatusKind::Warning : failureKind);
         // The whole text, for a status line too narrow for it.
         statusPanel_->setToolTip(
             outcome.LineLost()
@@ -496,9 +488,10 @@ void TMainF::ShowOutcome(const Outcome& outcome, int failureKind) {
     }
 }
 
-void TMainF::ShowStatus(const QString& message, int kind) {
-    if (kind >= 0 && kind < static_cast<int>(StatusColours.size())) {
-        const QColor background(StatusColours[static_cast<std::size_t>(kind)]);
+void TMainF::ShowStatus(const QString& message, StatusKind kind) {
+    if (const int index = static_cast<int>(kind);
+        index >= 0 && index < static_cast<int>(StatusColours.size())) {
+        const QColor background(StatusColours[static_cast<std::size_t>(index)]);
         QPalette palette = m_ui->Status->palette();
         palette.setColor(QPalette::Window, background);
         m_ui->Status->setPalette(palette);

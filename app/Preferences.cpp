@@ -3,6 +3,7 @@
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "app/Placement.h"
+#include "app/pages/ModemPage.h"
 #include "driver/InformationTables.h"
 #include "preferences/PreferenceValues.h"
 #include "ui_Mainform.h"
@@ -64,7 +65,7 @@ void TMainF::LoadPreferences(QSettings* store) {
     SelectPrinterPreference(printer);
     SelectPortPreference(port);
     SelectSpeedPreference(speed);
-    LoadModemPreferences(*store);
+    modem_->LoadPreferences(*store);
     LoadPlaces(*store);
 }
 
@@ -110,7 +111,7 @@ void TMainF::SavePreferences() {
     const int speed = m_ui->Speed->currentIndex();
     if (speed >= 0 && speed < static_cast<int>(SerialSpeeds.size()))
         store->setValue(SpeedValue, static_cast<int>(SerialSpeeds[static_cast<std::size_t>(speed)]));
-    SaveModemPreferences(*store);
+    modem_->SavePreferences(*store);
     store->setValue(WindowPositionValue, pos());
     store->setValue(FileDialogFolderValue, FileDialogFolder());
     store->sync();

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/Mainform.h"
 #include "app/PaperPanel.h"
+#include "app/pages/ModemPage.h"
 #include "logo/ImageFile.h"
 #include "sim/PrinterSimulator.h"
 
@@ -41,7 +42,7 @@ bool ShootModel(sim::Model model, const QDir& target, const QStringList& only) {
     TMainF window({QString::fromStdString(simulator.PortName()), sim::FamilyOf(model)});
     window.show();
     window.findChild<QPushButton*>(QStringLiteral("GetSettings"))->click();
-    window.ShowModemPage();
+    window.Modem().ShowModemPage();
     const int percent = qRound(window.devicePixelRatioF() * 100);
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("Tab"));
     const QString key =

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/DemoPrinter.h"
 #include "app/Mainform.h"
+#include "app/pages/ModemPage.h"
 #include "driver/Models.h"
 #include "link/StopSignals.h"
 #include "modem/ModemTrace.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
         if (demo)
             demo->Attach(window);
         if (parser.isSet(showModem))
-            window.ShowModemPage();
+            window.Modem().ShowModemPage();
         window.show();
         const int status = application.exec();
         // As a shell reports a program a signal ended.

@@ -237,7 +237,7 @@ class LayoutTest : public QObject {
         if (!demo) {
             demo = std::make_unique<SimulatedWindow>(model);
             demo->window->Click("GetSettings");
-            demo->window->Main().ShowModemPage();
+            demo->window->Main().Modem().ShowModemPage();
         }
         return *demo;
     }

@@ -98,7 +98,7 @@ public:
 class ModemWindow : public Window {
 public:
     explicit ModemWindow(const quillset::TStartOptions& options = {}) : Window(options) {
-        Main().ShowModemPage();
+        Main().Modem().ShowModemPage();
     }
 
     QPlainTextEdit* Received() const { return Control<QPlainTextEdit>("GPRSRcv"); }
@@ -323,7 +323,7 @@ private slots:
         });
         auto* window = new quillset::TMainF(quillset::TStartOptions{});
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->ShowModemPage();
+        window->Modem().ShowModemPage();
         window->show();
         const QPointer<quillset::TMainF> alive(window);
         QString acknowledged;

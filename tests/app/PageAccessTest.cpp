@@ -158,7 +158,7 @@ private slots:
         const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
             QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         };
-        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusNone);
+        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusKind::None);
         press(Qt::Key_G, Qt::AltModifier);
         QTRY_COMPARE(window.StatusText(), QStringLiteral("Status: Operation complete!"));
         press(Qt::Key_Tab);
@@ -170,7 +170,7 @@ private slots:
         press(Qt::Key_Down);
         QCOMPARE(window.List("RT37Intensity")->currentText(), QStringLiteral("120%"));
         demo.simulator->ClearTranscript();
-        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusNone);
+        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusKind::None);
         press(Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE_WITH_TIMEOUT(window.StatusText(), QStringLiteral("Status: Operation complete!"), 20000);
         const auto densities = demo.CommandsNamed("ESC Y");
@@ -212,7 +212,7 @@ private slots:
         SimulatedWindow demo(Model::KVD730);
         demo.ReadPrinter();
         Window& window = *demo.window;
-        window.Main().ShowModemPage();
+        window.Main().Modem().ShowModemPage();
         QVERIFY(QTest::qWaitForWindowActive(&window.Main()));
         auto* tabs = window.Control<quillset::TPageTabs>("Tab");
         const auto general = [&] {

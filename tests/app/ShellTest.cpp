@@ -210,8 +210,8 @@ private slots:
         QFETCH(QColor, colour);
         const PreferenceStore store;
         Window window;
-        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusWarning);
-        window.Main().ShowStatus(QStringLiteral("Some news"), kind);
+        window.Main().ShowStatus(QStringLiteral("before"), quillset::StatusKind::Warning);
+        window.Main().ShowStatus(QStringLiteral("Some news"), static_cast<quillset::StatusKind>(kind));
         QCOMPARE(window.StatusText(), QStringLiteral("Status: Some news"));
         QCOMPARE(window.StatusColour(), colour);
         const auto* panel = window.Control<QLabel>("StatusPanel");
@@ -228,7 +228,7 @@ private slots:
         const QString message = QStringLiteral(
             "Wrong family: the printer identifies as KVD-730, of family 3 (KVD-630 / KVD-730 / "
             "RT-48/ZR-4400), not 1 (RT-37), and the rest of a long story");
-        window.Main().ShowStatus(message, quillset::StatusError);
+        window.Main().ShowStatus(message, quillset::StatusKind::Error);
         auto* panel = window.Control<quillset::TStatusLabel>("StatusPanel");
         QCOMPARE(panel->text(), QStringLiteral("Status: ") + message);
         QVERIFY(panel->Elided());
@@ -237,7 +237,7 @@ private slots:
         QHelpEvent tip(QEvent::ToolTip, panel->rect().center(), panel->mapToGlobal(panel->rect().center()));
         QApplication::sendEvent(panel, &tip);
         QTRY_COMPARE(QToolTip::text(), QStringLiteral("Status: ") + message);
-        window.Main().ShowStatus(QStringLiteral("Operation complete!"), quillset::StatusSuccess);
+        window.Main().ShowStatus(QStringLiteral("Operation complete!"), quillset::StatusKind::Success);
         QVERIFY(!panel->Elided());
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/Mainform.h"
 #include "app/MessageBox.h"
+#include "app/pages/ModemPage.h"
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
 #include "support/SimulatorStart.h"

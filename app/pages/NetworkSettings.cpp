@@ -1,12 +1,10 @@
-// The WiFi, LAN and Bluetooth groups of the KVD Setup page and the clock button of the General
-// page.
-#include "app/Mainform.h"
+// The WiFi, LAN and Bluetooth groups of the KVD Setup page.
 #include "app/MessageBox.h"
+#include "app/pages/SetupPages.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
 #include "driver/SettingsCommands.h"
 #include "driver/SettingsWrite.h"
-#include "link/WallClock.h"
 #include "ui_Mainform.h"
 
 #include <QCheckBox>
@@ -54,35 +52,34 @@ std::string SingleByteText(const QString& text) {
 
 } // namespace
 
-void TMainF::ConnectNetworkHandlers() {
-    OnUserAction(m_ui->KVD730WFApply, &QAbstractButton::clicked, &TMainF::KVD730WFApplyClick);
-    OnUserAction(m_ui->KVD730LANApply, &QAbstractButton::clicked, &TMainF::KVD730LANApplyClick);
-    OnUserAction(m_ui->KVD730BTApply, &QAbstractButton::clicked, &TMainF::KVD730BTApplyClick);
-    OnUserAction(m_ui->SyncRTC, &QAbstractButton::clicked, &TMainF::SyncRTCClick);
+void TSetupPages::ConnectNetworkHandlers() {
+    OnUserAction(m_ui->KVD730WFApply, &QAbstractButton::clicked, &TSetupPages::KVD730WFApplyClick);
+    OnUserAction(m_ui->KVD730LANApply, &QAbstractButton::clicked, &TSetupPages::KVD730LANApplyClick);
+    OnUserAction(m_ui->KVD730BTApply, &QAbstractButton::clicked, &TSetupPages::KVD730BTApplyClick);
 }
 
 // What the operator entered is checked before the port is opened, so a message box never sits
 // over a port held open, and a refusal says on the status line that nothing was sent.
-std::optional<IpAddress> TMainF::CheckedAddress(const QLineEdit& edit, const QString& invalidMessage) {
+std::optional<IpAddress> TSetupPages::CheckedAddress(const QLineEdit& edit, const QString& invalidMessage) {
     std::optional<IpAddress> address = EncodedAddress(edit);
     if (!address) {
-        ShowMessage(this, invalidMessage, MessageKind::Error);
+        ShowMessage(&window_, invalidMessage, MessageKind::Error);
         ShowRefusal(invalidMessage);
     }
     return address;
 }
 
-std::optional<std::string> TMainF::CheckedText(const QLineEdit& edit, const QString& fieldName) {
+std::optional<std::string> TSetupPages::CheckedText(const QLineEdit& edit, const QString& fieldName) {
     if (HasControlCharacters(edit.text())) {
         const QString message = tr("%1 must not contain control characters").arg(fieldName);
-        ShowMessage(this, message, MessageKind::Error);
+        ShowMessage(&window_, message, MessageKind::Error);
         ShowRefusal(message);
         return std::nullopt;
     }
     return SingleByteText(edit.text());
 }
 
-void TMainF::KVD730WFApplyClick() {
+void TSetupPages::KVD730WFApplyClick() {
     const std::optional<WifiSettings> settings = EnteredWifiSettings();
     if (!settings)
         return;
@@ -92,7 +89,7 @@ void TMainF::KVD730WFApplyClick() {
 }
 
 // Only the first invalid field is reported.
-std::optional<WifiSettings> TMainF::EnteredWifiSettings() {
+std::optional<WifiSettings> TSetupPages::EnteredWifiSettings() {
     WifiSettings settings;
     const std::optional<IpAddress> address =
         CheckedAddress(*m_ui->KVD730WFAddress, tr("IP Address is invalid"));
@@ -120,7 +117,7 @@ std::optional<WifiSettings> TMainF::EnteredWifiSettings() {
     return settings;
 }
 
-void TMainF::KVD730LANApplyClick() {
+void TSetupPages::KVD730LANApplyClick() {
     const std::optional<LanSettings> settings = EnteredLanSettings();
     if (!settings)
         return;
@@ -129,7 +126,7 @@ void TMainF::KVD730LANApplyClick() {
     });
 }
 
-std::optional<LanSettings> TMainF::EnteredLanSettings() {
+std::optional<LanSettings> TSetupPages::EnteredLanSettings() {
     const std::optional<IpAddress> address =
         CheckedAddress(*m_ui->KVD730LANAddress, tr("IP Address is invalid"));
     if (!address)
@@ -146,7 +143,7 @@ std::optional<LanSettings> TMainF::EnteredLanSettings() {
 
 // The device name is checked with the key, whether or not this printer's firmware takes it:
 // a name holding control characters is wrong for any printer.
-void TMainF::KVD730BTApplyClick() {
+void TSetupPages::KVD730BTApplyClick() {
     const std::optional<std::string> key = CheckedText(*m_ui->KVD730Pair, tr("Pairing Key"));
     if (!key)
         return;
@@ -156,19 +153,6 @@ void TMainF::KVD730BTApplyClick() {
     const BluetoothWrite write{m_ui->KVD730SavePair->isChecked(), *key, *name};
     WithPrinter(tr("Bluetooth Settings"), [&](TDPrinter& printer, Outcome& outcome) {
         RunSteps(outcome, BluetoothSteps(printer, write));
-    });
-}
-
-void TMainF::SyncRTCClick() {
-    WithPrinter(tr("Synchronize Clock"), [this](TDPrinter& printer, Outcome& outcome) {
-        const TDPrinter::ClockTime now = TDPrinter::ClockTime::Of(WallTimeNow());
-        if (!outcome.Command("the clock", [&] { return printer.SetClock(now); }))
-            return;
-        Reading<TDPrinter::ClockTime> clock;
-        outcome.Read("the clock after setting", clock,
-                     [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
-        if (clock.value)
-            m_ui->RTC->setText(QString::fromStdString(ClockText(*clock.value)));
     });
 }
 

@@ -1,15 +1,20 @@
-// The General page: Get Information reads what the printer offers, fills the General page and
-// the setup page of its family, and shows the pages that fit it.
+#include "app/pages/GeneralPage.h"
+
 #include "app/Controls.h"
-#include "app/Mainform.h"
+#include "app/FeatureHelp.h"
+#include "app/FeatureHelpTexts.h"
+#include "app/MessageBox.h"
 #include "app/OperationProgress.h"
-#include "app/RT37Options.h"
+#include "app/pages/LogoFunctions.h"
+#include "app/pages/RT37Options.h"
+#include "app/pages/SetupPages.h"
 #include "driver/Detect.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 #include "driver/PrinterInformation.h"
 #include "driver/PrinterText.h"
 #include "driver/SettingsBlocks.h"
+#include "link/WallClock.h"
 #include "ui_Mainform.h"
 
 #include <QAbstractButton>
@@ -90,14 +95,27 @@ void ShowRegisterRows(QListWidget& list, std::span<const OptionRow> rows, const 
 
 } // namespace
 
-void TMainF::GetSettingsClick() {
+TGeneralPage::TGeneralPage(TMainF& window, Ui::TMainF& form, TDPrinter& printer)
+    : TPage(window, form, printer) {
+    OnUserAction(m_ui->GetSettings, &QAbstractButton::clicked, &TGeneralPage::GetSettingsClick);
+    OnUserAction(m_ui->About, &QAbstractButton::clicked, &TGeneralPage::AboutClick);
+    OnUserAction(m_ui->Detect, &QAbstractButton::clicked, &TGeneralPage::DetectClick);
+    OnUserAction(m_ui->SyncRTC, &QAbstractButton::clicked, &TGeneralPage::SyncRTCClick);
+    new TKeyUpFilter(m_ui->Support, [this](int key) { SupportKeyUp(m_ui->Support, key); });
+}
+
+void TGeneralPage::SupportKeyUp(QListWidget* sender, int key) {
+    window_.ExplainSelectedItem(sender, key, SupportHelpTexts);
+}
+
+void TGeneralPage::GetSettingsClick() {
     ResetPagesBeforeReading();
     // A printer of another family is refused before anything is read: what it would answer to
     // this family's commands is no reading of it.
     const bool connected = WithPrinter(tr("Get Information"), [this](TDPrinter& printer, Outcome& outcome) {
         const PrinterInformation info = ReadPrinterInformation(printer, outcome);
         lastSerial_ = info.serialAsSent;
-        SetTabShown(m_ui->TabMisc, true);
+        window_.SetTabShown(m_ui->TabMisc, true);
         m_ui->PInfo->show();
         ShowFeatures();
         ShowClock(info);
@@ -115,9 +133,9 @@ void TMainF::GetSettingsClick() {
         OfferSettingsWrites(info);
     });
     if (connected && printer_.HasFeature(Feature::SmartCardChannel))
-        SetTabShown(m_ui->TabSmartCard, true);
+        window_.SetTabShown(m_ui->TabSmartCard, true);
     if (connected)
-        RedrawLogoPicture();
+        window_.Logo().RedrawLogoPicture();
     MarkWhatWasRead(connected);
 }
 
@@ -150,8 +168,8 @@ QString UnknownModelText(const DetectedPrinter& found) {
 } // namespace
 
 // The family and speed chosen are tried first: they are the operator's last, or the saved ones.
-void TMainF::DetectClick() {
-    const QString port = SelectedPort();
+void TGeneralPage::DetectClick() {
+    const QString port = window_.SelectedPort();
     if (port.isEmpty())
         return ShowRefusal(tr("No serial port is selected."));
     const int family = m_ui->Printer->currentIndex();
@@ -161,8 +179,8 @@ void TMainF::DetectClick() {
         preferred = DetectAttempt{static_cast<std::uint8_t>(family),
                                   SerialSpeeds[static_cast<std::size_t>(speedIndex)]};
 
-    ShowStatus(tr("Detecting the printer on %1...").arg(port), StatusWorking);
-    TOperationProgress progress(this, tr("Detect"));
+    ShowStatus(tr("Detecting the printer on %1...").arg(port), StatusKind::Working);
+    TOperationProgress progress(&window_, tr("Detect"));
     const Outcome::Watch shown = progress.Watch();
     DetectWatch watch;
     watch.trying = [&](const DetectAttempt& attempt, std::size_t number, std::size_t planned) {
@@ -181,35 +199,35 @@ void TMainF::DetectClick() {
             ShowStatus(tr("Found %1 at %2 Bps")
                            .arg(QString::fromLatin1(found.model->label.data(), found.model->label.size()))
                            .arg(found.speed),
-                       StatusSuccess);
+                       StatusKind::Success);
             break;
         }
-        ShowStatus(UnknownModelText(found), StatusWarning);
+        ShowStatus(UnknownModelText(found), StatusKind::Warning);
         break;
     }
     case DetectEnd::NothingFound:
-        ShowStatus(tr("No printer found on %1").arg(port), StatusWarning);
+        ShowStatus(tr("No printer found on %1").arg(port), StatusKind::Warning);
         break;
     case DetectEnd::Cancelled:
-        ShowStatus(tr("Detect cancelled"), StatusWarning);
+        ShowStatus(tr("Detect cancelled"), StatusKind::Warning);
         break;
     case DetectEnd::PortFailed:
-        ShowConnectionFailure();
+        window_.ShowConnectionFailure();
         break;
     }
 }
 
 // What the page shows after a Get Information that did not reach the printer is the last
 // printer's: greyed, and its tip says so, so that it does not read like the printer on the port.
-void TMainF::MarkWhatWasRead(bool current) {
+void TGeneralPage::MarkWhatWasRead(bool current) {
     m_ui->PInfo->setEnabled(current);
     m_ui->PInfo->setToolTip(
         current ? QString() : tr("Read from the last printer read; this Get Information read nothing."));
 }
 
-void TMainF::ResetPagesBeforeReading() {
+void TGeneralPage::ResetPagesBeforeReading() {
     m_ui->RT37Predefined->setCurrentIndex(-1);
-    HideDeviceTabs();
+    window_.HideDeviceTabs();
     // The country too: a printer that does not tell its own must not be shown, and written, the
     // last printer's.
     for (QComboBox* list :
@@ -226,13 +244,13 @@ void TMainF::ResetPagesBeforeReading() {
     QCoreApplication::processEvents();
 }
 
-void TMainF::ShowFeatures() {
+void TGeneralPage::ShowFeatures() {
     for (std::size_t row = 0; row < SupportRows.size(); ++row)
         if (const std::optional<Feature> feature = SupportRows[row].feature)
             SetItemChecked(*m_ui->Support, static_cast<int>(row), printer_.HasFeature(*feature));
 }
 
-void TMainF::ShowClock(const PrinterInformation& info) {
+void TGeneralPage::ShowClock(const PrinterInformation& info) {
     const std::initializer_list<QWidget*> clockControls{m_ui->LRTC, m_ui->RTC, m_ui->SyncRTC};
     for (QWidget* control : clockControls)
         control->hide();
@@ -244,23 +262,23 @@ void TMainF::ShowClock(const PrinterInformation& info) {
     m_ui->RTC->setText(Text(Shown(info.clock, ClockText)));
 }
 
-void TMainF::ShowReaderPages() {
+void TGeneralPage::ShowReaderPages() {
     if (printer_.HasFeature(Feature::MagStripeReader))
-        SetTabShown(m_ui->TabMSR, true);
+        window_.SetTabShown(m_ui->TabMSR, true);
     m_ui->ScanBarcode->setEnabled(printer_.HasFeature(Feature::BarcodeReader));
-    SetTabShown(m_ui->TabBarcode, true);
+    window_.SetTabShown(m_ui->TabBarcode, true);
 }
 
-void TMainF::ShowRT37Settings(const PrinterInformation& info) {
-    SetTabShown(m_ui->TabSetupRT37, true);
+void TGeneralPage::ShowRT37Settings(const PrinterInformation& info) {
+    window_.SetTabShown(m_ui->TabSetupRT37, true);
     ShowRT37Registers(info);
-    UpdateRT37Items();
+    window_.Setup().UpdateRT37Items();
     ShowRT37AutoOff(info);
     m_ui->RT37Intensity->setCurrentIndex(DensityAfterConnect);
     m_ui->RT37SerialSpeed->setCurrentIndex(m_ui->Speed->currentIndex());
 }
 
-void TMainF::ShowRT37Registers(const PrinterInformation& info) {
+void TGeneralPage::ShowRT37Registers(const PrinterInformation& info) {
     ShowRegisterRows(*m_ui->Support, SupportRows, info);
     ShowRegisterRows(*m_ui->RT37Setup, RT37OptionRows, info);
     const bool scannerFirmware = printer_.FirmwareVersion() >= RT37ScannerFirmware;
@@ -282,7 +300,7 @@ void TMainF::ShowRT37Registers(const PrinterInformation& info) {
         m_ui->RT37Predefined->setCurrentIndex(*profile);
 }
 
-void TMainF::ShowRT37AutoOff(const PrinterInformation& info) {
+void TGeneralPage::ShowRT37AutoOff(const PrinterInformation& info) {
     const bool offered = printer_.FirmwareVersion() >= RT37AutoOffFirmware;
     for (QSpinBox* field : {m_ui->RT37AutoOffTime, m_ui->RT37AutoOffUSB}) {
         field->setReadOnly(!offered);
@@ -309,8 +327,8 @@ void TMainF::ShowRT37AutoOff(const PrinterInformation& info) {
     seconds(*m_ui->RT37AutoOffUSB, RegisterUsbAutoOffHigh, RegisterUsbAutoOffLow);
 }
 
-void TMainF::ShowKvdSetup() {
-    SetTabShown(m_ui->TabSetupKVD730, true);
+void TGeneralPage::ShowKvdSetup() {
+    window_.SetTabShown(m_ui->TabSetupKVD730, true);
     for (QWidget* group : std::initializer_list<QWidget*>{m_ui->GKVD730LAN, m_ui->GKVD730BT, m_ui->GKVD730WF})
         group->setEnabled(false);
     for (int sw = 0; sw < KvdSwitchCount; ++sw)
@@ -319,7 +337,7 @@ void TMainF::ShowKvdSetup() {
     m_ui->KVD730SerialSpeed->setCurrentIndex(m_ui->Speed->currentIndex());
 }
 
-void TMainF::ShowBatteryAndName(const PrinterInformation& info) {
+void TGeneralPage::ShowBatteryAndName(const PrinterInformation& info) {
     QString battery = Text(std::string(NotReadText));
     if (info.voltage.value && info.chargeVoltage.value)
         battery = Text(
@@ -331,18 +349,18 @@ void TMainF::ShowBatteryAndName(const PrinterInformation& info) {
             .arg(Text(printer_.PrinterName()), Text(VersionText(printer_.FirmwareVersion())), serial));
 }
 
-void TMainF::ShowUniversalReader(const PrinterInformation& info) {
+void TGeneralPage::ShowUniversalReader(const PrinterInformation& info) {
     const QString reader = Text(Shown(info.universalReader, AsItIs));
     if (!reader.isEmpty())
         m_ui->Name->setText(tr("%1 UR: %2").arg(m_ui->Name->text(), reader));
     if (!info.universalReader.value)
         return;
-    SetTabShown(m_ui->TabMifare, true);
+    window_.SetTabShown(m_ui->TabMifare, true);
     for (QWidget* control : std::initializer_list<QWidget*>{m_ui->URLed, m_ui->URGetInfo, m_ui->URInfo})
         control->show();
 }
 
-void TMainF::ShowGeneralBlock(const PrinterInformation& info) {
+void TGeneralPage::ShowGeneralBlock(const PrinterInformation& info) {
     if (NotRead(info.general))
         ShowNotRead(*m_ui->KVD730AutoOffTime);
     if (!info.general.value)
@@ -355,7 +373,7 @@ void TMainF::ShowGeneralBlock(const PrinterInformation& info) {
     ShowNumber(*m_ui->KVD730AutoOffTime, general.autoOffMinutes);
 }
 
-void TMainF::ShowBluetoothBlock(const PrinterInformation& info) {
+void TGeneralPage::ShowBluetoothBlock(const PrinterInformation& info) {
     if (!info.bluetooth.value)
         return;
     const BluetoothBlockFields& bluetooth = *info.bluetooth.value;
@@ -365,7 +383,7 @@ void TMainF::ShowBluetoothBlock(const PrinterInformation& info) {
     m_ui->KVD730BTName->setText(Text(bluetooth.name));
 }
 
-void TMainF::ShowWifiBlock(const PrinterInformation& info) {
+void TGeneralPage::ShowWifiBlock(const PrinterInformation& info) {
     if (!info.wifi.value)
         return;
     const WifiBlockFields& wifi = *info.wifi.value;
@@ -383,7 +401,7 @@ void TMainF::ShowWifiBlock(const PrinterInformation& info) {
     Apply(*m_ui->KVD730WFPassword, wifi.password);
 }
 
-void TMainF::ShowLanBlock(const PrinterInformation& info) {
+void TGeneralPage::ShowLanBlock(const PrinterInformation& info) {
     if (!info.lan.value)
         return;
     const LanBlockFields& lan = *info.lan.value;
@@ -398,14 +416,14 @@ void TMainF::ShowLanBlock(const PrinterInformation& info) {
 // A page that shows a setting the printer did not answer for writes nothing until a complete
 // read: Set Settings would store what the field happens to hold, Save Settings keep it as the
 // printer's.
-void TMainF::OfferSettingsWrites(const PrinterInformation& info) {
+void TGeneralPage::OfferSettingsWrites(const PrinterInformation& info) {
     const bool rt37Read = std::none_of(info.registers.begin(), info.registers.end(),
                                        [](const auto& entry) { return NotRead(entry.second); });
     OfferWrites({m_ui->RT37SetSettings, m_ui->RT37SaveSettings}, rt37Read);
     OfferWrites({m_ui->KVD730SetSettings, m_ui->KVD730SaveSettings}, !NotRead(info.general));
 }
 
-void TMainF::OfferWrites(std::initializer_list<QAbstractButton*> buttons, bool everythingRead) {
+void TGeneralPage::OfferWrites(std::initializer_list<QAbstractButton*> buttons, bool everythingRead) {
     const char* const OwnTip = "ownToolTip";
     for (QAbstractButton* button : buttons) {
         if (!button->property(OwnTip).isValid())
@@ -420,16 +438,33 @@ void TMainF::OfferWrites(std::initializer_list<QAbstractButton*> buttons, bool e
     }
 }
 
-void TMainF::UpdateRT37Items() {
-    QListWidget& options = *m_ui->RT37Setup;
-    const auto enableRange = [&](int first, int last, bool enabled) {
-        for (int row = first; row <= last; ++row)
-            SetItemEnabled(options, row, enabled);
-    };
-    enableRange(OptionFirstBeep, OptionLastBeep, ItemChecked(options, OptionSound));
-    enableRange(OptionRawAutoactive, OptionRawAutoactive, !ItemChecked(options, OptionProtocolAutoactive));
-    enableRange(OptionUsbA + 1, OptionUsbALast, ItemChecked(options, OptionUsbA));
-    enableRange(OptionUsbB + 1, OptionUsbBLast, ItemChecked(options, OptionUsbB));
+// What a bug report or a question to the vendor needs: the program's version and the Qt it runs
+// on, with the terms it comes under.
+void TGeneralPage::AboutClick() {
+    const QString text =
+        tr("<p><b>Quillset %1</b></p>"
+           "<p>Configuration and test utility for portable receipt printers.</p>"
+           "<p>Runs on Qt %2 (built with Qt %3).</p>"
+           "<p>Copyright 2026 Tarvic Ltd. All rights reserved. Quillset may be used with the printers it is "
+           "made for; it may not be redistributed or modified without the written permission of Tarvic "
+           "Ltd.</p>"
+           "<p>Qt is used under the GNU Lesser General Public License, version 3.</p>")
+            .arg(QStringLiteral(QUILLSET_VERSION), QString::fromLatin1(qVersion()),
+                 QStringLiteral(QT_VERSION_STR));
+    ShowMessage(&window_, text, MessageKind::About);
+}
+
+void TGeneralPage::SyncRTCClick() {
+    WithPrinter(tr("Synchronize Clock"), [this](TDPrinter& printer, Outcome& outcome) {
+        const TDPrinter::ClockTime now = TDPrinter::ClockTime::Of(WallTimeNow());
+        if (!outcome.Command("the clock", [&] { return printer.SetClock(now); }))
+            return;
+        Reading<TDPrinter::ClockTime> clock;
+        outcome.Read("the clock after setting", clock,
+                     [&](TDPrinter::ClockTime& time) { return printer.ReadClock(time); });
+        if (clock.value)
+            m_ui->RTC->setText(QString::fromStdString(ClockText(*clock.value)));
+    });
 }
 
 } // namespace quillset

@@ -1,7 +1,5 @@
-// The Misc page's logo functions: an image file made into the printer's logo and printed at once
-// as raster bands or stored in the printer; the stored logo printed in one of its four modes, or
-// erased.
-#include "app/Mainform.h"
+#include "app/pages/LogoFunctions.h"
+
 #include "app/Placement.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
@@ -27,6 +25,10 @@ static_assert(LogoBlankRows == RasterBandRows);
 constexpr int FeedLinesAfterLogo = 3;
 // Room for the picture on the page; a larger logo is shown scaled down, its tip gives its size.
 constexpr QSize LogoPictureBox{560, 64};
+
+const QString LogoFilter = QStringLiteral(
+    "Supported Images (*.bmp *.gif *.ico *.tga *.pcx *.jpg *.tif *.png *.wmf *.emf *.wbmp *.j2k "
+    "*.jp2 *.jbg *.jpc *.pgx *.pnm *.ras)");
 
 // A band goes out only behind the ones the printer took: alone its rows would print as text.
 void PrintRasterBands(TDPrinter& printer, Outcome& outcome, const ConvertedLogo& logo) {
@@ -90,23 +92,42 @@ std::optional<QString> StoreAndPrintLogo(TDPrinter& printer, Outcome& outcome, c
 
 } // namespace
 
-void TMainF::ConnectLogoHandlers() {
+TLogoFunctions::TLogoFunctions(TMainF& window, Ui::TMainF& form, TDPrinter& printer)
+    : TPage(window, form, printer) {
+    SetUpNonVisualParts();
     AddLogoControls();
-    OnUserAction(m_ui->LogoBrowse, &QAbstractButton::clicked, &TMainF::LogoBrowseClick);
-    OnUserAction(m_ui->LogoFile, &QLineEdit::editingFinished, &TMainF::LogoFileEdited);
-    OnUserAction(m_ui->LogoPreview, &QAbstractButton::clicked, &TMainF::LogoPreviewClick);
-    OnUserAction(m_ui->LogoLoad, &QAbstractButton::clicked, &TMainF::LogoLoadClick);
-    OnUserAction(m_ui->LogoPrint, &QAbstractButton::clicked, &TMainF::LogoPrintClick);
-    OnUserAction(m_ui->LogoErase, &QAbstractButton::clicked, &TMainF::LogoEraseClick);
-    OnUserAction(m_ui->Normal203x203DPI1, &QAction::triggered, &TMainF::Normal203x203DPI1Click);
-    OnUserAction(m_ui->DoubleWidth101x203DPI1, &QAction::triggered, &TMainF::DoubleWidth101x203DPI1Click);
-    OnUserAction(m_ui->DoubleHeight203x101DPI1, &QAction::triggered, &TMainF::DoubleHeight203x101DPI1Click);
-    OnUserAction(m_ui->Doubled101x101DPI1, &QAction::triggered, &TMainF::Doubled101x101DPI1Click);
+    OnUserAction(m_ui->LogoBrowse, &QAbstractButton::clicked, &TLogoFunctions::LogoBrowseClick);
+    OnUserAction(m_ui->LogoFile, &QLineEdit::editingFinished, &TLogoFunctions::LogoFileEdited);
+    OnUserAction(m_ui->LogoPreview, &QAbstractButton::clicked, &TLogoFunctions::LogoPreviewClick);
+    OnUserAction(m_ui->LogoLoad, &QAbstractButton::clicked, &TLogoFunctions::LogoLoadClick);
+    OnUserAction(m_ui->LogoPrint, &QAbstractButton::clicked, &TLogoFunctions::LogoPrintClick);
+    OnUserAction(m_ui->LogoErase, &QAbstractButton::clicked, &TLogoFunctions::LogoEraseClick);
+    OnUserAction(m_ui->Normal203x203DPI1, &QAction::triggered, &TLogoFunctions::Normal203x203DPI1Click);
+    OnUserAction(m_ui->DoubleWidth101x203DPI1, &QAction::triggered,
+                 &TLogoFunctions::DoubleWidth101x203DPI1Click);
+    OnUserAction(m_ui->DoubleHeight203x101DPI1, &QAction::triggered,
+                 &TLogoFunctions::DoubleHeight203x101DPI1Click);
+    OnUserAction(m_ui->Doubled101x101DPI1, &QAction::triggered, &TLogoFunctions::Doubled101x101DPI1Click);
+}
+
+// The print modes' menu (LogoMenu) and the image file dialog (OpenD) of the form.
+void TLogoFunctions::SetUpNonVisualParts() {
+    logoMenu_ = new QMenu(&window_);
+    logoMenu_->setObjectName(QStringLiteral("LogoMenu"));
+    logoMenu_->addActions({m_ui->Normal203x203DPI1, m_ui->DoubleWidth101x203DPI1,
+                           m_ui->DoubleHeight203x101DPI1, m_ui->Doubled101x101DPI1});
+
+    openDialog_ = new QFileDialog(&window_);
+    openDialog_->setObjectName(QStringLiteral("OpenD"));
+    openDialog_->setFileMode(QFileDialog::ExistingFile);
+    openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog_->setDefaultSuffix(QStringLiteral("bmp"));
+    openDialog_->setNameFilter(LogoFilter);
 }
 
 // The print modes open from a small button beside "Print Current Logo"; the picture of the
 // chosen file goes below the buttons.
-void TMainF::AddLogoControls() {
+void TLogoFunctions::AddLogoControls() {
     auto* grid = qobject_cast<QGridLayout*>(m_ui->GLogo->layout());
     auto* modes = new QToolButton(m_ui->GLogo);
     modes->setObjectName(QStringLiteral("LogoModes"));
@@ -133,7 +154,7 @@ void TMainF::AddLogoControls() {
     grid->addWidget(logoPicture_, 2, 0, 1, grid->columnCount());
 }
 
-void TMainF::LogoBrowseClick() {
+void TLogoFunctions::LogoBrowseClick() {
     if (!RunFileDialog(*openDialog_))
         return;
     m_ui->LogoFile->setText(openDialog_->selectedFiles().constFirst());
@@ -141,14 +162,14 @@ void TMainF::LogoBrowseClick() {
 }
 
 // A path typed in is shown as a chosen one is; leaving the field unchanged converts nothing.
-void TMainF::LogoFileEdited() {
+void TLogoFunctions::LogoFileEdited() {
     if (!m_ui->LogoFile->isModified())
         return;
     m_ui->LogoFile->setModified(false);
     PreviewChosenLogo();
 }
 
-void TMainF::PreviewChosenLogo() {
+void TLogoFunctions::PreviewChosenLogo() {
     const LogoLimits limits = LogoLimitsFor(printer_.PrinterName());
     ShowLogoPicture(ConvertLogoFile(limits, limits.storeOrder));
 }
@@ -156,14 +177,14 @@ void TMainF::PreviewChosenLogo() {
 // A picture on show was cut to the limits of the printer identified before; the one just
 // identified may hold more or less. Drawn again without a word on the status line, which
 // belongs to Get Information.
-void TMainF::RedrawLogoPicture() {
+void TLogoFunctions::RedrawLogoPicture() {
     if (logoPicture_->pixmap().isNull())
         return;
     const LogoLimits limits = LogoLimitsFor(printer_.PrinterName());
     ShowLogoPicture(ConvertLogoFile(limits, limits.storeOrder, LogoOutcome::Unreported));
 }
 
-void TMainF::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
+void TLogoFunctions::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
     logoPicture_->clear();
     logoPicture_->setToolTip(QString());
     if (!logo)
@@ -175,8 +196,8 @@ void TMainF::ShowLogoPicture(const std::optional<ConvertedLogo>& logo) {
     logoPicture_->setToolTip(tr("%1 x %2 dots").arg(logo->widthDots).arg(logo->rows));
 }
 
-std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order,
-                                                     LogoOutcome outcome) {
+std::optional<ConvertedLogo> TLogoFunctions::ConvertLogoFile(const LogoLimits& limits, LogoBitOrder order,
+                                                             LogoOutcome outcome) {
     return ConvertLogoImage(m_ui->LogoFile->text(), limits.widthDots, limits.rows, order,
                             [this, outcome](LogoMessage message) {
                                 if (outcome == LogoOutcome::Reported)
@@ -184,13 +205,14 @@ std::optional<ConvertedLogo> TMainF::ConvertLogoFile(const LogoLimits& limits, L
                             });
 }
 
-void TMainF::ReportLogo(LogoMessage message) {
-    ShowStatus(LogoMessageText(message), LogoMessageIsError(message) ? StatusError : StatusSuccess);
+void TLogoFunctions::ReportLogo(LogoMessage message) {
+    ShowStatus(LogoMessageText(message),
+               LogoMessageIsError(message) ? StatusKind::Error : StatusKind::Success);
 }
 
 // The conversion's message ("Image loaded", or why not) stays on the status line when the
 // printer took everything.
-void TMainF::LogoPreviewClick() {
+void TLogoFunctions::LogoPreviewClick() {
     WithPrinter(tr("Preview Logo"), [this](TDPrinter& printer, Outcome& outcome) {
         const std::optional<ConvertedLogo> logo = ConvertForPrinter(printer, outcome, LogoBitOrder::LsbLeft);
         if (logo)
@@ -199,7 +221,7 @@ void TMainF::LogoPreviewClick() {
     });
 }
 
-void TMainF::LogoLoadClick() {
+void TLogoFunctions::LogoLoadClick() {
     std::optional<QString> held;
     WithPrinter(tr("Load Logo"), [this, &held](TDPrinter& printer, Outcome& outcome) {
         const std::optional<ConvertedLogo> logo =
@@ -212,8 +234,8 @@ void TMainF::LogoLoadClick() {
         AddToStatus(*held);
 }
 
-std::optional<ConvertedLogo> TMainF::ConvertForPrinter(const TDPrinter& printer, Outcome& outcome,
-                                                       LogoBitOrder order) {
+std::optional<ConvertedLogo> TLogoFunctions::ConvertForPrinter(const TDPrinter& printer, Outcome& outcome,
+                                                               LogoBitOrder order) {
     std::optional<LogoMessage> said;
     const LogoLimits limits = LogoLimitsFor(printer.PrinterName());
     std::optional<ConvertedLogo> logo =
@@ -227,7 +249,7 @@ std::optional<ConvertedLogo> TMainF::ConvertForPrinter(const TDPrinter& printer,
     return logo;
 }
 
-void TMainF::PrintStoredLogo(std::uint8_t mode) {
+void TLogoFunctions::PrintStoredLogo(std::uint8_t mode) {
     WithPrinter(tr("Print Current Logo"), [mode](TDPrinter& printer, Outcome& outcome) {
         if (!outcome.Command("the logo print", [&] { return printer.PrintLogo(mode); }))
             return;
@@ -237,28 +259,28 @@ void TMainF::PrintStoredLogo(std::uint8_t mode) {
     });
 }
 
-void TMainF::LogoPrintClick() {
+void TLogoFunctions::LogoPrintClick() {
     PrintStoredLogo(0);
 }
 
-void TMainF::Normal203x203DPI1Click() {
+void TLogoFunctions::Normal203x203DPI1Click() {
     PrintStoredLogo(0);
 }
 
-void TMainF::DoubleWidth101x203DPI1Click() {
+void TLogoFunctions::DoubleWidth101x203DPI1Click() {
     PrintStoredLogo(1);
 }
 
-void TMainF::DoubleHeight203x101DPI1Click() {
+void TLogoFunctions::DoubleHeight203x101DPI1Click() {
     PrintStoredLogo(2);
 }
 
-void TMainF::Doubled101x101DPI1Click() {
+void TLogoFunctions::Doubled101x101DPI1Click() {
     PrintStoredLogo(3);
 }
 
 // Older firmware would leave the logo where it is; "Operation complete!" must not say otherwise.
-void TMainF::LogoEraseClick() {
+void TLogoFunctions::LogoEraseClick() {
     WithPrinter(tr("Eerase Logo"), [](TDPrinter& printer, Outcome& outcome) {
         if (printer.FirmwareVersion() < LogoEraseFirmware) {
             outcome.Fail(tr("The printer's firmware %1 cannot erase the logo; %2 or later can.")

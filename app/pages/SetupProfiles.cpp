@@ -1,9 +1,9 @@
 // The Setup pages' settings as data: Save Settings and Load Settings, and the backup and
 // read-back around Set Settings.
 #include "app/Controls.h"
-#include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "app/Placement.h"
+#include "app/pages/SetupPages.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterInformation.h"
 #include "profile/SettingsWrites.h"
@@ -112,7 +112,7 @@ QString BackupName(const TDPrinter& printer, const std::string& serial, const Wa
 
 } // namespace
 
-SettingValues TMainF::RT37PageSettings() const {
+SettingValues TSetupPages::RT37PageSettings() const {
     SettingValues values;
     for (const SettingDefinition& setting : SettingDefinitions())
         if (setting.family == Family::RT37 && setting.kind == SettingKind::Switch)
@@ -129,7 +129,7 @@ SettingValues TMainF::RT37PageSettings() const {
     return values;
 }
 
-SettingValues TMainF::KvdPageSettings(const std::set<SettingGroup>& groups) const {
+SettingValues TSetupPages::KvdPageSettings(const std::set<SettingGroup>& groups) const {
     SettingValues values;
     if (groups.contains(SettingGroup::Switches))
         for (int sw = 0; sw < static_cast<int>(SwitchCount); ++sw)
@@ -169,7 +169,7 @@ SettingValues TMainF::KvdPageSettings(const std::set<SettingGroup>& groups) cons
     return values;
 }
 
-void TMainF::ShowRT37PageSettings(const SettingValues& settings) {
+void TSetupPages::ShowRT37PageSettings(const SettingValues& settings) {
     for (const SettingDefinition& setting : SettingDefinitions())
         if (setting.family == Family::RT37 && setting.kind == SettingKind::Switch)
             if (const std::optional<bool> on = SwitchOf(settings, setting.name))
@@ -185,7 +185,7 @@ void TMainF::ShowRT37PageSettings(const SettingValues& settings) {
     UpdateRT37Items();
 }
 
-void TMainF::ShowKvdPageSettings(const SettingValues& settings) {
+void TSetupPages::ShowKvdPageSettings(const SettingValues& settings) {
     for (int sw = 0; sw < static_cast<int>(SwitchCount); ++sw)
         if (const std::optional<bool> on = SwitchOf(settings, "switch" + std::to_string(sw + 1)))
             SetItemChecked(*m_ui->KVD730Setup, sw, *on);
@@ -214,27 +214,27 @@ void TMainF::ShowKvdPageSettings(const SettingValues& settings) {
     ShowNumber(settings, "lan.port", *m_ui->KVD730LANPort);
 }
 
-void TMainF::RT37SaveSettingsClick() {
+void TSetupPages::RT37SaveSettingsClick() {
     SaveSettings(Family::RT37, RT37PageSettings());
 }
 
-void TMainF::KVD730SaveSettingsClick() {
+void TSetupPages::KVD730SaveSettingsClick() {
     using G = SettingGroup;
     SaveSettings(Family::KVD, KvdPageSettings({G::General, G::Switches, G::Bluetooth, G::Wifi, G::Lan}));
 }
 
-void TMainF::RT37LoadSettingsClick() {
+void TSetupPages::RT37LoadSettingsClick() {
     if (const std::optional<SettingsProfile> profile = LoadSettings(Family::RT37))
         ShowRT37PageSettings(profile->settings);
 }
 
-void TMainF::KVD730LoadSettingsClick() {
+void TSetupPages::KVD730LoadSettingsClick() {
     if (const std::optional<SettingsProfile> profile = LoadSettings(Family::KVD))
         ShowKvdPageSettings(profile->settings);
 }
 
 // A name proposed for saving: the model and serial number of the printer read.
-QString TMainF::ChooseSettingsFile(bool saving, const QString& proposedName) {
+QString TSetupPages::ChooseSettingsFile(bool saving, const QString& proposedName) {
     settingsDialog_->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     settingsDialog_->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     settingsDialog_->setWindowTitle(saving ? tr("Save Settings") : tr("Load Settings"));
@@ -245,7 +245,7 @@ QString TMainF::ChooseSettingsFile(bool saving, const QString& proposedName) {
 
 // The page's settings, where they come from as far as the window knows: the printer that Get
 // Information last read, when it is of the page's family.
-void TMainF::SaveSettings(Family family, const SettingValues& settings) {
+void TSetupPages::SaveSettings(Family family, const SettingValues& settings) {
     const bool readPrinter = family == printer_.PrinterFamily() && printer_.FirmwareVersion() != 0;
     const QString proposed = readPrinter
                                  ? PrinterFileName(printer_, lastSerial_) + QStringLiteral(".json")
@@ -268,14 +268,14 @@ void TMainF::SaveSettings(Family family, const SettingValues& settings) {
     std::string error;
     if (!WriteProfileFile(QDir::toNativeSeparators(path).toStdString(), profile, error)) {
         const QString message = tr("Settings not saved: %1").arg(Text(error));
-        ShowMessage(this, message, MessageKind::Error);
+        ShowMessage(&window_, message, MessageKind::Error);
         ShowRefusal(message);
         return;
     }
-    ShowStatus(tr("Settings saved to %1").arg(QDir::toNativeSeparators(path)), StatusSuccess);
+    ShowStatus(tr("Settings saved to %1").arg(QDir::toNativeSeparators(path)), StatusKind::Success);
 }
 
-std::optional<SettingsProfile> TMainF::LoadSettings(Family family) {
+std::optional<SettingsProfile> TSetupPages::LoadSettings(Family family) {
     const QString path = ChooseSettingsFile(false);
     if (path.isEmpty())
         return std::nullopt;
@@ -288,21 +288,21 @@ std::optional<SettingsProfile> TMainF::LoadSettings(Family family) {
     }
     if (!profile) {
         const QString message = tr("Settings not loaded: %1").arg(Text(error));
-        ShowMessage(this, message, MessageKind::Error);
+        ShowMessage(&window_, message, MessageKind::Error);
         ShowRefusal(message);
         return std::nullopt;
     }
     ShowStatus(
         tr("Settings loaded from %1; nothing is sent until Set Settings").arg(QDir::toNativeSeparators(path)),
-        StatusSuccess);
+        StatusKind::Success);
     return profile;
 }
 
 // A printer that took a new speed runs at it from then on: the port followed it during the write,
 // and the Speed list follows it now, so that the next operation finds the printer. What a store
 // kept of the connection's print state, unasked, goes into the status tip.
-void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
-                                   const std::function<SettingSteps(TDPrinter&)>& steps) {
+void TSetupPages::SetSettingsWithBackup(const SettingValues& wanted,
+                                        const std::function<SettingSteps(TDPrinter&)>& steps) {
     std::optional<std::uint32_t> newSpeed;
     std::vector<KeptByStore> kept;
     WithPrinter(tr("Set Settings"), [&](TDPrinter& printer, Outcome& outcome) {
@@ -327,8 +327,8 @@ void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
             outcome.Fail(NotTakenMessage(notTaken));
     });
     QStringList tip;
-    if (!statusPanel_->toolTip().isEmpty())
-        tip << statusPanel_->toolTip();
+    if (!window_.StatusTip().isEmpty())
+        tip << window_.StatusTip();
     if (newSpeed) {
         const auto listed = std::find(SerialSpeeds.begin(), SerialSpeeds.end(), *newSpeed);
         SelectItem(*m_ui->Speed, static_cast<int>(listed - SerialSpeeds.begin()));
@@ -339,11 +339,11 @@ void TMainF::SetSettingsWithBackup(const SettingValues& wanted,
         sentence[0] = sentence[0].toUpper();
         tip << tr("%1; choose it on the page to keep another.").arg(sentence);
     }
-    statusPanel_->setToolTip(tip.join(QLatin1Char('\n')));
+    window_.SetStatusTip(tip.join(QLatin1Char('\n')));
 }
 
 // Without the backup nothing is written: the operator is promised the settings as they were.
-bool TMainF::KeepBackup(TDPrinter& printer, Outcome& outcome) {
+bool TSetupPages::KeepBackup(TDPrinter& printer, Outcome& outcome) {
     const PrinterInformation info = ReadPrinterSettings(printer, outcome);
     // A backup without what was not read (a busy printer, a reply damaged on the line) is no
     // backup of the settings as they were.

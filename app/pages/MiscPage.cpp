@@ -1,16 +1,12 @@
-// The Misc page: printing through an installed printer driver, test prints, paper and power.
-#include "app/Mainform.h"
-#include "app/Placement.h"
-#include "app/TrafficWindow.h"
+#include "app/pages/MiscPage.h"
+
 #include "driver/LogoPaperTables.h"
 #include "driver/MiscOperations.h"
 #include "ui_Mainform.h"
 
-#include <QKeySequence>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QShortcut>
 #include <algorithm>
 #include <array>
 
@@ -35,45 +31,27 @@ const QString SpoolerDocumentName = QStringLiteral("Testdoc");
 
 } // namespace
 
-void TMainF::ConnectMiscHandlers() {
+TMiscPage::TMiscPage(TMainF& window, Ui::TMainF& form, TDPrinter& printer) : TPage(window, form, printer) {
     m_ui->FeedPaper->setProperty(FeedDirectionTag, FeedForward);
-    OnUserAction(m_ui->RefreshPrinters, &QAbstractButton::clicked, &TMainF::RefreshPrintersClick);
-    OnUserAction(m_ui->WinPrint, &QAbstractButton::clicked, &TMainF::WinPrintClick);
-    OnUserAction(m_ui->PrintShortTest, &QAbstractButton::clicked, &TMainF::PrintShortTestClick);
-    OnUserAction(m_ui->PrintLongTest, &QAbstractButton::clicked, &TMainF::PrintLongTestClick);
-    OnUserAction(m_ui->LineFeed, &QAbstractButton::clicked, &TMainF::LineFeedClick);
-    OnUserAction(m_ui->Beep, &QAbstractButton::clicked, &TMainF::BeepClick);
-    OnUserAction(m_ui->TotalReset, &QAbstractButton::clicked, &TMainF::TotalResetClick);
-    OnUserAction(m_ui->TurnOff, &QAbstractButton::clicked, &TMainF::TurnOffClick);
-    OnUserAction(m_ui->FeedPaper, &QAbstractButton::clicked, &TMainF::FeedPaperClick);
-    OnUserAction(m_ui->ShowTraffic, &QAbstractButton::clicked, &TMainF::ShowTrafficClick);
-    auto* showTraffic = new QShortcut(QKeySequence(Qt::Key_F12), this);
-    showTraffic->setObjectName(QStringLiteral("TrafficShortcut"));
-    OnUserAction(showTraffic, &QShortcut::activated, &TMainF::ShowTrafficClick);
-}
-
-// --- Traffic view --------------------------------------------------------------------------------
-
-// Made on first use; the printer and the modem tell it their traffic while it is shown, and
-// nothing is spent on it otherwise.
-void TMainF::ShowTrafficClick() {
-    if (!traffic_) {
-        traffic_ = new TTrafficWindow(this);
-        connect(traffic_, &TTrafficWindow::shownChanged, this, [this](bool shown) {
-            TrafficSink* sink = shown ? &traffic_->Model() : nullptr;
-            printer_.SetTrafficSink(sink);
-            modem::SetModemTrafficSink(sink);
-        });
-        MoveBeside(*traffic_, *this);
-    }
-    traffic_->show();
-    traffic_->raise();
-    traffic_->activateWindow();
+    // Hidden, the feed length keeps its room, so that its group does not shift.
+    QSizePolicy keepsRoom = m_ui->FeedLines->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_ui->FeedLines->setSizePolicy(keepsRoom);
+    OnUserAction(m_ui->RefreshPrinters, &QAbstractButton::clicked, &TMiscPage::RefreshPrintersClick);
+    OnUserAction(m_ui->WinPrint, &QAbstractButton::clicked, &TMiscPage::WinPrintClick);
+    OnUserAction(m_ui->PrintShortTest, &QAbstractButton::clicked, &TMiscPage::PrintShortTestClick);
+    OnUserAction(m_ui->PrintLongTest, &QAbstractButton::clicked, &TMiscPage::PrintLongTestClick);
+    OnUserAction(m_ui->LineFeed, &QAbstractButton::clicked, &TMiscPage::LineFeedClick);
+    OnUserAction(m_ui->Beep, &QAbstractButton::clicked, &TMiscPage::BeepClick);
+    OnUserAction(m_ui->TotalReset, &QAbstractButton::clicked, &TMiscPage::TotalResetClick);
+    OnUserAction(m_ui->TurnOff, &QAbstractButton::clicked, &TMiscPage::TurnOffClick);
+    OnUserAction(m_ui->FeedPaper, &QAbstractButton::clicked, &TMiscPage::FeedPaperClick);
+    window.OnUserAction(m_ui->ShowTraffic, &QAbstractButton::clicked, &window, &TMainF::ShowTrafficClick);
 }
 
 // --- Printing through the operating system -----------------------------------------------------
 
-void TMainF::RefreshPrintersClick() {
+void TMiscPage::RefreshPrintersClick() {
     m_ui->Printers->clear();
     for (const QString& name : QPrinterInfo::availablePrinterNames())
         if (NamesAModel(name))
@@ -83,7 +61,7 @@ void TMainF::RefreshPrintersClick() {
 
 // The memo's text over the whole printable area, word-wrapped and centred line by line. Whatever
 // the spooler makes of it is not reported.
-void TMainF::WinPrintClick() {
+void TMiscPage::WinPrintClick() {
     const QString printerName = m_ui->Printers->currentText();
     if (printerName.isEmpty())
         return;
@@ -99,41 +77,41 @@ void TMainF::WinPrintClick() {
 
 // --- Misc functions --------------------------------------------------------------------------
 
-void TMainF::PrintShortTestClick() {
+void TMiscPage::PrintShortTestClick() {
     WithPrinter(tr("Print Short Test"),
                 [](TDPrinter& printer, Outcome& outcome) { PrintSelfTest(printer, outcome, false); });
 }
 
-void TMainF::PrintLongTestClick() {
+void TMiscPage::PrintLongTestClick() {
     WithPrinter(tr("Print Long Test"),
                 [](TDPrinter& printer, Outcome& outcome) { PrintSelfTest(printer, outcome, true); });
 }
 
-void TMainF::LineFeedClick() {
+void TMiscPage::LineFeedClick() {
     WithPrinter(tr("LineFeed"), [](TDPrinter& printer, Outcome& outcome) {
         outcome.Command("the line feed", [&] { return printer.FeedLine(); });
     });
 }
 
-void TMainF::BeepClick() {
+void TMiscPage::BeepClick() {
     WithPrinter(tr("Generate Beep"), [](TDPrinter& printer, Outcome& outcome) {
         outcome.Command("the beep", [&] { return printer.Send(BeepCommand); });
     });
 }
 
-void TMainF::TotalResetClick() {
+void TMiscPage::TotalResetClick() {
     WithPrinter(tr("Total Printer Reset"), &ResetPrinter);
 }
 
 // The printer switches itself off and the port is closed with it; whether it took the command
 // is the last word on the status line.
-void TMainF::TurnOffClick() {
+void TMiscPage::TurnOffClick() {
     WithPrinter(tr("Turn Printer Off"), &TurnPrinterOff);
 }
 
 // The direction turns only when the printer took the feed: the button's next press must do what
 // the paper has not done yet.
-void TMainF::FeedPaperClick() {
+void TMiscPage::FeedPaperClick() {
     WithPrinter(tr("Feed Paper"), [this](TDPrinter& printer, Outcome& outcome) {
         if (m_ui->FeedPaper->property(FeedDirectionTag).toInt() == FeedForward) {
             const auto lines = static_cast<std::uint8_t>(m_ui->FeedLines->value());
@@ -145,7 +123,7 @@ void TMainF::FeedPaperClick() {
     });
 }
 
-void TMainF::ShowFeedDirection(int direction) {
+void TMiscPage::ShowFeedDirection(int direction) {
     m_ui->FeedPaper->setProperty(FeedDirectionTag, direction);
     m_ui->FeedPaper->setText(direction == FeedForward ? tr("Feed Forward") : tr("Feed Backward"));
     m_ui->FeedLines->setVisible(direction == FeedForward);

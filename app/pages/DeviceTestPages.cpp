@@ -1,7 +1,6 @@
-// The device test pages: the magnetic card, barcode, smart card and Mifare readers, and the
-// universal reader tests of the Misc page. Each read shows what the device returned; each print
-// prints it as a small report in the tag language.
-#include "app/Mainform.h"
+// Each print of a device test page prints what was read as a small report in the tag language.
+#include "app/pages/DeviceTestPages.h"
+
 #include "app/MessageBox.h"
 #include "driver/BarcodeRules.h"
 #include "driver/BarcodeTables.h"
@@ -127,23 +126,24 @@ private:
 
 } // namespace
 
-void TMainF::ConnectDeviceTestHandlers() {
-    OnUserAction(m_ui->Scan, &QAbstractButton::clicked, &TMainF::ScanClick);
-    OnUserAction(m_ui->Print, &QAbstractButton::clicked, &TMainF::PrintClick);
-    OnUserAction(m_ui->ScanBarcode, &QAbstractButton::clicked, &TMainF::ScanBarcodeClick);
-    OnUserAction(m_ui->PrintBarcode, &QAbstractButton::clicked, &TMainF::PrintBarcodeClick);
-    OnUserAction(m_ui->PrintBarType, &QComboBox::activated, &TMainF::PrintBarTypeChange);
-    OnUserAction(m_ui->SCReset, &QAbstractButton::clicked, &TMainF::SCResetClick);
-    OnUserAction(m_ui->SCPrint, &QAbstractButton::clicked, &TMainF::SCPrintClick);
-    OnUserAction(m_ui->MFRead, &QAbstractButton::clicked, &TMainF::MFReadClick);
-    OnUserAction(m_ui->MFPrint, &QAbstractButton::clicked, &TMainF::MFPrintClick);
-    OnUserAction(m_ui->URGetInfo, &QAbstractButton::clicked, &TMainF::URGetInfoClick);
-    OnUserAction(m_ui->URLed, &QAbstractButton::clicked, &TMainF::URLedClick);
+TDeviceTestPages::TDeviceTestPages(TMainF& window, Ui::TMainF& form, TDPrinter& printer)
+    : TPage(window, form, printer) {
+    OnUserAction(m_ui->Scan, &QAbstractButton::clicked, &TDeviceTestPages::ScanClick);
+    OnUserAction(m_ui->Print, &QAbstractButton::clicked, &TDeviceTestPages::PrintClick);
+    OnUserAction(m_ui->ScanBarcode, &QAbstractButton::clicked, &TDeviceTestPages::ScanBarcodeClick);
+    OnUserAction(m_ui->PrintBarcode, &QAbstractButton::clicked, &TDeviceTestPages::PrintBarcodeClick);
+    OnUserAction(m_ui->PrintBarType, &QComboBox::activated, &TDeviceTestPages::PrintBarTypeChange);
+    OnUserAction(m_ui->SCReset, &QAbstractButton::clicked, &TDeviceTestPages::SCResetClick);
+    OnUserAction(m_ui->SCPrint, &QAbstractButton::clicked, &TDeviceTestPages::SCPrintClick);
+    OnUserAction(m_ui->MFRead, &QAbstractButton::clicked, &TDeviceTestPages::MFReadClick);
+    OnUserAction(m_ui->MFPrint, &QAbstractButton::clicked, &TDeviceTestPages::MFPrintClick);
+    OnUserAction(m_ui->URGetInfo, &QAbstractButton::clicked, &TDeviceTestPages::URGetInfoClick);
+    OnUserAction(m_ui->URLed, &QAbstractButton::clicked, &TDeviceTestPages::URLedClick);
 }
 
 // --- Magnetic Card ---------------------------------------------------------------------------
 
-void TMainF::ScanClick() {
+void TDeviceTestPages::ScanClick() {
     WithPrinter(tr("Scan It!"), [this](TDPrinter& printer, Outcome& outcome) {
         for (QLineEdit* track : {m_ui->Track1, m_ui->Track2, m_ui->Track3})
             track->clear();
@@ -155,8 +155,8 @@ void TMainF::ScanClick() {
     });
 }
 
-void TMainF::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
-    SwipeWait wait(this, SwipeTimeoutSeconds);
+void TDeviceTestPages::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
+    SwipeWait wait(&window_, SwipeTimeoutSeconds);
     const std::optional<MagneticTracks> tracks = quillset::ReadMagneticCard(
         printer, outcome, SwipeTimeoutSeconds, [&wait] { return wait.Cancelled(); });
     if (!tracks)
@@ -166,7 +166,7 @@ void TMainF::ReadMagneticCard(TDPrinter& printer, Outcome& outcome) {
     m_ui->Track3->setText(Wide(tracks->track3.data()));
 }
 
-void TMainF::PrintClick() {
+void TDeviceTestPages::PrintClick() {
     const std::string track1 = Narrow(m_ui->Track1->text());
     const std::string track2 = Narrow(m_ui->Track2->text());
     const std::string track3 = Narrow(m_ui->Track3->text());
@@ -184,7 +184,7 @@ void TMainF::PrintClick() {
 
 // --- Barcode ---------------------------------------------------------------------------------
 
-void TMainF::ScanBarcodeClick() {
+void TDeviceTestPages::ScanBarcodeClick() {
     WithPrinter(tr("Scan It!"), [this](TDPrinter& printer, Outcome& outcome) {
         for (QLineEdit* field : {m_ui->ScanBarType, m_ui->ScanBarData, m_ui->PrintBarData})
             field->clear();
@@ -193,7 +193,7 @@ void TMainF::ScanBarcodeClick() {
     });
 }
 
-void TMainF::ShowScannedBarcode(std::uint8_t code, const QString& scanned) {
+void TDeviceTestPages::ShowScannedBarcode(std::uint8_t code, const QString& scanned) {
     m_ui->ScanBarType->setText(Wide(TDPrinter::BarcodeTypeName(code)));
     m_ui->ScanBarData->setText(scanned);
     m_ui->PrintBarData->setText(scanned);
@@ -206,11 +206,11 @@ void TMainF::ShowScannedBarcode(std::uint8_t code, const QString& scanned) {
     }
 }
 
-void TMainF::PrintBarTypeChange() {
+void TDeviceTestPages::PrintBarTypeChange() {
     ApplyBarcodeSizeList();
 }
 
-void TMainF::ApplyBarcodeSizeList() {
+void TDeviceTestPages::ApplyBarcodeSizeList() {
     const int printType = m_ui->PrintBarType->currentIndex();
     const bool twoDimensional = printType == Pdf417Index || printType == QrCodeIndex;
     m_ui->PrintBarSize->setVisible(twoDimensional);
@@ -224,7 +224,7 @@ void TMainF::ApplyBarcodeSizeList() {
 
 // Data the printer would print nothing of is refused before anything is opened, and bars wider
 // than the head once the printer has named itself.
-void TMainF::PrintBarcodeClick() {
+void TDeviceTestPages::PrintBarcodeClick() {
     const auto printType = static_cast<std::uint8_t>(std::max(0, m_ui->PrintBarType->currentIndex()));
     const QString typed = m_ui->PrintBarData->text();
     if (typed.isEmpty()) {
@@ -262,7 +262,7 @@ void TMainF::PrintBarcodeClick() {
 
 // --- SmartCard -------------------------------------------------------------------------------
 
-void TMainF::SCResetClick() {
+void TDeviceTestPages::SCResetClick() {
     m_ui->Reset->clear();
     const auto slot = static_cast<std::uint8_t>(std::max(0, m_ui->SCSlot->currentIndex()));
     WithPrinter(tr("Reset It!"), [&](TDPrinter& printer, Outcome& outcome) {
@@ -271,11 +271,11 @@ void TMainF::SCResetClick() {
                                      .arg(answer->protocol)
                                      .arg(QString::fromStdString(SpacedHex(answer->atr))));
         else if (const std::optional<std::string> failure = outcome.OwnFailure())
-            ShowMessage(this, tr(failure->c_str()), MessageKind::Error);
+            ShowMessage(&window_, tr(failure->c_str()), MessageKind::Error);
     });
 }
 
-void TMainF::SCPrintClick() {
+void TDeviceTestPages::SCPrintClick() {
     const QString reset = m_ui->Reset->text();
     if (reset.isEmpty())
         return;
@@ -296,7 +296,7 @@ void TMainF::SCPrintClick() {
 // --- Mifare ----------------------------------------------------------------------------------
 
 // A step that fails is told in the warning colour, as the page always has.
-void TMainF::MFReadClick() {
+void TDeviceTestPages::MFReadClick() {
     m_ui->MFInfo->clear();
     WithPrinter(
         tr("Read It!"),
@@ -305,10 +305,10 @@ void TMainF::MFReadClick() {
             if (!outcome.OwnFailure())
                 m_ui->MFInfo->setText(QString::fromStdString(MifareText(card)));
         },
-        StatusWarning);
+        StatusKind::Warning);
 }
 
-void TMainF::MFPrintClick() {
+void TDeviceTestPages::MFPrintClick() {
     const std::string info = Narrow(m_ui->MFInfo->text());
     WithPrinter(tr("Print It!"), [&](TDPrinter& printer, Outcome& outcome) {
         PrintTextBlocks(printer, outcome, {{"[+B][=C][+DW]MIFARE CARD DATA\r\n\r\n"}, {info}});
@@ -317,7 +317,7 @@ void TMainF::MFPrintClick() {
 
 // --- Universal reader (Misc page) ------------------------------------------------------------
 
-void TMainF::URGetInfoClick() {
+void TDeviceTestPages::URGetInfoClick() {
     m_ui->URInfo->clear();
     WithPrinter(tr("UR Get Info"), [this](TDPrinter& printer, Outcome& outcome) {
         std::array<char, TDPrinter::UrInfoTextSize> info{};
@@ -331,7 +331,7 @@ void TMainF::URGetInfoClick() {
     });
 }
 
-void TMainF::URLedClick() {
+void TDeviceTestPages::URLedClick() {
     WithPrinter(tr("UR LED Test"), [](TDPrinter& printer, Outcome& outcome) {
         std::array<char, TDPrinter::UrInfoTextSize> info{};
         if (!outcome.Read("the reader's information",

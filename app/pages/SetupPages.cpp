@@ -1,8 +1,11 @@
-// The two Setup pages: the RT-37 options with their predefined profiles, the KVD general
-// settings, and the Set Settings handlers that store them in the printer's flash memory.
+// The RT-37 options with their predefined profiles, the KVD general settings, and the Set
+// Settings handlers that store them in the printer's flash memory.
+#include "app/pages/SetupPages.h"
+
 #include "app/Controls.h"
-#include "app/Mainform.h"
-#include "app/RT37Options.h"
+#include "app/FeatureHelp.h"
+#include "app/FeatureHelpTexts.h"
+#include "app/pages/RT37Options.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
 #include "driver/SettingsCommands.h"
@@ -10,6 +13,8 @@
 #include "ui_Mainform.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <algorithm>
@@ -57,26 +62,57 @@ std::array<bool, SwitchCount> KvdSwitches(const QListWidget& list) {
 
 } // namespace
 
-void TMainF::ConnectSetupHandlers() {
-    OnUserAction(m_ui->RT37SetSettings, &QAbstractButton::clicked, &TMainF::RT37SetSettingsClick);
-    OnUserAction(m_ui->KVD730SetSettings, &QAbstractButton::clicked, &TMainF::KVD730SetSettingsClick);
-    OnUserAction(m_ui->RT37Predefined, &QComboBox::activated, &TMainF::PredefinedChange);
-    OnUserAction(m_ui->RT37Defaults, &QAbstractButton::clicked, &TMainF::RT37DefaultsClick);
-    OnUserAction(m_ui->KVD730ResetDefaults, &QAbstractButton::clicked, &TMainF::KVD730ResetDefaultsClick);
-    OnUserAction(m_ui->RT37SaveSettings, &QAbstractButton::clicked, &TMainF::RT37SaveSettingsClick);
-    OnUserAction(m_ui->RT37LoadSettings, &QAbstractButton::clicked, &TMainF::RT37LoadSettingsClick);
-    OnUserAction(m_ui->KVD730SaveSettings, &QAbstractButton::clicked, &TMainF::KVD730SaveSettingsClick);
-    OnUserAction(m_ui->KVD730LoadSettings, &QAbstractButton::clicked, &TMainF::KVD730LoadSettingsClick);
-    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup})
-        OnUserAction(list, &QListWidget::itemChanged, &TMainF::KVD730SetupClickCheck);
+TSetupPages::TSetupPages(TMainF& window, Ui::TMainF& form, TDPrinter& printer, const std::string& lastSerial)
+    : TPage(window, form, printer), lastSerial_(lastSerial) {
+    settingsDialog_ = new QFileDialog(&window_);
+    settingsDialog_->setObjectName(QStringLiteral("SettingsD"));
+    settingsDialog_->setDefaultSuffix(QStringLiteral("json"));
+    settingsDialog_->setNameFilter(tr("Settings profiles (*.json)"));
+    SetUpControls();
+    ConnectSetupHandlers();
+    ConnectNetworkHandlers();
 }
 
-void TMainF::KVD730SetupClickCheck() {
+void TSetupPages::SetUpControls() {
+    for (QLineEdit* edit : {m_ui->KVD730BTName, m_ui->KVD730Pair})
+        edit->setValidator(new TUpperCaseValidator(edit));
+    // Shown only: the print speed is read from the printer and never written.
+    m_ui->KVD730PrintSpeed->setEnabled(false);
+    m_ui->KVD730PrintSpeed->setToolTip(
+        tr("The printer's print speed, as it tells it; it is not set from here."));
+}
+
+void TSetupPages::ConnectSetupHandlers() {
+    OnUserAction(m_ui->RT37SetSettings, &QAbstractButton::clicked, &TSetupPages::RT37SetSettingsClick);
+    OnUserAction(m_ui->KVD730SetSettings, &QAbstractButton::clicked, &TSetupPages::KVD730SetSettingsClick);
+    OnUserAction(m_ui->RT37Predefined, &QComboBox::activated, &TSetupPages::PredefinedChange);
+    OnUserAction(m_ui->RT37Defaults, &QAbstractButton::clicked, &TSetupPages::RT37DefaultsClick);
+    OnUserAction(m_ui->KVD730ResetDefaults, &QAbstractButton::clicked,
+                 &TSetupPages::KVD730ResetDefaultsClick);
+    OnUserAction(m_ui->RT37SaveSettings, &QAbstractButton::clicked, &TSetupPages::RT37SaveSettingsClick);
+    OnUserAction(m_ui->RT37LoadSettings, &QAbstractButton::clicked, &TSetupPages::RT37LoadSettingsClick);
+    OnUserAction(m_ui->KVD730SaveSettings, &QAbstractButton::clicked, &TSetupPages::KVD730SaveSettingsClick);
+    OnUserAction(m_ui->KVD730LoadSettings, &QAbstractButton::clicked, &TSetupPages::KVD730LoadSettingsClick);
+    for (QListWidget* list : {m_ui->RT37Setup, m_ui->KVD730Setup}) {
+        OnUserAction(list, &QListWidget::itemChanged, &TSetupPages::KVD730SetupClickCheck);
+        new TKeyUpFilter(list, [this, list](int key) { KVD730SetupKeyUp(list, key); });
+    }
+}
+
+// Each setup list explains its own items over itself.
+void TSetupPages::KVD730SetupKeyUp(QListWidget* sender, int key) {
+    if (sender == m_ui->KVD730Setup)
+        window_.ExplainSelectedItem(sender, key, KvdSetupHelpTexts);
+    else
+        window_.ExplainSelectedItem(sender, key, RT37SetupHelpTexts);
+}
+
+void TSetupPages::KVD730SetupClickCheck() {
     m_ui->RT37Predefined->setCurrentIndex(-1);
     UpdateRT37Items();
 }
 
-void TMainF::PredefinedChange() {
+void TSetupPages::PredefinedChange() {
     const int profile = m_ui->RT37Predefined->currentIndex();
     if (profile >= 0 && profile < static_cast<int>(RT37Profiles.size())) {
         const RT37Profile& chosen = RT37Profiles[static_cast<std::size_t>(profile)];
@@ -87,7 +123,7 @@ void TMainF::PredefinedChange() {
     UpdateRT37Items();
 }
 
-void TMainF::RT37DefaultsClick() {
+void TSetupPages::RT37DefaultsClick() {
     m_ui->RT37Predefined->setCurrentIndex(0);
     PredefinedChange();
     m_ui->RT37Intensity->setCurrentIndex(RT37DefaultDensity);
@@ -97,14 +133,14 @@ void TMainF::RT37DefaultsClick() {
     m_ui->RT37BarcodeType->setCurrentIndex(RT37DefaultEngine);
 }
 
-void TMainF::KVD730ResetDefaultsClick() {
+void TSetupPages::KVD730ResetDefaultsClick() {
     for (int row = 0; row < m_ui->KVD730Setup->count(); ++row)
         SetItemChecked(*m_ui->KVD730Setup, row, true);
     m_ui->KVD730AutoOffTime->setValue(KvdDefaultAutoOffMinutes);
     m_ui->KVD730Codepage->setCurrentIndex(KvdDefaultCodePage);
 }
 
-RT37PageValues TMainF::RT37Page() const {
+RT37PageValues TSetupPages::RT37Page() const {
     RT37PageValues values;
     for (std::size_t row = 0; row < values.options.size(); ++row)
         values.options[row] = ItemChecked(*m_ui->RT37Setup, static_cast<int>(row));
@@ -118,7 +154,7 @@ RT37PageValues TMainF::RT37Page() const {
     return values;
 }
 
-void TMainF::RT37SetSettingsClick() {
+void TSetupPages::RT37SetSettingsClick() {
     const RT37PageValues page = RT37Page();
     RT37SettingsWrite write;
     write.profile = page.profile;
@@ -133,7 +169,7 @@ void TMainF::RT37SetSettingsClick() {
     });
 }
 
-void TMainF::KVD730SetSettingsClick() {
+void TSetupPages::KVD730SetSettingsClick() {
     KvdGeneralWrite general;
     general.autoOffMinutes = m_ui->KVD730AutoOffTime->value();
     const auto chosen = [](const QComboBox& list) {
@@ -151,6 +187,18 @@ void TMainF::KVD730SetSettingsClick() {
     write.connectedSpeedIndex = static_cast<std::size_t>(std::max(0, m_ui->Speed->currentIndex()));
     SetSettingsWithBackup(KvdPageSettings({SettingGroup::General, SettingGroup::Switches}),
                           [write](TDPrinter& printer) { return KvdSettingSteps(printer, write); });
+}
+
+void TSetupPages::UpdateRT37Items() {
+    QListWidget& options = *m_ui->RT37Setup;
+    const auto enableRange = [&](int first, int last, bool enabled) {
+        for (int row = first; row <= last; ++row)
+            SetItemEnabled(options, row, enabled);
+    };
+    enableRange(OptionFirstBeep, OptionLastBeep, ItemChecked(options, OptionSound));
+    enableRange(OptionRawAutoactive, OptionRawAutoactive, !ItemChecked(options, OptionProtocolAutoactive));
+    enableRange(OptionUsbA + 1, OptionUsbALast, ItemChecked(options, OptionUsbA));
+    enableRange(OptionUsbB + 1, OptionUsbBLast, ItemChecked(options, OptionUsbB));
 }
 
 } // namespace quillset

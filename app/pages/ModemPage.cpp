@@ -1,9 +1,9 @@
-// The Modem page: a GPRS test through the modem on its own serial port. "Connect" opens a TCP
-// socket to the test server, whose replies the receive timer shows line by line; "FTP" fetches
-// one file from the same server. The modem port is held exclusively, so it stays open only
-// while the page is connected.
+// "Connect" opens a TCP socket to the test server, whose replies the receive timer shows line by
+// line; "FTP" fetches one file from the same server. The modem port is held exclusively, so it
+// stays open only while the page is connected.
+#include "app/pages/ModemPage.h"
+
 #include "app/InputBlocker.h"
-#include "app/Mainform.h"
 #include "app/MessageBox.h"
 #include "app/ModemPreferences.h"
 #include "link/PortAccess.h"
@@ -30,6 +30,7 @@ namespace {
 // The page's own rows end here; the settings go below them.
 constexpr int SettingsRow = 3;
 constexpr int PageColumns = 4;
+constexpr int GprsTimerMs = 100;
 
 // The text the modem sends or receives: one byte per character, up to the first NUL.
 QString NarrowText(std::span<const std::uint8_t> bytes) {
@@ -52,72 +53,67 @@ QString FileText(const modem::FtpDownload& file) {
 
 } // namespace
 
-void TMainF::SetUpModemPage() {
+TModemPage::TModemPage(TMainF& window, Ui::TMainF& form, TDPrinter& printer) : TPage(window, form, printer) {
+    gprsTimer_ = new QTimer(&window_);
+    gprsTimer_->setObjectName(QStringLiteral("GPRSTimer"));
+    gprsTimer_->setInterval(GprsTimerMs);
     modemPreferences_ = new TModemPreferences(m_ui->TabModem);
     m_ui->layout49->addWidget(modemPreferences_, SettingsRow, 0, 1, PageColumns);
-    OnUserAction(m_ui->GPRSTest, &QAbstractButton::clicked, &TMainF::GPRSTestClick);
+    OnUserAction(m_ui->GPRSTest, &QAbstractButton::clicked, &TModemPage::GPRSTestClick);
     // Not through OnUserAction: during a test, when every other handler waits its turn, "Close"
     // stops the test instead.
-    connect(m_ui->Button1, &QAbstractButton::clicked, this, &TMainF::CloseOrStopModemClick);
-    OnUserAction(m_ui->Button2, &QAbstractButton::clicked, &TMainF::Button2Click);
-    OnUserAction(m_ui->FTP, &QAbstractButton::clicked, &TMainF::FTPClick);
-    connect(gprsTimer_, &QTimer::timeout, this, &TMainF::ModemReceiveTick);
-    auto* showModem = new QShortcut(QKeySequence(tr("Ctrl+Shift+M")), this);
+    connect(m_ui->Button1, &QAbstractButton::clicked, this, &TModemPage::CloseOrStopModemClick);
+    OnUserAction(m_ui->Button2, &QAbstractButton::clicked, &TModemPage::Button2Click);
+    OnUserAction(m_ui->FTP, &QAbstractButton::clicked, &TModemPage::FTPClick);
+    connect(gprsTimer_, &QTimer::timeout, this, &TModemPage::ModemReceiveTick);
+    auto* showModem = new QShortcut(QKeySequence(tr("Ctrl+Shift+M")), &window_);
     showModem->setObjectName(QStringLiteral("ShowModemShortcut"));
-    OnUserAction(showModem, &QShortcut::activated, &TMainF::ShowModemPage);
+    OnUserAction(showModem, &QShortcut::activated, &TModemPage::ShowModemPage);
 }
 
-void TMainF::ShowModemPage() {
-    SetTabShown(m_ui->TabModem, true);
+void TModemPage::ShowModemPage() {
+    window_.SetTabShown(m_ui->TabModem, true);
     m_ui->Tab->setCurrentWidget(m_ui->TabModem);
 }
 
 // While a test runs, the page's "Close" stays usable to stop it: a modem that answers some
 // commands and not others would otherwise hold the operator for minutes of timeouts.
-TMainF::ModemTestScope::ModemTestScope(TMainF& window)
-    : window_(window), closeWasEnabled_(window.m_ui->Button1->isEnabled()) {
+TModemPage::ModemTestScope::ModemTestScope(TModemPage& page)
+    : page_(page), closeWasEnabled_(page.m_ui->Button1->isEnabled()) {
     modem::ClearModemStop();
-    window_.modemTestRunning_ = true;
-    window_.m_ui->Button1->setEnabled(true);
-    window_.inputBlocker_->Allow(window_.m_ui->Button1);
+    page_.modemTestRunning_ = true;
+    page_.m_ui->Button1->setEnabled(true);
+    page_.window_.InputBlocker().Allow(page_.m_ui->Button1);
 }
 
-TMainF::ModemTestScope::~ModemTestScope() {
-    window_.inputBlocker_->Allow(nullptr);
-    window_.modemTestRunning_ = false;
-    window_.m_ui->Button1->setEnabled(closeWasEnabled_ || modem::SocketOpen());
+TModemPage::ModemTestScope::~ModemTestScope() {
+    page_.window_.InputBlocker().Allow(nullptr);
+    page_.modemTestRunning_ = false;
+    page_.m_ui->Button1->setEnabled(closeWasEnabled_ || modem::SocketOpen());
 }
 
-void TMainF::CloseOrStopModemClick() {
+void TModemPage::CloseOrStopModemClick() {
     if (modemTestRunning_) {
         modem::AskModemToStop();
-        ShowStatus(tr("Stopping the modem test..."), StatusWorking);
+        ShowStatus(tr("Stopping the modem test..."), StatusKind::Working);
         return;
     }
-    RunHandler(&TMainF::Button1Click);
+    window_.RunHandler([this] { Button1Click(); });
 }
 
-// The receive timer's read is no operation: it takes no input from the operator, so a Send or a
-// Close clicked while it waits for the modem runs as soon as the read is over, never lost. It
-// waits its turn behind an operation, whose exchange has the window.
-void TMainF::ModemReceiveTick() {
-    if (Busy() || modemPolling_)
-        return;
-    modemPolling_ = true;
-    GPRSTimerTimer();
-    modemPolling_ = false;
-    for (std::vector<std::function<void()>> waiting = std::exchange(afterModemPoll_, {});
-         const std::function<void()>& action : waiting)
-        action();
+// The receive timer's read is no operation: a Send or a Close clicked while it waits for the
+// modem runs as soon as the read is over.
+void TModemPage::ModemReceiveTick() {
+    window_.RunPoll([this] { GPRSTimerTimer(); });
 }
 
-QString TMainF::ModemServer() const {
+QString TModemPage::ModemServer() const {
     return QStringLiteral("%1:%2")
         .arg(QString::fromStdString(modemPreferences_->Server()))
         .arg(modemPreferences_->ServerPort());
 }
 
-void TMainF::GPRSTestClick() {
+void TModemPage::GPRSTestClick() {
     const ModemTestScope test(*this);
     if (!OpenModem(modem::ConnectPortNumber))
         return;
@@ -126,7 +122,7 @@ void TMainF::GPRSTestClick() {
                                         modem::TcpOpenTimeoutMs)) {
         gprsTimer_->start();
         ShowModemConnected(true);
-        ShowStatus(tr("Modem: connected to %1").arg(ModemServer()), StatusSuccess);
+        ShowStatus(tr("Modem: connected to %1").arg(ModemServer()), StatusKind::Success);
         return;
     }
     ShowModemFailure();
@@ -135,12 +131,12 @@ void TMainF::GPRSTestClick() {
     modem::CloseModemPort();
 }
 
-void TMainF::Button1Click() {
+void TModemPage::Button1Click() {
     EndModemConnection();
-    ShowStatus(tr("Modem: the connection to %1 is closed").arg(ModemServer()), StatusSuccess);
+    ShowStatus(tr("Modem: the connection to %1 is closed").arg(ModemServer()), StatusKind::Success);
 }
 
-void TMainF::EndModemConnection() {
+void TModemPage::EndModemConnection() {
     gprsTimer_->stop();
     if (modem::FtpOpen())
         modem::CloseFtp();
@@ -151,16 +147,17 @@ void TMainF::EndModemConnection() {
     ShowModemConnected(false);
 }
 
-void TMainF::Button2Click() {
+void TModemPage::Button2Click() {
     if (!modem::SocketOpen()) {
-        ShowStatus(tr("Modem: nothing sent, the connection to %1 is closed").arg(ModemServer()), StatusError);
+        ShowStatus(tr("Modem: nothing sent, the connection to %1 is closed").arg(ModemServer()),
+                   StatusKind::Error);
         return;
     }
     const int sent = modem::SendTcp(NarrowBytes(m_ui->GPRSSend->toPlainText()));
-    ShowStatus(tr("Modem: %1 bytes sent to %2").arg(sent).arg(ModemServer()), StatusSuccess);
+    ShowStatus(tr("Modem: %1 bytes sent to %2").arg(sent).arg(ModemServer()), StatusKind::Success);
 }
 
-void TMainF::GPRSTimerTimer() {
+void TModemPage::GPRSTimerTimer() {
     std::array<std::uint8_t, modem::ReceiveTimerReadBytes> received{};
     const int count = modem::ReadTcp(received, modem::ReceiveTimerReadMs);
     if (count > 0) {
@@ -168,11 +165,12 @@ void TMainF::GPRSTimerTimer() {
             NarrowText(std::span(received).first(static_cast<std::size_t>(count))));
     } else if (count == modem::ModemError::NotOpen) {
         EndModemConnection();
-        ShowStatus(tr("Modem: the server closed the connection to %1").arg(ModemServer()), StatusWarning);
+        ShowStatus(tr("Modem: the server closed the connection to %1").arg(ModemServer()),
+                   StatusKind::Warning);
     }
 }
 
-void TMainF::FTPClick() {
+void TModemPage::FTPClick() {
     const ModemTestScope test(*this);
     if (!OpenModem(modem::FtpPortNumber))
         return;
@@ -185,8 +183,8 @@ void TMainF::FTPClick() {
                            .arg(QString::fromLatin1(modem::FtpFilePath.data(),
                                                     static_cast<qsizetype>(modem::FtpFilePath.size())),
                                 ModemServer()),
-                       StatusSuccess);
-            ShowMessage(this, FileText(*file));
+                       StatusKind::Success);
+            ShowMessage(&window_, FileText(*file));
         } else {
             ShowModemFailure();
         }
@@ -198,7 +196,7 @@ void TMainF::FTPClick() {
     modem::CloseModemPort();
 }
 
-bool TMainF::OpenModem(int portNumber) {
+bool TModemPage::OpenModem(int portNumber) {
     const std::string device = modemPreferences_->Device(portNumber);
     if (modem::OpenModemPort(portNumber, modem::ModemSpeed, device))
         return true;
@@ -206,12 +204,12 @@ bool TMainF::OpenModem(int portNumber) {
     const std::string reason =
         error == PortError::PermissionDenied ? PermissionDeniedText(device) : PortErrorText(error);
     ShowStatus(tr("Cannot open %1: %2").arg(QString::fromStdString(device), QString::fromStdString(reason)),
-               StatusError);
+               StatusKind::Error);
     return false;
 }
 
 // The modem ready, registered and its GPRS bearer up, as both tests need it.
-bool TMainF::AttachModem() {
+bool TModemPage::AttachModem() {
     modemInitResult_ = modem::InitModem();
     return modemInitResult_ == modem::SimState::Ready &&
            modem::RegisterNetwork(modem::RegistrationTimeoutMs) &&
@@ -220,36 +218,35 @@ bool TMainF::AttachModem() {
 }
 
 // The status line tells why a test stopped; the page itself stays as it was.
-void TMainF::ShowModemFailure() {
+void TModemPage::ShowModemFailure() {
     if (modemInitResult_ == modem::SimState::WantsPin)
-        ShowStatus(tr("Modem: the SIM card asks for its PIN."), StatusError);
+        ShowStatus(tr("Modem: the SIM card asks for its PIN."), StatusKind::Error);
     else if (modemInitResult_ == modem::SimState::WantsPuk)
-        ShowStatus(tr("Modem: the SIM card asks for its PUK."), StatusError);
+        ShowStatus(tr("Modem: the SIM card asks for its PUK."), StatusKind::Error);
     else
         ShowStatus(
             tr("Modem: %1").arg(QString::fromStdString(modem::ModemFailureText(ModemServer().toStdString()))),
-            StatusError);
+            StatusKind::Error);
 }
 
 // While connected, "FTP" would take the modem port away from the open socket.
-void TMainF::ShowModemConnected(bool connected) {
+void TModemPage::ShowModemConnected(bool connected) {
     m_ui->GPRSTest->setEnabled(!connected);
     m_ui->FTP->setEnabled(!connected);
     m_ui->Button1->setEnabled(connected);
     m_ui->Button2->setEnabled(connected);
 }
 
-void TMainF::LoadModemPreferences(const QSettings& store) {
+void TModemPage::LoadPreferences(const QSettings& store) {
     modemPreferences_->Load(store);
 }
 
-void TMainF::SaveModemPreferences(QSettings& store) const {
+void TModemPage::SavePreferences(QSettings& store) const {
     modemPreferences_->Save(store);
 }
 
-// A window that closes while connected ends the connection as "Close" does.
-void TMainF::EndModemSession() {
-    const BusyScope busy(*this);
+void TModemPage::EndModemSession() {
+    const TMainF::BusyScope busy(window_);
     if (modem::ModemPortOpen())
         EndModemConnection();
     modem::CloseModemPort();
