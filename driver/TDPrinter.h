@@ -115,6 +115,7 @@ public:
     TDPrinter(const TDPrinter&) = delete;
     TDPrinter& operator=(const TDPrinter&) = delete;
 
+    // What the next text and barcode print with, as the printer was last told.
     PrintState State;
     // Result of the last barcode-scanner parameter query, or of the last print reporting here.
     BarcodeResult LastResult = BarcodeResult::Done;
@@ -441,6 +442,7 @@ private:
     bool Identify(std::uint32_t timeoutMs);
     bool Fail(ConnectError error);
     ConnectError ConnectErrorOf(StepFailure failure) const;
+    // The link's own steps, under the names the command groups use.
     bool Note(StepFailure failure) { return link_.Note(failure); }
     bool Received(int got, std::size_t wanted) { return link_.Received(got, wanted); }
     std::uint32_t Wire(std::size_t bytes) const { return link_.Wire(bytes); }
