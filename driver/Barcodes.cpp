@@ -118,7 +118,7 @@ BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     LastResult = BarcodeGetParam(ScannerPresenceParameter, &unused);
     if (LastResult != BarcodeResult::Done)
         return LastResult;
-    std::fill_n(WorkBuffer.begin(), ScanReplyMax, 0x00);
+    std::fill_n(workBuffer_.begin(), ScanReplyMax, 0x00);
     // A scanner asked to scan waits for the operator: not once the operator has had enough.
     if (CancelAsked())
         return Note(StepFailure::Cancelled), BarcodeResult::NoAnswer;
@@ -128,14 +128,14 @@ BarcodeResult TDPrinter::BarcodeRead(std::uint16_t& type, std::string& data) {
     if (!received)
         return BarcodeResult::NoAnswer;
     const std::size_t got = *received;
-    if (got == 0 || WorkBuffer[0] == 0x00)
+    if (got == 0 || workBuffer_[0] == 0x00)
         return Note(StepFailure::Unanswered), BarcodeResult::NoAnswer;
-    if (got < ScanReplyMax && std::memchr(WorkBuffer.data(), 0x00, got) == nullptr)
+    if (got < ScanReplyMax && std::memchr(workBuffer_.data(), 0x00, got) == nullptr)
         return Note(StepFailure::CutShort), BarcodeResult::NoAnswer;
-    if (got < 3 && WorkBuffer[0] == '0')
+    if (got < 3 && workBuffer_[0] == '0')
         return Note(StepFailure::NothingThere), BarcodeResult::NoBarcode;
     // "type data": a reply that filled the buffer without its NUL ends where the buffer does.
-    const std::string_view reply = ReplyText(WorkBuffer.data(), got);
+    const std::string_view reply = ReplyText(workBuffer_.data(), got);
     const std::size_t separator = std::min(reply.find(' '), reply.size());
     type = 0;
     ParseDecimal(reply.substr(0, std::min(separator, ScanTypeDigits)), type);
@@ -153,17 +153,17 @@ std::string_view TDPrinter::BarcodeTypeName(std::uint8_t code) {
 
 void TDPrinter::BarcodeSetWidth(std::uint16_t n) {
     if (n >= BarcodeWidthMin && n <= BarcodeWidthMax)
-        BarcodeWidth = n;
+        State.BarcodeWidth = n;
 }
 
 void TDPrinter::BarcodeSetHeight(std::uint16_t n) {
     if (n <= BarcodeHeightMax)
-        BarcodeHeight = n;
+        State.BarcodeHeight = n;
 }
 
 void TDPrinter::BarcodeSetHriPosition(std::uint16_t n) {
     if (n <= BarcodeHriPositionMax)
-        BarcodeHriPosition = n;
+        State.BarcodeHriPosition = n;
 }
 
 // It reports through LastResult, which it sets itself: a scanner query of an earlier operation
@@ -182,10 +182,10 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
 
     const auto low = [](std::size_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
     std::array<std::uint8_t, BarcodeHeaderMax> header{
-        ESC, 'a', low(BarcodeAlignment),
-        GS,  'w', low(BarcodeWidth),
-        GS,  'H', low(BarcodeHriPosition),
-        GS,  'h', low(BarcodeHeight),
+        ESC, 'a', low(State.BarcodeAlignment),
+        GS,  'w', low(State.BarcodeWidth),
+        GS,  'H', low(State.BarcodeHriPosition),
+        GS,  'h', low(State.BarcodeHeight),
         GS,  'k', static_cast<std::uint8_t>(BarcodeTypeBase + typeIndex)};
     std::size_t headerLength = 15;
     if (longLength)
@@ -198,8 +198,8 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
     const bool headerTaken = Send(header.data(), headerLength);
     const bool taken =
         headerTaken && Send(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
-    if (headerTaken && !taken && port_.Stopped())
-        lastFailure_ = StepFailure::LeftWaiting;
+    if (headerTaken && !taken && link_.Port().Stopped())
+        link_.SetFailure(StepFailure::LeftWaiting);
     LastResult = taken ? BarcodeResult::Done : BarcodeResult::NoAnswer;
     return LastResult == BarcodeResult::Done;
 }
@@ -207,7 +207,8 @@ bool TDPrinter::BarcodePrint(std::uint8_t typeIndex, std::string_view data) {
 bool TDPrinter::PrintsOnHead(std::uint8_t typeIndex, std::string_view payload) const {
     const BarcodeCheck check =
         CheckBarcodeCommand(static_cast<std::uint8_t>(BarcodeTypeBase + typeIndex), payload);
-    return check.symbol && check.symbol->modules * BarcodeWidth <= HeadLimitsFor(PrinterName()).widthDots;
+    return check.symbol &&
+           check.symbol->modules * State.BarcodeWidth <= HeadLimitsFor(PrinterName()).widthDots;
 }
 
 bool TDPrinter::BarcodePrintPdf417(std::uint8_t sizeIndex, std::string_view data) {

@@ -93,7 +93,7 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
     // A reader that was not released keeps waiting for a card, and the printer with it.
     const bool released = ReleaseMagReader();
     if (received < MagReplyMinBytes) {
-        const bool noCard = received == 1 && WorkBuffer[0] == MagNoCardYet;
+        const bool noCard = received == 1 && workBuffer_[0] == MagNoCardYet;
         return Note(noCard ? StepFailure::NothingThere
                            : (received == 0 ? StepFailure::Unanswered : StepFailure::CutShort));
     }
@@ -102,11 +102,11 @@ bool TDPrinter::MagCardRead(TrackBuffer* track1, TrackBuffer* track2, TrackBuffe
     // The reply ends with its NUL; one that stopped before it (the wait ran out while a slow line
     // was still bringing it) would show the start of a track as if it were the card's.
     const bool whole =
-        received == MagReplyCapacity || std::memchr(WorkBuffer.data(), 0x00, received) != nullptr;
+        received == MagReplyCapacity || std::memchr(workBuffer_.data(), 0x00, received) != nullptr;
     if (!whole)
         return Note(StepFailure::CutShort);
     for (std::size_t track = 0; track < tracks.size(); ++track)
-        if (tracks[track] && !ExtractTrack(WorkBuffer.data(), received, track, *tracks[track])) {
+        if (tracks[track] && !ExtractTrack(workBuffer_.data(), received, track, *tracks[track])) {
             for (TrackBuffer* wanted : tracks)
                 if (wanted)
                     wanted->fill('\0');
@@ -122,7 +122,7 @@ std::size_t TDPrinter::AwaitSwipe(const std::array<std::uint8_t, 3>& command, st
         if (!Send(command))
             return 0;
         const std::size_t received = ReceiveSwipeReply(std::min(NowMs() + attemptMs, overall), cancelled);
-        const bool noCardYet = received == 1 && WorkBuffer[0] == MagNoCardYet;
+        const bool noCardYet = received == 1 && workBuffer_[0] == MagNoCardYet;
         if (!noCardYet || NowMs() >= overall || IsCancelled(cancelled))
             return received;
     }
@@ -137,8 +137,8 @@ std::size_t TDPrinter::ReceiveSwipeReply(Millis deadline, const CancelCheck& can
 std::size_t TDPrinter::ReceiveOperatorReply(std::size_t capacity, Millis deadline, std::uint32_t sliceMs,
                                             const CancelCheck& cancelled) {
     std::size_t received = 0;
-    while (received < capacity && NowMs() < deadline && !port_.IsGone() && !IsCancelled(cancelled)) {
-        std::uint8_t* space = WorkBuffer.data() + received;
+    while (received < capacity && NowMs() < deadline && !link_.Port().IsGone() && !IsCancelled(cancelled)) {
+        std::uint8_t* space = workBuffer_.data() + received;
         const int got =
             ReceiveUntilByte(ChannelPrinter, space, capacity - received, Remaining(deadline, sliceMs), 0x00);
         if (got <= 0)
@@ -167,13 +167,13 @@ std::uint8_t TDPrinter::SmartCardChannel() const {
 // The readers' channels exist only in the link protocol; on a plain connection their frames would
 // reach the printer as print data.
 bool TDPrinter::SmartCardOpen() {
-    if (!linkProtocolOn_)
+    if (!LinkProtocolOn())
         return Note(StepFailure::NotOffered);
     return OpenChannel(SmartCardChannel());
 }
 
 bool TDPrinter::SmartCardClose() {
-    if (!linkProtocolOn_)
+    if (!LinkProtocolOn())
         return Note(StepFailure::NotOffered);
     return CloseChannel(SmartCardChannel());
 }
@@ -182,7 +182,7 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
                                 std::size_t dataLength, std::uint8_t* reply, std::size_t replySize,
                                 std::uint32_t deadlineMs) {
     // A request cut to the frame's limit would reach the card as a different one.
-    if (!linkProtocolOn_ || dataLength > SmartCardMaxData || (dataLength > 0 && !data))
+    if (!LinkProtocolOn() || dataLength > SmartCardMaxData || (dataLength > 0 && !data))
         return Note(StepFailure::NotOffered), -1;
     const std::uint8_t channel = SmartCardChannel();
     // The request's frame and its acknowledgement have their wire time; the reply's data has its
@@ -192,7 +192,7 @@ int TDPrinter::SmartCardRequest(std::uint8_t command, std::uint8_t parameter, co
                                     static_cast<std::uint8_t>(dataLength & 0xFF)};
     frame.insert(frame.end(), data, data + dataLength);
     while (!SendOnChannel(channel, frame.data(), frame.size(), CommandTimeoutMs)) {
-        if (NowMs() >= deadline || port_.IsGone())
+        if (NowMs() >= deadline || link_.Port().IsGone())
             return -1;
         SleepMs(SmartCardRetryPauseMs);
     }
@@ -247,7 +247,7 @@ std::size_t TDPrinter::ReceiveReaderData(std::uint8_t channel, std::size_t annou
             ReceiveOnChannel(channel, buffer + kept, keep - kept, Remaining(deadline, FrameTimeoutMs));
         if (got > 0)
             kept += static_cast<std::size_t>(got);
-        if (kept < keep && (NowMs() >= deadline || port_.IsGone()))
+        if (kept < keep && (NowMs() >= deadline || link_.Port().IsGone()))
             return kept;
     }
     DiscardOnChannel(channel, announced - keep, deadline);
@@ -256,7 +256,7 @@ std::size_t TDPrinter::ReceiveReaderData(std::uint8_t channel, std::size_t annou
 
 void TDPrinter::DiscardOnChannel(std::uint8_t channel, std::size_t count, Millis deadline) {
     std::array<std::uint8_t, 256> scratch{};
-    while (count > 0 && NowMs() < deadline && !port_.IsGone()) {
+    while (count > 0 && NowMs() < deadline && !link_.Port().IsGone()) {
         const int got = ReceiveOnChannel(channel, scratch.data(), std::min(count, scratch.size()),
                                          Remaining(deadline, FrameTimeoutMs));
         if (got > 0)
@@ -268,7 +268,7 @@ void TDPrinter::DiscardOnChannel(std::uint8_t channel, std::size_t count, Millis
 
 bool TDPrinter::UrRequest(const std::uint8_t* request, std::size_t requestLength, std::uint8_t* reply,
                           std::size_t replySize, std::size_t* count) {
-    if (!linkProtocolOn_ || !request || requestLength == 0)
+    if (!LinkProtocolOn() || !request || requestLength == 0)
         return Note(StepFailure::NotOffered);
     if (!SendOnChannel(ChannelContactless, request, requestLength, CommandTimeoutMs))
         return false;
@@ -287,7 +287,7 @@ bool TDPrinter::UrRequest(const std::uint8_t* request, std::size_t requestLength
 }
 
 bool TDPrinter::UrOpenInfo(char* text, std::size_t size) {
-    if (!text || size == 0 || !linkProtocolOn_)
+    if (!text || size == 0 || !LinkProtocolOn())
         return Note(StepFailure::NotOffered);
     // Whether the reader is there is told by its answer to the request, not by the channel.
     static_cast<void>(OpenChannel(ChannelContactless));
@@ -296,11 +296,11 @@ bool TDPrinter::UrOpenInfo(char* text, std::size_t size) {
                    size - 1, &count)) {
         const StepFailure failure = LastFailure();
         static_cast<void>(CloseChannel(ChannelContactless));
-        lastFailure_ = failure;
+        link_.SetFailure(failure);
         return false;
     }
     text[count] = '\0';
-    traffic_.NameReply([&] { return "reader information: " + UrReaderName(text); });
+    link_.Traffic().NameReply([&] { return "reader information: " + UrReaderName(text); });
     return true;
 }
 
@@ -312,7 +312,7 @@ std::string TDPrinter::UrReaderName(const char* info) {
 }
 
 bool TDPrinter::UrClose() {
-    return !linkProtocolOn_ || CloseChannel(ChannelContactless);
+    return !LinkProtocolOn() || CloseChannel(ChannelContactless);
 }
 
 bool TDPrinter::UrLed(std::uint8_t value) {

@@ -48,7 +48,7 @@ std::string ConnectErrorText(ConnectError error) {
 }
 
 TDPrinter::TDPrinter() {
-    port_.SetStopCheck([this] { return PortStopAsked(); });
+    link_.Port().SetStopCheck([this] { return PortStopAsked(); });
 }
 
 TDPrinter::~TDPrinter() {
@@ -91,12 +91,12 @@ bool TDPrinter::IdentifyOn(std::uint8_t family, std::string_view portName, std::
         CloseAfterFailedHandshake();
         return false;
     }
-    port_.Close();
+    link_.Port().Close();
     return true;
 }
 
 bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName, std::uint32_t speed) {
-    traffic_.Begin();
+    link_.Traffic().Begin();
     connectFamily_ = family;
     portName_ = std::string(portName);
     lastConnectError_ = ConnectError::None;
@@ -104,11 +104,10 @@ bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName,
     protocolSwitchedOn_ = false;
     ClearFailure();
     if (connected_)
-        port_.Close();
+        link_.Port().Close();
     // Bytes an earlier printer sent and nobody read must not become this connection's first reply.
-    leftoverCount_ = 0;
-    lateReplyPossible_ = false;
-    if (!port_.Open(portName, speed))
+    link_.ForgetReplies();
+    if (!link_.Port().Open(portName, speed))
         return Fail(ConnectError::PortFailed);
     // Refused while a connection is still marked open; the handshake then runs with the family
     // already stored.
@@ -117,29 +116,29 @@ bool TDPrinter::OpenForHandshake(std::uint8_t family, std::string_view portName,
 }
 
 void TDPrinter::CloseAfterFailedHandshake() {
-    if (port_.Stopped())
+    if (link_.Port().Stopped())
         lastConnectError_ = ConnectError::Stopped;
-    else if (port_.IsGone())
+    else if (link_.Port().IsGone())
         lastConnectError_ = ConnectError::LineLost;
-    port_.Close();
-    traffic_.Flush();
+    link_.Port().Close();
+    link_.Traffic().Flush();
 }
 
 // Sent even when the stop check has given the port up: a printer left in the link protocol would
 // take the next program's bytes for frames. It is one write, as short as its wire time.
 void TDPrinter::SwitchProtocolBack() {
-    port_.SetStopCheck({});
+    link_.Port().SetStopCheck({});
     std::array<std::uint8_t, HeaderSize + ProtocolOffPacket.size()> frame{};
     const ChannelHeader header = MakeHeader(ChannelPrinter, LinkRequest::Data, ProtocolOffPacket.size());
     std::copy(header.begin(), header.end(), frame.begin());
     std::copy(ProtocolOffPacket.begin(), ProtocolOffPacket.end(), frame.begin() + HeaderSize);
     static_cast<void>(WritePort(frame.data(), frame.size(), 0));
-    port_.SetStopCheck([this] { return PortStopAsked(); });
+    link_.Port().SetStopCheck([this] { return PortStopAsked(); });
 }
 
 void TDPrinter::SetStopCheck(std::function<bool()> check) {
     stopCheck_ = std::move(check);
-    port_.SetStopCheck([this] { return PortStopAsked(); });
+    link_.Port().SetStopCheck([this] { return PortStopAsked(); });
 }
 
 bool TDPrinter::PortStopAsked() {
@@ -179,7 +178,7 @@ bool TDPrinter::Handshake() {
 }
 
 bool TDPrinter::IdentifyingHandshake() {
-    linkProtocolOn_ = false;
+    link_.SetLinkProtocolOn(false);
     SleepMs(HandshakeSettleMs);
     DrainInput();
     // A line coming up settles in its own time, and a byte sent into it is lost: the first one
@@ -218,7 +217,7 @@ bool TDPrinter::HandshakeRT37() {
         if (!Send(ProtocolOnPacket))
             return Fail(ConnectErrorOf(LastFailure()));
     }
-    linkProtocolOn_ = true;
+    link_.SetLinkProtocolOn(true);
     DrainInput();
     if (!Send(IdentifyCommand))
         return Fail(ConnectErrorOf(LastFailure()));
@@ -243,7 +242,7 @@ bool TDPrinter::HandshakeKVD() {
         return Fail(ConnectErrorOf(LastFailure()));
     if (!Identify(IdentifyMs))
         return false;
-    if (linkProtocolOn_)
+    if (LinkProtocolOn())
         featureBits_ |= Bit(Feature::SmartCardChannel) | Bit(Feature::ContactlessChannel);
     return true;
 }
@@ -257,12 +256,12 @@ bool TDPrinter::ProbeForLink(const std::uint8_t* probe, std::size_t length) {
         static_cast<void>(SendNamed(ProbeSend, {}, probe, length, CommandTimeoutMs));
         std::array<std::uint8_t, HeaderSize> reply{};
         if (Receive(reply.data(), reply.size(), ProbeReplyMs) == static_cast<int>(reply.size())) {
-            traffic_.NameReply([] { return "the link protocol answers"; });
-            linkProtocolOn_ = true;
+            link_.Traffic().NameReply([] { return "the link protocol answers"; });
+            link_.SetLinkProtocolOn(true);
             // A printer that was already talking the link protocol may still hold the answer to
             // a command of an earlier session whose acknowledgement was lost: it must not become
             // the identification.
-            lateReplyPossible_ = true;
+            link_.ExpectLateReply();
             DropLateReplies();
             return true;
         }
@@ -280,7 +279,7 @@ bool TDPrinter::Identify(std::uint32_t timeoutMs) {
     if (!std::all_of(block.begin(), block.begin() + PrinterNameChars, isText))
         return Fail(ConnectError::OtherFamily);
     DecodeIdentification(block.data());
-    traffic_.NameReply([this] {
+    link_.Traffic().NameReply([this] {
         return "identification: " + PrinterName() + ", firmware " + std::to_string(firmwareVersion_);
     });
     return true;
@@ -329,19 +328,20 @@ std::string TDPrinter::PrinterName() const {
 
 bool TDPrinter::ResetPrintState(std::uint8_t groups) {
     if (groups & 0x01) {
-        Intensity = 3;
-        LeftMargin = 0;
+        State.Intensity = 3;
+        State.LeftMargin = 0;
     }
     if (groups & 0x02) {
-        SmallFont = Bold = Underline = Rotated = UpsideDown = DoubleHeight = DoubleWidth = 0;
-        AutoLineSpacing = 1;
-        LineSpacing = CharHeightDots(false, false, false, false) + DefaultLineGapDots;
+        State.SmallFont = State.Bold = State.Underline = State.Rotated = State.UpsideDown =
+            State.DoubleHeight = State.DoubleWidth = 0;
+        State.AutoLineSpacing = 1;
+        State.LineSpacing = CharHeightDots(false, false, false, false) + DefaultLineGapDots;
     }
     if (groups & 0x04) {
-        BarcodeWidth = 3;
-        BarcodeAlignment = 0;
-        BarcodeHeight = 162;
-        BarcodeHriPosition = 2;
+        State.BarcodeWidth = 3;
+        State.BarcodeAlignment = 0;
+        State.BarcodeHeight = 162;
+        State.BarcodeHriPosition = 2;
     }
     const bool textState = SendTextState();
     return SendBarcodeState() && textState;
@@ -357,46 +357,46 @@ std::uint8_t High(std::uint16_t value) {
 } // namespace
 
 bool TDPrinter::SendTextState() {
-    const auto printMode =
-        static_cast<std::uint8_t>((SmallFont ? 0x01 : 0) | (Bold ? 0x08 : 0) | (DoubleHeight ? 0x10 : 0) |
-                                  (DoubleWidth ? 0x20 : 0) | (Underline ? 0x80 : 0));
+    const auto printMode = static_cast<std::uint8_t>(
+        (State.SmallFont ? 0x01 : 0) | (State.Bold ? 0x08 : 0) | (State.DoubleHeight ? 0x10 : 0) |
+        (State.DoubleWidth ? 0x20 : 0) | (State.Underline ? 0x80 : 0));
     const std::array<std::uint8_t, 28> block{
         ESC,
         '!',
         printMode,
         ESC,
         '3',
-        Low(LineSpacing),
+        Low(State.LineSpacing),
         ESC,
         'Y',
-        Low(Intensity),
+        Low(State.Intensity),
         ESC,
         'V',
-        Rotated,
+        State.Rotated,
         ESC,
         '{',
-        UpsideDown,
+        State.UpsideDown,
         GS,
         'L',
-        Low(LeftMargin),
-        High(LeftMargin),
+        Low(State.LeftMargin),
+        High(State.LeftMargin),
         ESC,
         'a',
-        Alignment,
+        State.Alignment,
         ESC,
         'I',
-        Italic,
+        State.Italic,
         ESC,
         '%',
-        PercentMode,
+        State.PercentMode,
     };
     return Send(block);
 }
 
 bool TDPrinter::SendBarcodeState() {
     const std::array<std::uint8_t, 12> block{
-        ESC, 'a', Low(BarcodeAlignment),   GS, 'w', Low(BarcodeWidth),
-        GS,  'H', Low(BarcodeHriPosition), GS, 'h', Low(BarcodeHeight),
+        ESC, 'a', Low(State.BarcodeAlignment),   GS, 'w', Low(State.BarcodeWidth),
+        GS,  'H', Low(State.BarcodeHriPosition), GS, 'h', Low(State.BarcodeHeight),
     };
     return Send(block);
 }
@@ -408,15 +408,15 @@ void TDPrinter::Disconnect() {
     // link protocol, which the RT-37 handshake takes as it is.
     if (TraitsOf(static_cast<Family>(connectFamily_)).link == LinkProtocol::SwitchedOn)
         static_cast<void>(Send(ProtocolOffPacket));
-    port_.Close();
+    link_.Port().Close();
     connected_ = false;
-    traffic_.Flush();
+    link_.Traffic().Flush();
 }
 
 bool TDPrinter::SwitchSpeed(std::uint32_t speed) {
-    if (!connected_ || !port_.ChangeSpeed(speed))
+    if (!connected_ || !link_.Port().ChangeSpeed(speed))
         return Note(StepFailure::NotOffered);
-    traffic_.Noted("port", [speed] { return "now at " + std::to_string(speed) + " bit/s"; });
+    link_.Traffic().Noted("port", [speed] { return "now at " + std::to_string(speed) + " bit/s"; });
     return true;
 }
 
@@ -436,9 +436,9 @@ bool TDPrinter::PowerOff(bool sendCommand) {
         taken = Send(PowerOffCommand);
     else
         Disconnect();
-    port_.Close();
+    link_.Port().Close();
     connected_ = false;
-    traffic_.Flush();
+    link_.Traffic().Flush();
     return taken;
 }
 

@@ -145,7 +145,7 @@ int TDPrinter::ReceiveBatteryReply(std::uint8_t* reply, std::size_t size) {
     const int got = Receive(reply, size);
     if (got <= 0)
         Note(StepFailure::Unanswered);
-    traffic_.NameReply([&] {
+    link_.Traffic().NameReply([&] {
         std::string meaning = "voltage " + std::to_string(reply[0] - ReadingOffset);
         if (got >= 2)
             meaning += ", temperature " + std::to_string(reply[1] - ReadingOffset);
@@ -187,11 +187,11 @@ bool TDPrinter::ReadShortSerial(std::string& serial) {
         return false;
     const std::string_view text = ReplyText(reply.data(), got);
     if (!PlainText(text)) {
-        traffic_.NameUnplacedReply([] { return std::string("short serial number: damaged"); });
+        link_.Traffic().NameUnplacedReply([] { return std::string("short serial number: damaged"); });
         return Note(StepFailure::Damaged);
     }
     serial = text;
-    traffic_.NameReply([&] { return "short serial number " + serial; });
+    link_.Traffic().NameReply([&] { return "short serial number " + serial; });
     return true;
 }
 
@@ -206,11 +206,11 @@ bool TDPrinter::ReadSerial(std::string& serial) {
         return false;
     const std::string_view text = ReplyText(reply.data(), static_cast<int>(*got)).substr(0, SerialChars);
     if (!PlainText(text)) {
-        traffic_.NameUnplacedReply([] { return std::string("serial number: damaged"); });
+        link_.Traffic().NameUnplacedReply([] { return std::string("serial number: damaged"); });
         return Note(StepFailure::Damaged);
     }
     serial = text;
-    traffic_.NameReply([&] { return "serial number " + serial; });
+    link_.Traffic().NameReply([&] { return "serial number " + serial; });
     return true;
 }
 
@@ -226,10 +226,10 @@ bool TDPrinter::ReadClock(ClockTime& clock) {
         return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
     const std::string_view text(reinterpret_cast<const char*>(reply.data()), ClockTextSize);
     if (!ClockWellFormed({text.data(), static_cast<std::size_t>(got)})) {
-        traffic_.NameUnplacedReply([] { return std::string("clock: damaged"); });
+        link_.Traffic().NameUnplacedReply([] { return std::string("clock: damaged"); });
         return Note(StepFailure::Damaged);
     }
-    traffic_.NameReply(
+    link_.Traffic().NameReply(
         [&] { return text == UnsetClockText ? std::string("clock not set") : "clock " + std::string(text); });
     if (text == UnsetClockText)
         return Note(StepFailure::NotSet);
@@ -267,7 +267,7 @@ int TDPrinter::ReadRegister(int number) {
         return -1;
     const std::optional<int> value =
         *got < 2 ? std::nullopt : RegisterValue(ReplyText(reply.data(), static_cast<int>(*got)), number);
-    traffic_.NameReply([&] {
+    link_.Traffic().NameReply([&] {
         return value ? "register " + std::to_string(number) + " = " + std::to_string(*value)
                      : "register " + std::to_string(number) + ": not a register reply";
     });
@@ -292,11 +292,11 @@ bool TDPrinter::ReadSettingsBlock(char digit, std::string& block) {
     // From the request on, what comes back may hold the secret, and so may a copy of it that a
     // repeating line sends behind it: the trace hides what it cannot place until the line is quiet.
     const std::optional<std::uint8_t> secret = SecretFieldOf(digit);
-    traffic_.HideReplyField(secret);
+    link_.Traffic().HideReplyField(secret);
     const bool read = ReceiveSettingsBlock(digit, block);
-    if (secret && traffic_.On())
+    if (secret && link_.Traffic().On())
         DrainInput();
-    traffic_.HideReplyField(std::nullopt);
+    link_.Traffic().HideReplyField(std::nullopt);
     return read;
 }
 
@@ -312,17 +312,18 @@ bool TDPrinter::ReceiveSettingsBlock(char digit, std::string& block) {
     // A block that fills the whole reply without its NUL ends after its last byte.
     const std::string_view text = ReplyText(reply.data(), static_cast<int>(*got));
     if (!SettingsBlockWellFormed(digit, text, PrinterName())) {
-        traffic_.NameUnplacedReply([&] { return "settings block " + std::string(1, digit) + ": damaged"; });
+        link_.Traffic().NameUnplacedReply(
+            [&] { return "settings block " + std::string(1, digit) + ": damaged"; });
         return Note(StepFailure::Damaged);
     }
-    traffic_.NameReply([&] { return "settings block " + std::string(1, digit); });
+    link_.Traffic().NameReply([&] { return "settings block " + std::string(1, digit); });
     block = text;
     return true;
 }
 
 bool TDPrinter::ReadLinkStatus(LinkStatusReply& status) {
     // Without the link protocol the request would be printed as text.
-    if (!connected_ || !linkProtocolOn_)
+    if (!connected_ || !LinkProtocolOn())
         return Note(StepFailure::NotOffered);
     if (!WritePort(LinkStatusRequest.data(), LinkStatusRequest.size(), FrameTimeoutMs))
         return false;
@@ -385,16 +386,18 @@ int TDPrinter::ReadInfo(int selector) {
 bool TDPrinter::SetDensity(std::uint8_t index) {
     if (!connected_ || index >= RT37DensityNames.size())
         return Note(StepFailure::NotOffered);
-    if (index == Intensity)
+    if (index == State.Intensity)
         return true;
-    Intensity = index;
+    State.Intensity = index;
     const std::array<std::uint8_t, 3> command{ESC, DensityCode, index};
     return Send(command);
 }
 
 bool TDPrinter::SetLineSpacing(unsigned dots) {
-    LineSpacing = static_cast<std::uint16_t>(std::clamp<unsigned>(dots, MinLineSpacing, MaxLineSpacing));
-    const std::array<std::uint8_t, 3> command{ESC, LineSpacingCode, static_cast<std::uint8_t>(LineSpacing)};
+    State.LineSpacing =
+        static_cast<std::uint16_t>(std::clamp<unsigned>(dots, MinLineSpacing, MaxLineSpacing));
+    const std::array<std::uint8_t, 3> command{ESC, LineSpacingCode,
+                                              static_cast<std::uint8_t>(State.LineSpacing)};
     return Send(command);
 }
 
@@ -410,7 +413,7 @@ bool TDPrinter::SetUserText(std::string_view text) {
 bool TDPrinter::PrintLine(std::string_view text) {
     if (!connected_)
         return Note(StepFailure::NotOffered);
-    const std::array<std::uint8_t, 3> alignment{ESC, AlignmentCode, Alignment};
+    const std::array<std::uint8_t, 3> alignment{ESC, AlignmentCode, State.Alignment};
     bool sent = Send(alignment);
     // An empty frame is not data to the printer: an empty line is only its line end.
     if (!text.empty())

@@ -39,13 +39,13 @@ bool TDPrinter::StoreLogo(std::size_t widthBytes, std::size_t rows, std::span<co
     if (taken == bitmap.size())
         return headerTaken || Note(headerFailure);
     const StepFailure bitmapFailure = LastFailure();
-    if (!CompleteBitmap(taken, bitmap.size(), watch) && port_.Stopped()) {
-        lastFailure_ = StepFailure::LeftWaiting;
+    if (!CompleteBitmap(taken, bitmap.size(), watch) && link_.Port().Stopped()) {
+        link_.SetFailure(StepFailure::LeftWaiting);
         return false;
     }
     if (firmwareVersion_ >= LogoEraseFirmware)
         static_cast<void>(Send(StoreLogoHeader(0, 0)));
-    lastFailure_ = StepFailure::None;
+    link_.SetFailure(StepFailure::None);
     return Note(bitmapFailure);
 }
 
@@ -58,7 +58,7 @@ bool TDPrinter::BitmapCancelled(BitmapInFlight& bitmap) {
     if (!std::exchange(bitmap.finishingTold, true) && watch.finishing) {
         const std::size_t rest = bitmap.total - bitmap.taken;
         const std::size_t frames = (rest + MaxFrameData - 1) / MaxFrameData;
-        watch.finishing(Wire(rest + (linkProtocolOn_ ? frames * 2 * HeaderSize : 0)));
+        watch.finishing(Wire(rest + (LinkProtocolOn() ? frames * 2 * HeaderSize : 0)));
     }
     return true;
 }
@@ -97,7 +97,7 @@ std::size_t TDPrinter::SendBitmap(std::span<const std::uint8_t> bitmap, const Tr
 // printer took the whole rest.
 bool TDPrinter::CompleteBitmap(std::size_t taken, std::size_t total, const TransferWatch& watch) {
     const std::vector<std::uint8_t> blank(std::min(total - taken, MaxFrameData), 0x00);
-    while (taken < total && !port_.IsGone()) {
+    while (taken < total && !link_.Port().IsGone()) {
         const std::size_t frame = std::min(total - taken, blank.size());
         if (!SendNamed(LogoFillSend, {}, blank.data(), frame, FrameTimeoutMs))
             return false;

@@ -55,7 +55,8 @@ std::string DensityName(std::span<const std::string_view> names, std::uint16_t i
 void AddRT37Store(TDPrinter& printer, const RT37SettingsWrite& write, SettingSteps& steps) {
     std::vector<KeptByStore> keeps;
     if (!write.density)
-        keeps.push_back({"print-density", "the density", DensityName(RT37DensityNames, printer.Intensity)});
+        keeps.push_back(
+            {"print-density", "the density", DensityName(RT37DensityNames, printer.State.Intensity)});
     const bool keepSpeed = !write.speedIndex || *write.speedIndex == write.connectedSpeedIndex ||
                            write.connectedSpeedIndex == Speed38400;
     if (!keepSpeed) {
@@ -178,10 +179,10 @@ SettingSteps KvdSettingSteps(TDPrinter& printer, const KvdSettingsWrite& write) 
         steps.push_back(Sending(printer, "the store command", StoreKvdSettingsCommand, FlashWriteMs));
         if (general.lineSpacing == 0)
             steps.back().keeps.push_back(
-                {"line-spacing", "the line spacing", std::to_string(printer.LineSpacing)});
+                {"line-spacing", "the line spacing", std::to_string(printer.State.LineSpacing)});
         if (!general.density)
             steps.back().keeps.push_back(
-                {"density", "the density", DensityName(KvdDensityNames, printer.Intensity)});
+                {"density", "the density", DensityName(KvdDensityNames, printer.State.Intensity)});
     }
     if (write.switches)
         steps.push_back(Sending(printer, "the switches", SwitchesCommand(*write.switches), FlashWriteMs));

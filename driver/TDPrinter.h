@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/Families.h"
+#include "driver/PrinterLink.h"
 #include "driver/StepFailure.h"
 #include "driver/TrafficRecorder.h"
 #include "link/LinkProtocol.h"
@@ -80,23 +81,10 @@ constexpr std::size_t IdentificationSize = 32;
 constexpr std::size_t PrinterNameSize = 24;
 constexpr std::size_t PrinterNameChars = 22;
 constexpr std::size_t WorkBufferSize = 1604;
-constexpr std::uint32_t CommandTimeoutMs = 1000;
 constexpr std::uint32_t DefaultTimeBase = 1000;
-// A drain ends once the line has stayed silent for a whole one-byte read of the port, its total
-// timeout: the rest of a late reply comes within it, and within it the printer's line settles.
-constexpr std::uint32_t DrainReadMs = Tserial::ReadTotalConstantMs + Tserial::ReadTotalPerByteMs;
 
-// The driver for one printer: its port, the link-protocol state, the identification of the
-// connected printer and the print state that text and barcode commands keep in step with it.
-// Member definitions live in one file per command group.
-class TDPrinter {
-public:
-    TDPrinter();
-    ~TDPrinter();
-    TDPrinter(const TDPrinter&) = delete;
-    TDPrinter& operator=(const TDPrinter&) = delete;
-
-    // Print state kept in step with the printer.
+// The print state kept in step with the printer: what the text and barcode commands print with.
+struct PrintState {
     std::uint8_t Bold = 0;
     std::uint8_t Italic = 0;
     std::uint8_t SmallFont = 0;
@@ -115,33 +103,57 @@ public:
     std::uint16_t BarcodeHeight = 0;
     std::uint16_t BarcodeHriPosition = 0;
     std::uint16_t BarcodeAlignment = 0;
+};
+
+// The driver for one printer: its link (PrinterLink), the identification of the connected printer
+// and the print state that text and barcode commands keep in step with it. Member definitions
+// live in one file per command group.
+class TDPrinter {
+public:
+    TDPrinter();
+    ~TDPrinter();
+    TDPrinter(const TDPrinter&) = delete;
+    TDPrinter& operator=(const TDPrinter&) = delete;
+
+    // What the next text and barcode print with, as the printer was last told.
+    PrintState State;
     // Result of the last barcode-scanner parameter query, or of the last print reporting here.
     BarcodeResult LastResult = BarcodeResult::Done;
     // Timing scale of the handshake and reader waits.
     std::uint32_t TimeBase = DefaultTimeBase;
     // Scratch space in which the text, card and barcode commands build commands and replies.
-    std::array<std::uint8_t, WorkBufferSize> WorkBuffer{};
+    std::span<std::uint8_t, WorkBufferSize> WorkBuffer() { return workBuffer_; }
 
-    // --- Link primitives -------------------------------------------------------------------
-    // True only when every byte went out (a vanished port must not look like a working one).
-    [[nodiscard]] bool WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
-    int ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs);
+    // --- Link primitives (PrinterLink) -----------------------------------------------------
+    [[nodiscard]] bool WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+        return link_.WritePort(data, length, timeoutMs);
+    }
+    int ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+        return link_.ReadPort(data, length, timeoutMs);
+    }
     int ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
-                          std::uint8_t terminator);
+                          std::uint8_t terminator) {
+        return link_.ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
+    }
     [[nodiscard]] bool SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
-                                     std::uint32_t timeoutMs);
+                                     std::uint32_t timeoutMs) {
+        return link_.SendOnChannel(channel, data, length, timeoutMs);
+    }
     int ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
-                         std::uint32_t timeoutMs);
+                         std::uint32_t timeoutMs) {
+        return link_.ReceiveOnChannel(channel, buffer, length, timeoutMs);
+    }
     int ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
-                         std::uint32_t timeoutMs, std::uint8_t terminator);
-    // The bytes of the printer's reply up to and with its NUL, or the whole buffer when the
-    // printer filled it without one; nothing (noted) when no reply, only part of one, or one
-    // damaged on the line came.
-    std::optional<std::size_t> ReceiveReply(std::uint8_t* buffer, std::size_t maxLength);
-    void DropLateReplies();
-    bool OpenChannel(std::uint8_t channel);
-    bool CloseChannel(std::uint8_t channel);
-    void DrainInput();
+                         std::uint32_t timeoutMs, std::uint8_t terminator) {
+        return link_.ReceiveUntilByte(channel, buffer, maxLength, timeoutMs, terminator);
+    }
+    std::optional<std::size_t> ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
+        return link_.ReceiveReply(buffer, maxLength);
+    }
+    void DropLateReplies() { link_.DropLateReplies(); }
+    bool OpenChannel(std::uint8_t channel) { return link_.OpenChannel(channel); }
+    bool CloseChannel(std::uint8_t channel) { return link_.CloseChannel(channel); }
+    void DrainInput() { link_.DrainInput(); }
 
     // Channel 1, the printer itself. True when the printer took the command: acknowledged it
     // with the link protocol, or took every byte of it without.
@@ -176,10 +188,8 @@ public:
         return ReceiveOnChannel(ChannelPrinter, buffer, length, timeoutMs);
     }
 
-    // Why the last command or reading that failed did: noted where the driver finds out, so
-    // that "refused" and "no answer" stay apart. A port that went away outweighs everything.
-    StepFailure LastFailure() const;
-    void ClearFailure() { lastFailure_ = StepFailure::None; }
+    StepFailure LastFailure() const { return link_.LastFailure(); }
+    void ClearFailure() { link_.ClearFailure(); }
     // Asked while the port waits for the printer; once it says stop, every wait ends at once and
     // the step fails as cancelled (see SerialDevice::SetStopCheck). An empty function removes it.
     void SetStopCheck(std::function<bool()> check);
@@ -193,7 +203,7 @@ public:
 
     // Every frame and raw transfer of the connections to come, named, goes to the sink as well;
     // none by default. The sink must outlive its use here (SetTrafficSink(nullptr) ends it).
-    void SetTrafficSink(TrafficSink* sink) { traffic_.SetSink(sink); }
+    void SetTrafficSink(TrafficSink* sink) { link_.Traffic().SetSink(sink); }
 
     // --- Connection -------------------------------------------------------------------------
     bool SetPrinterFamily(std::uint8_t family);
@@ -213,7 +223,7 @@ public:
     // has just taken a new speed is then known to run at it.
     [[nodiscard]] bool Reconnect();
     // The speed the port runs at, bit/s: the one connected at, or the one switched to.
-    std::uint32_t Speed() const { return port_.PortSpeed(); }
+    std::uint32_t Speed() const { return link_.Port().PortSpeed(); }
     // True when the power-off command was taken (always true without it).
     bool PowerOff(bool sendCommand);
     bool Handshake();
@@ -410,14 +420,14 @@ public:
     // What the printer's family has and does: every decision on the family reads it here.
     const FamilyTraits& Traits() const { return TraitsOf(PrinterFamily()); }
     bool Connected() const { return connected_; }
-    bool LinkProtocolOn() const { return linkProtocolOn_; }
+    bool LinkProtocolOn() const { return link_.LinkProtocolOn(); }
     std::string PrinterName() const;
     std::uint16_t FirmwareVersion() const { return firmwareVersion_; }
     std::uint32_t FeatureBits() const { return featureBits_; }
     bool HasFeature(Feature feature) const { return (featureBits_ >> static_cast<unsigned>(feature)) & 1u; }
-    std::size_t LeftoverCount() const { return leftoverCount_; }
+    std::size_t LeftoverCount() const { return link_.LeftoverCount(); }
     ConnectError LastConnectError() const { return lastConnectError_; }
-    PortError LastPortError() const { return port_.LastError(); }
+    PortError LastPortError() const { return link_.Port().LastError(); }
 
 private:
     bool OpenForHandshake(std::uint8_t family, std::string_view portName, std::uint32_t speed);
@@ -432,53 +442,16 @@ private:
     bool Identify(std::uint32_t timeoutMs);
     bool Fail(ConnectError error);
     ConnectError ConnectErrorOf(StepFailure failure) const;
-    // Notes why a step failed (see SaysMore) and gives false, for `return Note(...)`.
-    bool Note(StepFailure failure);
-    // True when got is what was wanted; otherwise notes nothing or part of it having come.
-    bool Received(int got, std::size_t wanted);
-
-    // The wire time of bytes at this connection's speed, which every wait for them adds.
-    std::uint32_t Wire(std::size_t bytes) const { return WireMs(bytes, port_.PortSpeed()); }
-    // Reads that end by the deadline: the bytes of a packet already announced.
-    int ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline);
-    void PauseBeforeRetry(Millis deadline);
-    // A send with a name of its own (where its bytes cannot tell what they are, such as a logo's
-    // bitmap) or a secret in it; an empty name lets the bytes name the command.
+    // The link's own steps, under the names the command groups use.
+    bool Note(StepFailure failure) { return link_.Note(failure); }
+    bool Received(int got, std::size_t wanted) { return link_.Received(got, wanted); }
+    std::uint32_t Wire(std::size_t bytes) const { return link_.Wire(bytes); }
     [[nodiscard]] bool SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
-                                 std::size_t length, std::uint32_t timeoutMs);
-    std::string ChannelLabel(std::uint8_t channel) const;
-    std::string SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
-                            std::size_t sent, std::size_t chunk) const;
-    void TraceFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length,
-                    std::size_t sent, std::size_t chunk);
-    template <class Meaning>
-    void TraceHeaderReply(std::uint8_t channel, const ChannelHeader& reply, int got, Millis askedAt,
-                          Meaning meaning);
-    void TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count,
-                        std::size_t wanted, Millis askedAt);
-    bool WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length);
-    bool ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply);
-    bool ChannelRequest(std::uint8_t channel, LinkRequest request);
-    bool PollChannel(std::uint8_t channel, ChannelHeader& reply);
+                                 std::size_t length, std::uint32_t timeoutMs) {
+        return link_.SendNamed(name, secret, data, length, timeoutMs);
+    }
     int ReceiveBatteryReply(std::uint8_t* reply, std::size_t size);
     bool ReceiveSettingsBlock(char digit, std::string& block);
-    // The caller's deadline, or later where an announced packet needs longer on the wire.
-    Millis PacketDeadline(std::size_t packetLength, Millis deadline) const;
-    // The deadline of a receive once a packet of its reply is announced, rest bytes still wanted.
-    Millis ReplyGoesOn(Millis deadline, std::size_t rest, bool begun) const;
-    std::optional<ChannelHeader> NextPacket(std::uint8_t channel, Millis deadline);
-    struct PacketRead {
-        std::size_t kept = 0;
-        bool whole = false;
-        bool terminatorSeen = false;
-        bool damaged = false; // the packet's bytes hold the header that announced it
-    };
-    PacketRead ReadPacket(const ChannelHeader& announced, std::uint8_t* destination, std::size_t room,
-                          Millis deadline, std::uint8_t terminator);
-    bool QuietBehind(const ChannelHeader& announced, const std::uint8_t* data, std::size_t count);
-    int RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count);
-    std::size_t TakeLeftover(std::uint8_t* buffer, std::size_t length);
-    bool DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen, std::uint8_t terminator);
 
     // Logo and paper (LogoPaper.cpp).
     std::size_t SendBitmap(std::span<const std::uint8_t> bitmap, const TransferWatch& watch);
@@ -520,19 +493,8 @@ private:
 
     std::uint16_t familyWord_ = 0;
     bool connected_ = false;
-    bool linkProtocolOn_ = false;
-    // Bytes of the last received packet that the reader did not ask for; shared by all channels.
-    std::array<std::uint8_t, LeftoverCapacity> receiveLeftover_{};
-    std::uint16_t leftoverCount_ = 0;
-    // With the link protocol, the printer may hold a reply that no one will read: the rest of a
-    // reply that ended short of its NUL, the answer to a command whose acknowledgement was lost,
-    // or one an earlier session left unread. The next query polls it out first.
-    bool lateReplyPossible_ = false;
-    Tserial port_;
-    TrafficRecorder traffic_;
-    // What the send in progress is called, and where its secret sits.
-    SendName sendName_;
-    SecretSpan sendSecret_;
+    PrinterLink link_;
+    std::array<std::uint8_t, WorkBufferSize> workBuffer_{};
     int connectFamily_ = 0;
     std::string portName_; // as the last connection was given it
     // The last handshake sent the RT-37 its protocol-on packet.
@@ -541,7 +503,6 @@ private:
     std::function<bool()> cancelCheck_;
     BitmapInFlight bitmapInFlight_;
     ConnectError lastConnectError_ = ConnectError::None;
-    StepFailure lastFailure_ = StepFailure::None;
     StepFailure resetFailure_ = StepFailure::None;
 };
 

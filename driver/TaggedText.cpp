@@ -57,16 +57,16 @@ std::size_t TagLength(const TagRow& tag) {
 
 TextStyle StoredStyle(const TDPrinter& printer) {
     TextStyle style;
-    style.bold = printer.Bold != 0;
-    style.italic = printer.Italic != 0;
-    style.smallFont = printer.SmallFont != 0;
-    style.underline = printer.Underline != 0;
-    style.rotated = printer.Rotated != 0;
-    style.upsideDown = printer.UpsideDown != 0;
-    style.doubleHeight = printer.DoubleHeight != 0;
-    style.doubleWidth = printer.DoubleWidth != 0;
+    style.bold = printer.State.Bold != 0;
+    style.italic = printer.State.Italic != 0;
+    style.smallFont = printer.State.SmallFont != 0;
+    style.underline = printer.State.Underline != 0;
+    style.rotated = printer.State.Rotated != 0;
+    style.upsideDown = printer.State.UpsideDown != 0;
+    style.doubleHeight = printer.State.DoubleHeight != 0;
+    style.doubleWidth = printer.State.DoubleWidth != 0;
     // Continuing the stored state continues its alignment too: it is what the printer was just sent.
-    style.alignment = printer.Alignment;
+    style.alignment = printer.State.Alignment;
     return style;
 }
 
@@ -86,14 +86,14 @@ TextStyle OptionStyle(std::uint32_t options) {
 }
 
 void SaveStyle(TDPrinter& printer, const TextStyle& style) {
-    printer.Bold = style.bold;
-    printer.Italic = style.italic;
-    printer.SmallFont = style.smallFont;
-    printer.Underline = style.underline;
-    printer.Rotated = style.rotated;
-    printer.UpsideDown = style.upsideDown;
-    printer.DoubleHeight = style.doubleHeight;
-    printer.DoubleWidth = style.doubleWidth;
+    printer.State.Bold = style.bold;
+    printer.State.Italic = style.italic;
+    printer.State.SmallFont = style.smallFont;
+    printer.State.Underline = style.underline;
+    printer.State.Rotated = style.rotated;
+    printer.State.UpsideDown = style.upsideDown;
+    printer.State.DoubleHeight = style.doubleHeight;
+    printer.State.DoubleWidth = style.doubleWidth;
 }
 
 std::uint16_t Width(const TextStyle& s) {
@@ -108,7 +108,7 @@ std::uint16_t Height(const TextStyle& s) {
 class TaggedTextPrinter {
 public:
     TaggedTextPrinter(TDPrinter& printer, std::uint32_t options)
-        : printer_(printer), options_(options), buffer_(printer.WorkBuffer),
+        : printer_(printer), options_(options), buffer_(printer.WorkBuffer()),
           style_((options & TDPrinter::TagContinue) ? StoredStyle(printer) : OptionStyle(options)) {
         style_.wordWrap = (options & TDPrinter::TagWordWrap) != 0;
     }
@@ -262,7 +262,7 @@ void TaggedTextPrinter::OpenLine() {
 // A line break, or a hard break of a full line.
 void TaggedTextPrinter::EndLine() {
     Append(CrLf);
-    if (printer_.AutoLineSpacing)
+    if (printer_.State.AutoLineSpacing)
         SendLineSpacing();
     SendPending();
     OpenLine();

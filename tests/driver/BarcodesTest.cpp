@@ -203,9 +203,9 @@ TEST_F(DevicePrinter, BarcodeSettingsOutsideTheirRangesAreIgnored) {
     printer.BarcodeSetWidth(1);
     printer.BarcodeSetHeight(256);
     printer.BarcodeSetHriPosition(4);
-    EXPECT_EQ(printer.BarcodeWidth, 3);
-    EXPECT_EQ(printer.BarcodeHeight, 162);
-    EXPECT_EQ(printer.BarcodeHriPosition, 2);
+    EXPECT_EQ(printer.State.BarcodeWidth, 3);
+    EXPECT_EQ(printer.State.BarcodeHeight, 162);
+    EXPECT_EQ(printer.State.BarcodeHriPosition, 2);
     printer.BarcodeSetWidth(2);
     printer.BarcodeSetHeight(77);
     printer.BarcodeSetHriPosition(0);

@@ -21,7 +21,7 @@ protected:
     void StartConnected(quillset::sim::Model model, const quillset::test::ConfigChange& change = {}) {
         Start(model, change);
         ASSERT_TRUE(Connect());
-        const Bytes lastOfConnect{0x1D, 0x68, static_cast<std::uint8_t>(printer.BarcodeHeight)};
+        const Bytes lastOfConnect{0x1D, 0x68, static_cast<std::uint8_t>(printer.State.BarcodeHeight)};
         ASSERT_TRUE(WaitForStream([&](const Bytes& stream) {
             return stream.size() >= lastOfConnect.size() &&
                    std::equal(lastOfConnect.rbegin(), lastOfConnect.rend(), stream.rbegin());

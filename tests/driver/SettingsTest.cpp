@@ -42,7 +42,7 @@ TEST_P(LineSpacing, IsForcedIntoOneTo255AndStored) {
     StartConnected(Model::KVD730);
     EXPECT_TRUE(printer.SetLineSpacing(GetParam().asked));
     EXPECT_EQ(LastCommand("ESC 3"), (Bytes{0x1B, 0x33, GetParam().sent}));
-    EXPECT_EQ(printer.LineSpacing, GetParam().sent);
+    EXPECT_EQ(printer.State.LineSpacing, GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LineSpacing,
@@ -191,7 +191,7 @@ TEST(ProfileUserText, NamesTheProfileBehindTheTextCommands) {
 
 TEST_F(InformationPrinter, APrintedLineUsesTheStoredAlignment) {
     StartConnected(Model::RT37);
-    printer.Alignment = 1;
+    printer.State.Alignment = 1;
     ASSERT_TRUE(printer.PrintLine("USE SETTINGS: Serial Only"));
     ASSERT_TRUE(printer.PrintLine(""));
     const auto paper = simulator->Paper();

@@ -217,16 +217,16 @@ TEST_F(TaggedText, WithoutSaveTheNextCallStartsFromTheStoredStyle) {
     ASSERT_EQ(paper[0].runs.size(), 2u);
     EXPECT_TRUE(paper[0].runs[0].style.Bold());
     EXPECT_FALSE(paper[0].runs[1].style.Bold());
-    EXPECT_EQ(printer.Bold, 0);
+    EXPECT_EQ(printer.State.Bold, 0);
 }
 
 TEST_F(TaggedText, SaveAndContinueCarryTheStyleIntoTheNextCall) {
     EXPECT_TRUE(printer.PrintTaggedText("[+B][+U]Protocol: [=R]",
                                         TDPrinter::TagNoFinalLineBreak | TDPrinter::TagSave));
-    EXPECT_EQ(printer.Bold, 1);
-    EXPECT_EQ(printer.Underline, 1);
-    EXPECT_EQ(printer.Alignment, 0) << "alignment is not saved";
-    printer.Alignment = 1;
+    EXPECT_EQ(printer.State.Bold, 1);
+    EXPECT_EQ(printer.State.Underline, 1);
+    EXPECT_EQ(printer.State.Alignment, 0) << "alignment is not saved";
+    printer.State.Alignment = 1;
     EXPECT_TRUE(printer.PrintTaggedText("1[+I]", TDPrinter::TagContinue | TDPrinter::TagRight));
     const auto paper = simulator->Paper();
     ASSERT_EQ(paper.size(), 1u);
@@ -239,7 +239,7 @@ TEST_F(TaggedText, SaveAndContinueCarryTheStyleIntoTheNextCall) {
     EXPECT_EQ(alignments.back().bytes, (std::vector<std::uint8_t>{0x1B, 0x61, 1}))
         << "continuing takes the stored alignment, not the option's";
     EXPECT_EQ(paper[0].alignment, 0) << "the printer takes it at the start of a line, which was begun before";
-    EXPECT_EQ(printer.Italic, 0) << "saved only when asked";
+    EXPECT_EQ(printer.State.Italic, 0) << "saved only when asked";
 }
 
 // --- Word wrap ---------------------------------------------------------------------------------
@@ -297,18 +297,18 @@ TEST_F(TaggedText, AutoLineSpacingFollowsTheTallestCharacterOfEachLine) {
     EXPECT_EQ(paper[1].lineSpacing, 50);
     EXPECT_EQ(paper[2].lineSpacing, 50) << "the line began in double height";
     EXPECT_EQ(paper[3].lineSpacing, 50) << "the last line gets no spacing command";
-    EXPECT_EQ(printer.LineSpacing, 50);
+    EXPECT_EQ(printer.State.LineSpacing, 50);
 }
 
 TEST_F(TaggedText, WithoutAutoLineSpacingNoSpacingCommandIsSent) {
-    printer.AutoLineSpacing = 0;
+    printer.State.AutoLineSpacing = 0;
     simulator->ClearTranscript();
     EXPECT_TRUE(printer.PrintTaggedText("a\r\n[+DH]b\r\nc"));
     std::size_t spacings = 0;
     for (const auto& command : simulator->Commands())
         spacings += command.name == "ESC 3";
     EXPECT_EQ(spacings, 1u) << "only the stored state's";
-    EXPECT_EQ(printer.LineSpacing, 28);
+    EXPECT_EQ(printer.State.LineSpacing, 28);
 }
 
 // --- Work buffer -------------------------------------------------------------------------------

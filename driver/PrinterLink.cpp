@@ -1,7 +1,8 @@
 // The link layer: plain port reads and writes, and the framed, multiplexed link protocol on top
 // of them when the connection runs it.
-#include "TDPrinter.h"
-#include "TrafficNames.h"
+#include "driver/PrinterLink.h"
+
+#include "driver/TrafficNames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,7 +53,7 @@ StepFailure ReplyFailure(std::uint8_t channel, const ChannelHeader& reply) {
 
 // The port's own waits cover the bytes they move: the caller's time is for the printer, the wire
 // time for the line.
-bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+bool PrinterLink::WritePort(const std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
     const int written = port_.Write(data, length, timeoutMs + Wire(length));
     if (written >= 0 && static_cast<std::size_t>(written) == length)
         return true;
@@ -60,7 +61,7 @@ bool TDPrinter::WritePort(const std::uint8_t* data, std::size_t length, std::uin
     return Note(StepFailure::NoAnswer);
 }
 
-StepFailure TDPrinter::LastFailure() const {
+StepFailure PrinterLink::LastFailure() const {
     // A printer left in the middle of a command says more than the stop that left it there.
     if (lastFailure_ == StepFailure::LeftWaiting)
         return lastFailure_;
@@ -69,36 +70,36 @@ StepFailure TDPrinter::LastFailure() const {
     return port_.IsGone() ? StepFailure::LineLost : lastFailure_;
 }
 
-bool TDPrinter::Note(StepFailure failure) {
+bool PrinterLink::Note(StepFailure failure) {
     if (SaysMore(failure, lastFailure_))
         lastFailure_ = failure;
     return false;
 }
 
-bool TDPrinter::Received(int got, std::size_t wanted) {
+bool PrinterLink::Received(int got, std::size_t wanted) {
     if (got >= 0 && static_cast<std::size_t>(got) == wanted)
         return true;
     return Note(got <= 0 ? StepFailure::Unanswered : StepFailure::CutShort);
 }
 
 // The printer has the wait to begin its reply, and the reply its wire time once it has begun.
-int TDPrinter::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
+int PrinterLink::ReadPort(std::uint8_t* data, std::size_t length, std::uint32_t timeoutMs) {
     return port_.ReadReply(data, length, timeoutMs);
 }
 
 // The deadline already holds the bytes' wire time.
-int TDPrinter::ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline) {
+int PrinterLink::ReadPortBy(std::uint8_t* data, std::size_t length, Millis deadline) {
     return port_.Read(data, length, static_cast<std::uint32_t>(MsLeft(deadline)));
 }
 
 // A pause that would end past the deadline proves nothing: no retry and no poll follows it.
-void TDPrinter::PauseBeforeRetry(Millis deadline) {
+void PrinterLink::PauseBeforeRetry(Millis deadline) {
     if (const std::uint32_t pause = MsWithin(RefusedPauseMs, deadline); pause > 0)
         SleepMs(pause);
 }
 
-int TDPrinter::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
-                                 std::uint8_t terminator) {
+int PrinterLink::ReadPortUntilByte(std::uint8_t* buffer, std::size_t maxLength, std::uint32_t timeoutMs,
+                                   std::uint8_t terminator) {
     if (buffer == nullptr || maxLength == 0)
         return port_.Read(buffer, maxLength, timeoutMs);
     // As a reply read (ReadPort): the wait for its first bytes, then the time what they may be
@@ -135,13 +136,13 @@ std::size_t FramedBytes(std::size_t length) {
 
 // In the link protocol the printer speaks only when a header asks it to: bytes waiting before a
 // header goes out are the late or doubled rest of an earlier reply and would be read as its answer.
-bool TDPrinter::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
+bool PrinterLink::WriteFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length) {
     port_.DiscardInput();
     const bool headerWritten = WritePort(header.data(), header.size(), FrameTimeoutMs);
     return WritePort(data, length, FrameTimeoutMs) && headerWritten;
 }
 
-bool TDPrinter::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply) {
+bool PrinterLink::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply) {
     port_.DiscardInput();
     traffic_.Sent(ChannelLabel(header[0]), TrafficKind::Header, header,
                   [&] { return HeaderMeaning(header); });
@@ -155,22 +156,22 @@ bool TDPrinter::ExchangeHeader(const ChannelHeader& header, ChannelHeader& reply
 
 // --- The traffic hook ----------------------------------------------------------------------
 
-std::string TDPrinter::ChannelLabel(std::uint8_t channel) const {
+std::string PrinterLink::ChannelLabel(std::uint8_t channel) const {
     return linkProtocolOn_ ? std::to_string(channel) : "raw";
 }
 
-bool TDPrinter::SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
-                          std::size_t length, std::uint32_t timeoutMs) {
+bool PrinterLink::SendNamed(const SendName& name, SecretSpan secret, const std::uint8_t* data,
+                            std::size_t length, std::uint32_t timeoutMs) {
     sendName_ = name;
     sendSecret_ = secret;
-    const bool taken = Send(data, length, timeoutMs);
+    const bool taken = SendOnChannel(ChannelPrinter, data, length, timeoutMs);
     sendName_ = {};
     sendSecret_ = {};
     return taken;
 }
 
-std::string TDPrinter::SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
-                                   std::size_t sent, std::size_t chunk) const {
+std::string PrinterLink::SendMeaning(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                                     std::size_t sent, std::size_t chunk) const {
     if (!sendName_.name.empty() && !sendName_.data)
         return std::string(sendName_.name);
     if (!sendName_.name.empty())
@@ -185,8 +186,8 @@ std::string TDPrinter::SendMeaning(std::uint8_t channel, const std::uint8_t* dat
 }
 
 // Header and chunk as one line, the secret moved to where it sits among them.
-void TDPrinter::TraceFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length,
-                           std::size_t sent, std::size_t chunk) {
+void PrinterLink::TraceFrame(const ChannelHeader& header, const std::uint8_t* data, std::size_t length,
+                             std::size_t sent, std::size_t chunk) {
     if (!traffic_.On())
         return;
     std::vector<std::uint8_t> frame(header.begin(), header.end());
@@ -205,8 +206,8 @@ void TDPrinter::TraceFrame(const ChannelHeader& header, const std::uint8_t* data
 }
 
 template <class Meaning>
-void TDPrinter::TraceHeaderReply(std::uint8_t channel, const ChannelHeader& reply, int got, Millis askedAt,
-                                 Meaning meaning) {
+void PrinterLink::TraceHeaderReply(std::uint8_t channel, const ChannelHeader& reply, int got, Millis askedAt,
+                                   Meaning meaning) {
     if (!traffic_.On())
         return;
     const auto count = static_cast<std::size_t>(std::max(got, 0));
@@ -226,8 +227,8 @@ void TDPrinter::TraceHeaderReply(std::uint8_t channel, const ChannelHeader& repl
 }
 
 // Reply bytes wait for the command to name them; a wait that brought fewer than it wanted says so.
-void TDPrinter::TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count,
-                               std::size_t wanted, Millis askedAt) {
+void PrinterLink::TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count,
+                                 std::size_t wanted, Millis askedAt) {
     if (!traffic_.On())
         return;
     const TrafficKind kind = linkProtocolOn_ ? TrafficKind::Frame : TrafficKind::Raw;
@@ -241,8 +242,8 @@ void TDPrinter::TraceReplyData(std::uint8_t channel, const std::uint8_t* bytes, 
         });
 }
 
-bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
-                              std::uint32_t timeoutMs) {
+bool PrinterLink::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, std::size_t length,
+                                std::uint32_t timeoutMs) {
     if (data == nullptr || !linkProtocolOn_) {
         if (data != nullptr)
             traffic_.Sent(
@@ -309,7 +310,7 @@ bool TDPrinter::SendOnChannel(std::uint8_t channel, const std::uint8_t* data, st
     }
 }
 
-bool TDPrinter::PollChannel(std::uint8_t channel, ChannelHeader& reply) {
+bool PrinterLink::PollChannel(std::uint8_t channel, ChannelHeader& reply) {
     if (!ExchangeHeader(MakeHeader(channel, LinkRequest::Poll), reply))
         return Note(StepFailure::NoAnswer);
     if (reply[0] != Acknowledgement(channel) || (reply[1] & RefusedFlags) != 0)
@@ -317,7 +318,7 @@ bool TDPrinter::PollChannel(std::uint8_t channel, ChannelHeader& reply) {
     return true;
 }
 
-std::size_t TDPrinter::TakeLeftover(std::uint8_t* buffer, std::size_t length) {
+std::size_t PrinterLink::TakeLeftover(std::uint8_t* buffer, std::size_t length) {
     const std::size_t taken = std::min<std::size_t>(leftoverCount_, length);
     std::copy_n(receiveLeftover_.begin(), taken, buffer);
     std::copy(receiveLeftover_.begin() + static_cast<std::ptrdiff_t>(taken),
@@ -326,8 +327,8 @@ std::size_t TDPrinter::TakeLeftover(std::uint8_t* buffer, std::size_t length) {
     return taken;
 }
 
-bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen,
-                             std::uint8_t terminator) {
+bool PrinterLink::DiscardBytes(std::size_t count, Millis deadline, bool* terminatorSeen,
+                               std::uint8_t terminator) {
     std::array<std::uint8_t, 256> scratch{};
     while (count > 0) {
         const int got = ReadPortBy(scratch.data(), std::min(count, scratch.size()), deadline);
@@ -342,14 +343,14 @@ bool TDPrinter::DiscardBytes(std::size_t count, Millis deadline, bool* terminato
     return true;
 }
 
-Millis TDPrinter::PacketDeadline(std::size_t packetLength, Millis deadline) const {
+Millis PrinterLink::PacketDeadline(std::size_t packetLength, Millis deadline) const {
     return std::max(deadline, NowMs() + Wire(packetLength) + PacketMarginMs);
 }
 
 // A receive waits its time for the first packet of the reply, and no longer when none comes. Once
 // one is announced, what the reply may still bring has its wire time from there, with the poll
 // that fetches a further packet; each further packet adds the poll of the next.
-Millis TDPrinter::ReplyGoesOn(Millis deadline, std::size_t rest, bool begun) const {
+Millis PrinterLink::ReplyGoesOn(Millis deadline, std::size_t rest, bool begun) const {
     constexpr std::size_t PollBytes = 2 * HeaderSize;
     if (begun)
         return deadline + Wire(PollBytes);
@@ -359,7 +360,7 @@ Millis TDPrinter::ReplyGoesOn(Millis deadline, std::size_t rest, bool begun) con
 // The one pump behind both receives: polls until the printer announces a packet, pausing after
 // a refused or an empty poll, and gives the header that announced it; nothing once the deadline
 // has passed.
-std::optional<ChannelHeader> TDPrinter::NextPacket(std::uint8_t channel, Millis deadline) {
+std::optional<ChannelHeader> PrinterLink::NextPacket(std::uint8_t channel, Millis deadline) {
     while (NowMs() < deadline && !port_.IsGone()) {
         ChannelHeader announced{};
         if (PollChannel(channel, announced) && HeaderLength(announced) > 0)
@@ -377,8 +378,8 @@ std::optional<ChannelHeader> TDPrinter::NextPacket(std::uint8_t channel, Millis 
 // repeat the header before its data comes: the packet's bytes are then counted from the copy, so
 // they hold the header itself and the end of the data is still on the line, to be taken for the
 // next reply. Such a packet is damaged: nothing of it is taken (RefuseDamagedPacket).
-TDPrinter::PacketRead TDPrinter::ReadPacket(const ChannelHeader& announced, std::uint8_t* destination,
-                                            std::size_t room, Millis deadline, std::uint8_t terminator) {
+PrinterLink::PacketRead PrinterLink::ReadPacket(const ChannelHeader& announced, std::uint8_t* destination,
+                                                std::size_t room, Millis deadline, std::uint8_t terminator) {
     PacketRead read;
     const std::size_t packetLength = HeaderLength(announced);
     const std::size_t keep = std::min(packetLength, room);
@@ -406,7 +407,7 @@ TDPrinter::PacketRead TDPrinter::ReadPacket(const ChannelHeader& announced, std:
 // which the first is taken and the copy dropped. Any other bytes behind it mean the packet was
 // not read from where it began: one shorter than a header, counted from a copy of the header,
 // holds none of it whole.
-bool TDPrinter::QuietBehind(const ChannelHeader& announced, const std::uint8_t* data, std::size_t count) {
+bool PrinterLink::QuietBehind(const ChannelHeader& announced, const std::uint8_t* data, std::size_t count) {
     std::vector<std::uint8_t> packet(announced.begin(), announced.end());
     packet.insert(packet.end(), data, data + count);
     std::vector<std::uint8_t> behind(packet.size());
@@ -424,7 +425,7 @@ bool TDPrinter::QuietBehind(const ChannelHeader& announced, const std::uint8_t* 
 
 // A packet that is no reply is told by its bytes' count alone where a secret may be among them,
 // and the receive takes none of what came for this reply.
-int TDPrinter::RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count) {
+int PrinterLink::RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* bytes, std::size_t count) {
     if (traffic_.On()) {
         traffic_.ReplyData(ChannelLabel(channel), TrafficKind::Frame, {bytes, count});
         traffic_.NameUnplacedReply(
@@ -438,8 +439,8 @@ int TDPrinter::RefuseDamagedPacket(std::uint8_t channel, const std::uint8_t* byt
 
 // The leftover buffer is empty when a packet is read into it: a call returns before polling
 // whenever the leftover alone satisfies it.
-int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
-                                std::uint32_t timeoutMs) {
+int PrinterLink::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std::size_t length,
+                                  std::uint32_t timeoutMs) {
     if (buffer == nullptr)
         return -1;
     const Millis askedAt = NowMs();
@@ -482,8 +483,8 @@ int TDPrinter::ReceiveOnChannel(std::uint8_t channel, std::uint8_t* buffer, std:
 
 // A reply may come in several packets: the call reads on to the terminator, a full buffer or the
 // deadline, so that no packet is lost and the count is the true one.
-int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
-                                std::uint32_t timeoutMs, std::uint8_t terminator) {
+int PrinterLink::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std::size_t maxLength,
+                                  std::uint32_t timeoutMs, std::uint8_t terminator) {
     const Millis askedAt = NowMs();
     if (buffer == nullptr || !linkProtocolOn_) {
         const int got = ReadPortUntilByte(buffer, maxLength, timeoutMs, terminator);
@@ -520,15 +521,15 @@ int TDPrinter::ReceiveUntilByte(std::uint8_t channel, std::uint8_t* buffer, std:
     return static_cast<int>(received);
 }
 
-bool TDPrinter::OpenChannel(std::uint8_t channel) {
+bool PrinterLink::OpenChannel(std::uint8_t channel) {
     return ChannelRequest(channel, LinkRequest::Open);
 }
 
-bool TDPrinter::CloseChannel(std::uint8_t channel) {
+bool PrinterLink::CloseChannel(std::uint8_t channel) {
     return ChannelRequest(channel, LinkRequest::Close);
 }
 
-bool TDPrinter::ChannelRequest(std::uint8_t channel, LinkRequest request) {
+bool PrinterLink::ChannelRequest(std::uint8_t channel, LinkRequest request) {
     ChannelHeader reply{};
     if (!ExchangeHeader(MakeHeader(channel, request), reply))
         return Note(StepFailure::NoAnswer);
@@ -544,7 +545,7 @@ bool TDPrinter::ChannelRequest(std::uint8_t channel, LinkRequest request) {
 // bytes behind the NUL are another reply spliced in (one read twice), and the reply is damaged.
 // Without it, bytes behind the NUL came down the line after the reply, a copy of it or noise: the
 // reply before them is whole, and they are drained, never taken for the next one.
-std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
+std::optional<std::size_t> PrinterLink::ReceiveReply(std::uint8_t* buffer, std::size_t maxLength) {
     const int got = ReceiveUntilByte(ChannelPrinter, buffer, maxLength, CommandTimeoutMs, 0x00);
     const auto count = static_cast<std::size_t>(std::max(got, 0));
     const auto* terminator = static_cast<const std::uint8_t*>(std::memchr(buffer, 0x00, count));
@@ -571,7 +572,7 @@ std::optional<std::size_t> TDPrinter::ReceiveReply(std::uint8_t* buffer, std::si
     return end;
 }
 
-void TDPrinter::DropLateReplies() {
+void PrinterLink::DropLateReplies() {
     port_.DiscardInput();
     if (!std::exchange(lateReplyPossible_, false) || !linkProtocolOn_)
         return;
@@ -585,7 +586,7 @@ void TDPrinter::DropLateReplies() {
     }
 }
 
-void TDPrinter::DrainInput() {
+void PrinterLink::DrainInput() {
     const Millis limit = NowMs() + DrainLimitMs;
     std::size_t drained = 0;
     while (port_.ReadByte(DrainReadMs) >= 0 && NowMs() < limit)
