@@ -1,8 +1,8 @@
 // The barcode scanner (parameters, scans, symbology names) and barcode printing.
-#include "BarcodeRules.h"
-#include "BarcodeTables.h"
-#include "HeadLimits.h"
-#include "TDPrinter.h"
+#include "driver/BarcodeRules.h"
+#include "driver/BarcodeTables.h"
+#include "driver/HeadLimits.h"
+#include "driver/TDPrinter.h"
 
 #include <algorithm>
 #include <charconv>

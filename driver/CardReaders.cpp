@@ -1,7 +1,7 @@
 // The three card readers: the magnetic stripe reader on the printer's own channel, the smart
 // card reader and the universal (contactless) reader on channels of their own.
-#include "CardReaderTables.h"
-#include "TDPrinter.h"
+#include "driver/CardReaderTables.h"
+#include "driver/TDPrinter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Choosing the family, the handshakes, identification, the print state and disconnecting.
-#include "ConnectionTables.h"
-#include "Models.h"
-#include "TDPrinter.h"
-#include "TaggedTextTables.h"
-#include "TrafficNames.h"
+#include "driver/ConnectionTables.h"
+#include "driver/Models.h"
+#include "driver/TDPrinter.h"
+#include "driver/TaggedTextTables.h"
+#include "driver/TrafficNames.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EscPos.h"
-#include "TDPrinter.h"
+#include "driver/EscPos.h"
+#include "driver/TDPrinter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The search for the family and the speed of the printer on a port.
 #include "driver/Detect.h"
 
-#include "ConnectionTables.h"
+#include "driver/ConnectionTables.h"
 #include "link/Clock.h"
 #include "link/LinkProtocol.h"
 #include "link/Tserial.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDPrinter.h"
+#include "driver/TDPrinter.h"
 
 #include <array>
 #include <string_view>

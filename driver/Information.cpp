@@ -1,9 +1,9 @@
 // Reading the printer's information (battery, temperature, serial numbers, clock, registers,
 // settings blocks, link status) and changing and storing its settings.
-#include "InformationTables.h"
-#include "PrinterText.h"
-#include "SettingsBlocks.h"
-#include "TDPrinter.h"
+#include "driver/InformationTables.h"
+#include "driver/PrinterText.h"
+#include "driver/SettingsBlocks.h"
+#include "driver/TDPrinter.h"
 #include "link/WholeNumber.h"
 
 #include <algorithm>

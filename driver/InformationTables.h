@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EscPos.h"
+#include "driver/EscPos.h"
 #include "link/LinkProtocol.h"
 
 #include <array>

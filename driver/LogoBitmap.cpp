@@ -1,7 +1,7 @@
 // Logo files and raster bands: pure byte work, no printer traffic.
-#include "LogoBitmap.h"
+#include "driver/LogoBitmap.h"
 
-#include "LogoPaperTables.h"
+#include "driver/LogoPaperTables.h"
 
 #include <algorithm>
 #include <fstream>

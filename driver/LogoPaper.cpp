@@ -1,8 +1,8 @@
 // The stored logo, the line feed, and uploading a logo file.
-#include "LogoBitmap.h"
-#include "LogoPaperTables.h"
-#include "TDPrinter.h"
-#include "TrafficNames.h"
+#include "driver/LogoBitmap.h"
+#include "driver/LogoPaperTables.h"
+#include "driver/TDPrinter.h"
+#include "driver/TrafficNames.h"
 
 #include <algorithm>
 #include <utility>

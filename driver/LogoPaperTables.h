@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EscPos.h"
+#include "driver/EscPos.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Readers of the KVD settings blocks.
-#include "SettingsBlocks.h"
+#include "driver/SettingsBlocks.h"
 
-#include "InformationTables.h"
+#include "driver/InformationTables.h"
 #include "link/WholeNumber.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Byte builders of the settings, speed, Bluetooth, WiFi and LAN commands.
-#include "SettingsCommands.h"
+#include "driver/SettingsCommands.h"
 
-#include "InformationTables.h"
-#include "TDPrinter.h"
+#include "driver/InformationTables.h"
+#include "driver/TDPrinter.h"
 #include "link/WholeNumber.h"
 
 #include <algorithm>

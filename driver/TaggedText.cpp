@@ -1,10 +1,10 @@
 // Printing of text with formatting tags: the tags become ESC commands, the text is cut into
 // lines of at most 384 dots, optionally wrapped at word boundaries, with the line spacing kept
 // to the tallest character of each line.
-#include "EscPos.h"
-#include "InformationTables.h"
-#include "TDPrinter.h"
-#include "TaggedTextTables.h"
+#include "driver/EscPos.h"
+#include "driver/InformationTables.h"
+#include "driver/TDPrinter.h"
+#include "driver/TaggedTextTables.h"
 
 #include <algorithm>
 #include <cctype>

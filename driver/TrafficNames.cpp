@@ -1,4 +1,4 @@
-#include "TrafficNames.h"
+#include "driver/TrafficNames.h"
 
 #include <algorithm>
 #include <cstring>

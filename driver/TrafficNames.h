@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BarcodeTables.h"
-#include "CardReaderTables.h"
-#include "ConnectionTables.h"
-#include "InformationTables.h"
-#include "LogoPaperTables.h"
+#include "driver/BarcodeTables.h"
+#include "driver/CardReaderTables.h"
+#include "driver/ConnectionTables.h"
+#include "driver/InformationTables.h"
+#include "driver/LogoPaperTables.h"
 #include "link/LinkProtocol.h"
 
 #include <array>

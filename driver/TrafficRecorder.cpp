@@ -1,6 +1,6 @@
-#include "TrafficRecorder.h"
+#include "driver/TrafficRecorder.h"
 
-#include "InformationTables.h"
+#include "driver/InformationTables.h"
 #include "link/LinkProtocol.h"
 
 #include <algorithm>
