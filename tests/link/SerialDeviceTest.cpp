@@ -3,6 +3,7 @@
 #include "link/SerialDevice.h"
 
 #include "PtyPeer.h"
+#include "support/NamedCase.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -31,9 +32,8 @@ struct WaitCase {
     bool stopped;
 };
 
-void PrintTo(const WaitCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class WriteWaitingForRoom : public testing::TestWithParam<WaitCase> {};
 

@@ -5,6 +5,7 @@
 
 #include "PtyPeer.h"
 #include "link/Tserial.h"
+#include "support/NamedCase.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -26,9 +27,8 @@ struct SignalRun {
     bool stopNow;
 };
 
-void PrintTo(const SignalRun& run, std::ostream* out) {
-    *out << run.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class SignalsInARow : public testing::TestWithParam<SignalRun> {};
 
@@ -167,10 +167,6 @@ struct UncleanEnd {
     std::string name;
     End end;
 };
-
-void PrintTo(const UncleanEnd& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class AfterAnUncleanEnd : public testing::TestWithParam<UncleanEnd> {};
 

@@ -2,6 +2,7 @@
 
 #include "PtyPeer.h"
 #include "support/CpuTime.h"
+#include "support/NamedCase.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -157,9 +158,8 @@ struct DeadlineCase {
     std::uint32_t timeoutMs;
 };
 
-void PrintTo(const DeadlineCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class ReadAtItsDeadline : public TserialOnPty, public testing::WithParamInterface<DeadlineCase> {};
 
@@ -247,10 +247,6 @@ struct GapCase {
     std::uint32_t speed;
     bool readsEndBetweenBytes;
 };
-
-void PrintTo(const GapCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ReadGap : public TserialOnPty, public testing::WithParamInterface<GapCase> {};
 

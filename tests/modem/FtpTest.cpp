@@ -1,4 +1,5 @@
 #include "ModemBench.h"
+#include "support/NamedCase.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,9 +67,8 @@ struct FileCase {
     Bytes content;
 };
 
-void PrintTo(const FileCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class FtpDownloads : public FtpBench, public testing::WithParamInterface<FileCase> {};
 
