@@ -15,8 +15,7 @@ concept NamedCase = requires(const Case& row) {
 // Prints a row by its name alone, so that a failure names the row rather than dumping its bytes.
 // googletest finds it through a using-declaration in the namespace of the row's type:
 //     using quillset::test::PrintTo;
-template <NamedCase Case>
-void PrintTo(const Case& row, std::ostream* out) {
+template <NamedCase Case> void PrintTo(const Case& row, std::ostream* out) {
     *out << row.name;
 }
 
