@@ -8,7 +8,7 @@ namespace quillset {
 
 // The framed, multiplexed link protocol spoken by the RT-37 and, when it answers the probe, the
 // KVD family, as the driver speaks it. The printer simulator keeps its own copy of these values
-// (sim/Link.cpp) on purpose: a peer built from the driver's constants would agree with any
+// (sim/LinkFrames.cpp) on purpose: a peer built from the driver's constants would agree with any
 // mistake in them.
 
 // Channels of the link protocol.

@@ -59,7 +59,7 @@ private:
     void SendDataGreeting();
     std::string ErrorLine(int cme) const;
 
-    // Command handlers, by name in the table of ModemCommands.cpp.
+    // Command handlers, by name in the table of ModemAnswers.cpp.
     void Probe(const AtCommand&);
     void EchoOff(const AtCommand&);
     void EchoOn(const AtCommand&);

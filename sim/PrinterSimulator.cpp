@@ -1,7 +1,7 @@
 #include "sim/PrinterSimulator.h"
 
 #include "sim/LineSpeed.h"
-#include "sim/Link.h"
+#include "sim/LinkFrames.h"
 #include "sim/PtyThread.h"
 #include "sim/WireClock.h"
 

@@ -117,7 +117,6 @@ public:
         dialog_.setValue(std::min(dialog_.maximum(), static_cast<int>(elapsed_.elapsed() / 1000)));
         return dialog_.wasCanceled();
     }
-    bool WasCancelled() const { return dialog_.wasCanceled(); }
 
 private:
     QProgressDialog dialog_;

@@ -84,8 +84,8 @@ TEST_P(Cli, IdentifiesThePrinterAndReadsEverythingItKeeps) {
     const PrinterModel* model = FindPrinterModel(GetParam());
     ASSERT_NE(model, nullptr);
     const WinePort& port = PortServing(GetParam());
-    const std::string target = "--family " + std::to_string(model->family) + " --port " + port.port +
-                               " --speed " + std::to_string(port.speed) + " ";
+    const std::string target = "--family " + std::to_string(FamilyNumber(model->family)) + " --port " +
+                               port.port + " --speed " + std::to_string(port.speed) + " ";
 
     const ProgramRun identify = RunProgram(target + "identify");
     EXPECT_EQ(identify.exitCode, 0u) << identify.output;

@@ -37,8 +37,8 @@ private:
     TrafficHook previous_;
 };
 
-bool UsesLinkProtocol(std::uint8_t family) {
-    return family == FamilyNumber(Family::RT37) || family == FamilyNumber(Family::KVD);
+bool UsesLinkProtocol(Family family) {
+    return family == Family::RT37 || family == Family::KVD;
 }
 
 std::vector<std::string> SimulatedModelKeys() {
@@ -57,7 +57,7 @@ TEST_P(Handshakes, IdentifyTheModelAndSwitchTheLinkProtocolAsTheFamilyDoes) {
     ASSERT_NE(model, nullptr);
     const WinePort& port = PortServing(GetParam());
     TDPrinter printer;
-    ASSERT_TRUE(printer.Connect(model->family, port.port, port.speed))
+    ASSERT_TRUE(printer.Connect(FamilyNumber(model->family), port.port, port.speed))
         << ConnectErrorText(printer.LastConnectError()) << " / " << PortErrorText(printer.LastPortError());
     EXPECT_EQ(printer.PrinterName(), model->printerName);
     EXPECT_GT(printer.FirmwareVersion(), 0);

@@ -1,4 +1,4 @@
-#include "sim/Link.h"
+#include "sim/LinkFrames.h"
 
 #include "sim/CommandTable.h"
 
