@@ -1,8 +1,8 @@
 // The traffic view: its table model and its window.
-#include "TrafficWindow.h"
+#include "app/TrafficWindow.h"
 
-#include "MessageBox.h"
-#include "Placement.h"
+#include "app/MessageBox.h"
+#include "app/Placement.h"
 #include "link/FileAccess.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The clocks on POSIX: the monotonic clock behind NowMs, the local time of the calendar.
-#include "Clock.h"
-#include "WallClock.h"
+#include "link/Clock.h"
+#include "link/WallClock.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,7 +1,7 @@
 // The clocks on Windows: the performance counter behind NowMs, which never jumps with the time
 // of day, and the local time of the calendar.
-#include "Clock.h"
-#include "WallClock.h"
+#include "link/Clock.h"
+#include "link/WallClock.h"
 
 #include <windows.h>
 

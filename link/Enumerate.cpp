@@ -1,4 +1,4 @@
-#include "Enumerate.h"
+#include "link/Enumerate.h"
 
 #include <algorithm>
 #include <cctype>

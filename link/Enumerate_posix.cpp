@@ -1,6 +1,6 @@
 // Port discovery on Linux: the tty class in sysfs lists every terminal; the ones backed by a
 // device are serial ports.
-#include "Enumerate.h"
+#include "link/Enumerate.h"
 
 #include <algorithm>
 #include <cctype>

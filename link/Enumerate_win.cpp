@@ -1,6 +1,6 @@
 // Port discovery on Windows: the DOS device names the system defines, of which the COM ones are
 // serial ports, and the names the device manager shows for them.
-#include "Enumerate.h"
+#include "link/Enumerate.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,5 +1,5 @@
-#include "PortAccess.h"
-#include "SerialDevice.h"
+#include "link/PortAccess.h"
+#include "link/SerialDevice.h"
 
 #include <array>
 #include <grp.h>

@@ -1,6 +1,6 @@
-#include "SerialDevice.h"
+#include "link/SerialDevice.h"
 
-#include "StopSignals.h"
+#include "link/StopSignals.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // The POSIX serial device: termios on a non-blocking descriptor, every wait a poll on the time
 // left to a deadline.
-#include "SerialDevice.h"
-#include "StopSignals.h"
+#include "link/SerialDevice.h"
+#include "link/StopSignals.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The Windows serial device: a synchronous handle whose reads the port's own timeouts end, as the
 // printers' utility has always used it.
-#include "SerialDevice.h"
+#include "link/SerialDevice.h"
 
 #include <algorithm>
 #include <utility>

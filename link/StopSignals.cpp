@@ -1,8 +1,8 @@
 // What the stop signals have asked so far, shared by the handlers of every platform: lock-free
 // counters, which is all a signal handler may touch.
-#include "StopSignals.h"
+#include "link/StopSignals.h"
 
-#include "StopSignalsState.h"
+#include "link/StopSignalsState.h"
 
 #include <atomic>
 

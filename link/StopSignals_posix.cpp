@@ -1,7 +1,7 @@
 // The stop signals on POSIX: sigaction handlers that only count and write a byte to a pipe, which
 // is all a handler may safely do; everything else happens where the program looks.
-#include "StopSignals.h"
-#include "StopSignalsState.h"
+#include "link/StopSignals.h"
+#include "link/StopSignalsState.h"
 
 #include <array>
 #include <cerrno>

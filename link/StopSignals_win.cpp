@@ -2,8 +2,8 @@
 // runs the handler on a thread of its own; the waits of the ports look at the counters in the
 // slices in which they look at their stop checks. Closing the console, logging off and shutting
 // down are left to the system, which ends the program once a handler returns from them.
-#include "StopSignals.h"
-#include "StopSignalsState.h"
+#include "link/StopSignals.h"
+#include "link/StopSignalsState.h"
 
 #include <csignal>
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "Traffic.h"
+#include "link/Traffic.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "Tserial.h"
+#include "link/Tserial.h"
 
 #include <algorithm>
 #include <array>
