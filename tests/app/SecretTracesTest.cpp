@@ -17,6 +17,7 @@
 #include "modem/ModemTrace.h"
 #include "sim/PrinterSimulator.h"
 #include "support/HostilePeer.h"
+#include "support/NamedCase.h"
 #include "support/SecretSearch.h"
 
 #include <QApplication>
@@ -223,9 +224,8 @@ struct SecretCase {
     Line line;
 };
 
-void PrintTo(const SecretCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class SecretTraces : public modem::test::ModemBench, public testing::WithParamInterface<SecretCase> {
 protected:

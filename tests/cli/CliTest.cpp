@@ -8,6 +8,7 @@
 #include "sim/PrinterSimulator.h"
 #include "support/FixedWallClock.h"
 #include "support/JsonExpected.h"
+#include "support/NamedCase.h"
 #include "support/NoisyLine.h"
 #include "support/ProgramRun.h"
 #include "support/SilentLine.h"
@@ -124,9 +125,8 @@ struct ClockMoment {
     std::string shown;
 };
 
-void PrintTo(const ClockMoment& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class CliSetClock : public testing::TestWithParam<ClockMoment> {};
 
@@ -212,10 +212,6 @@ struct ConnectMessage {
     std::string reason;
 };
 
-void PrintTo(const ConnectMessage& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class CliConnectMessages : public testing::TestWithParam<ConnectMessage> {};
 
 // A failed connection says what it looked like, not what it did not look like.
@@ -249,10 +245,6 @@ struct WrongFamily {
     std::string command;
     std::string told;
 };
-
-void PrintTo(const WrongFamily& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CliWrongFamily : public testing::TestWithParam<WrongFamily> {};
 
@@ -513,10 +505,6 @@ struct SeveralPortsCase {
     std::vector<ListedPort> ports;
     int status;
 };
-
-void PrintTo(const SeveralPortsCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 using Kind = ListedPort::Kind;
 constexpr std::string_view MissingPort = "quillset-no-such-port";

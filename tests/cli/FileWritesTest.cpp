@@ -10,6 +10,7 @@
 #include "paper/PaperRoll.h"
 #include "support/FileCalls.h"
 #include "support/FileTrouble.h"
+#include "support/NamedCase.h"
 #include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
 
@@ -118,9 +119,8 @@ struct FileCase {
     Trouble trouble;
 };
 
-void PrintTo(const FileCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class FileWrites : public testing::TestWithParam<FileCase> {};
 

@@ -8,6 +8,7 @@
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
 #include "support/HostilePeer.h"
+#include "support/NamedCase.h"
 #include "support/ProgramRun.h"
 
 #include <algorithm>
@@ -120,9 +121,8 @@ struct HostileCase {
     When when;
 };
 
-void PrintTo(const HostileCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 std::string WithFiles(std::string command, const Files& files) {
     for (const auto& [mark, path] : {std::pair{std::string("{logo}"), files.LogoFile()},
@@ -312,10 +312,6 @@ struct BackupCase {
     When when;
     bool keepPartial = false;
 };
-
-void PrintTo(const BackupCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class BackupOnABadLine : public testing::TestWithParam<BackupCase> {};
 

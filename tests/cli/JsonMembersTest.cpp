@@ -7,6 +7,7 @@
 #include "profile/Json.h"
 #include "sim/PrinterSimulator.h"
 #include "support/JsonExpected.h"
+#include "support/NamedCase.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchFolder.h"
 
@@ -755,9 +756,8 @@ struct MembersCase {
     std::optional<Withheld> withheld;
 };
 
-void PrintTo(const MembersCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 std::vector<MembersCase> EveryCommandOfEveryModel() {
     std::vector<MembersCase> cases;

@@ -6,6 +6,7 @@
 #include "sim/PrinterSimulator.h"
 #include "support/HostilePeer.h"
 #include "support/JsonSchema.h"
+#include "support/NamedCase.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
@@ -72,9 +73,8 @@ struct JsonCase {
     int status;
 };
 
-void PrintTo(const JsonCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class CliJson : public testing::TestWithParam<JsonCase> {};
 
@@ -222,10 +222,6 @@ struct DoubledJsonCase {
     std::string command;
     quillset::test::Hostility hostility;
 };
-
-void PrintTo(const DoubledJsonCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CliJsonDoubled : public testing::TestWithParam<DoubledJsonCase> {};
 

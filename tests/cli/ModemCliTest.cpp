@@ -4,6 +4,7 @@
 #include "link/Clock.h"
 #include "sim/EchoServer.h"
 #include "sim/ModemSimulator.h"
+#include "support/NamedCase.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchFolder.h"
 
@@ -86,9 +87,8 @@ struct TestCase {
     std::string err; // a part of standard error; empty: none at all
 };
 
-void PrintTo(const TestCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 struct CaseName {
     template <class Case> std::string operator()(const testing::TestParamInfo<Case>& row) const {
@@ -162,10 +162,6 @@ struct SecretCase {
     std::string sentCommand; // SECRET is the secret
 };
 
-void PrintTo(const SecretCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class ModemCliSecrets : public ModemCli, public testing::WithParamInterface<SecretCase> {};
 
 TEST_P(ModemCliSecrets, ReachTheModemAndNeverTheOutput) {
@@ -221,10 +217,6 @@ struct MistakeCase {
     std::string arguments;
     std::string said; // a part of the one line on standard error
 };
-
-void PrintTo(const MistakeCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class ModemCliMistakes : public ModemCli, public testing::WithParamInterface<MistakeCase> {};
 

@@ -7,6 +7,7 @@
 #include "paper/CodePages.h"
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
+#include "support/NamedCase.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
@@ -100,9 +101,8 @@ struct PrintTextCase {
     bool reachesThePrinter = true;   // false: refused before any port is opened
 };
 
-void PrintTo(const PrintTextCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class PrintText : public testing::TestWithParam<PrintTextCase> {};
 
@@ -271,10 +271,6 @@ struct MiscCase {
     int statusWhenItGoesAway = 1;
 };
 
-void PrintTo(const MiscCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class MiscCommand : public testing::TestWithParam<MiscCase> {};
 
 TEST_P(MiscCommand, ReachesThePrinterAndSaysSo) {
@@ -342,10 +338,6 @@ struct ShowCase {
     std::vector<std::string> told;
 };
 
-void PrintTo(const ShowCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class NetworkShow : public testing::TestWithParam<ShowCase> {};
 
 TEST_P(NetworkShow, ShowsWhatGetInformationReadsOrThatThereIsNone) {
@@ -396,10 +388,6 @@ struct RefusalCase {
     std::string arguments;
     std::string told;
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class NetworkRefusal : public testing::TestWithParam<RefusalCase> {};
 
@@ -479,10 +467,6 @@ struct SecretFileCase {
     std::string content;
     std::string told;
 };
-
-void PrintTo(const SecretFileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class SecretFileRefusal : public testing::TestWithParam<SecretFileCase> {};
 
@@ -605,10 +589,6 @@ struct NotTakenCase {
     std::string named;
 };
 
-void PrintTo(const NotTakenCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class NetworkNotTaken : public testing::TestWithParam<NotTakenCase> {};
 
 // The printer acknowledges the write and keeps nothing of it: each setting is named as not taken.
@@ -710,10 +690,6 @@ struct BarcodeRefusalCase {
     std::string arguments;
     std::string told;
 };
-
-void PrintTo(const BarcodeRefusalCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class BarcodeRefusal : public testing::TestWithParam<BarcodeRefusalCase> {};
 

@@ -8,6 +8,7 @@
 #include "link/Clock.h"
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
+#include "support/NamedCase.h"
 #include "support/ScratchFolder.h"
 #include "support/SimulatorStart.h"
 
@@ -172,9 +173,8 @@ struct CommandCase {
     bool cleansUp = false;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 // What the commands of the table need: a logo file and a picture of many frames, a text, a
 // settings profile that differs from the printer's, and a place for a backup.

@@ -1,5 +1,6 @@
 #include "DevicePrinter.h"
 #include "driver/BarcodeTables.h"
+#include "support/NamedCase.h"
 
 #include <string>
 
@@ -38,9 +39,8 @@ struct ParameterCase {
     std::uint8_t value;
 };
 
-void PrintTo(const ParameterCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class ScannerParameter : public DevicePrinter, public testing::WithParamInterface<ParameterCase> {};
 
@@ -164,10 +164,6 @@ struct PrintCase {
     std::string sent;
 };
 
-void PrintTo(const PrintCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BarcodePrint : public DevicePrinter, public testing::WithParamInterface<PrintCase> {};
 
 TEST_P(BarcodePrint, SendsTheSettingsTheTypeAndTheLengthBeforeTheData) {
@@ -222,10 +218,6 @@ struct TwoDimensionalCase {
     Bytes command;
 };
 
-void PrintTo(const TwoDimensionalCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BarcodePrint2D : public DevicePrinter, public testing::WithParamInterface<TwoDimensionalCase> {};
 
 TEST_P(BarcodePrint2D, SendsOneBlockWithTheSizeAndTheLength) {
@@ -257,10 +249,6 @@ struct LimitCase {
     std::size_t length;
     bool accepted;
 };
-
-void PrintTo(const LimitCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BarcodeLimit : public DevicePrinter, public testing::WithParamInterface<LimitCase> {};
 
@@ -317,10 +305,6 @@ struct UnprintableCase {
     std::uint8_t type;
     std::string data;
 };
-
-void PrintTo(const UnprintableCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class UnprintableBarcode : public DevicePrinter, public testing::WithParamInterface<UnprintableCase> {};
 

@@ -2,6 +2,7 @@
 // its flash memory, still gets the whole logo: the upload has the time of an upload, not the
 // second of an ordinary command.
 #include "DevicePrinter.h"
+#include "support/NamedCase.h"
 
 #include <utility>
 
@@ -20,9 +21,8 @@ struct BusyStoreCase {
     Model model;
 };
 
-void PrintTo(const BusyStoreCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class BusyDuringTheLogo : public DevicePrinter, public testing::WithParamInterface<BusyStoreCase> {};
 

@@ -1,5 +1,6 @@
 #include "DevicePrinter.h"
 #include "link/Clock.h"
+#include "support/NamedCase.h"
 
 #include <functional>
 #include <string>
@@ -36,9 +37,8 @@ struct RequestCase {
     std::uint8_t request;
 };
 
-void PrintTo(const RequestCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class MagCardRequest : public DevicePrinter, public testing::WithParamInterface<RequestCase> {};
 
@@ -79,10 +79,6 @@ struct TrackCase {
     bool read;
     std::string track1, track2, track3;
 };
-
-void PrintTo(const TrackCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MagCardTracks : public DevicePrinter, public testing::WithParamInterface<TrackCase> {};
 
@@ -138,10 +134,6 @@ struct RefusalCase {
     std::function<void(sim::PrinterConfig&)> change;
     bool anyBuffer;
 };
-
-void PrintTo(const RefusalCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MagCardRefusal : public DevicePrinter, public testing::WithParamInterface<RefusalCase> {};
 
@@ -235,10 +227,6 @@ struct ChannelCase {
     Model model;
     std::uint8_t channel;
 };
-
-void PrintTo(const ChannelCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SmartCardChannel : public DevicePrinter, public testing::WithParamInterface<ChannelCase> {};
 

@@ -2,6 +2,7 @@
 #include "driver/Models.h"
 #include "driver/Outcome.h"
 #include "support/CpuTime.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 #include <string>
@@ -361,9 +362,8 @@ struct FeedCase {
     std::uint8_t dots;
 };
 
-void PrintTo(const FeedCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class TearBarFeed : public SimulatedPrinter, public testing::WithParamInterface<FeedCase> {};
 

@@ -3,6 +3,7 @@
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
 #include "sim/PrinterSimulator.h"
+#include "support/NamedCase.h"
 #include "support/NoisyLine.h"
 #include "support/SilentLine.h"
 #include "support/SimulatorStart.h"
@@ -61,9 +62,8 @@ struct FamilyCase {
     bool linkModeAtStart = false; // an RT-37 an earlier session left switched on
 };
 
-void PrintTo(const FamilyCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class DetectFamily : public testing::TestWithParam<FamilyCase> {};
 
@@ -152,10 +152,6 @@ struct CancelCase {
     std::uint32_t cancelAfterMs;
     test::Noise noise = test::Noise::Silent;
 };
-
-void PrintTo(const CancelCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DetectCancel : public testing::TestWithParam<CancelCase> {};
 

@@ -8,6 +8,7 @@
 #include "link/Traffic.h"
 #include "sim/PrinterSimulator.h"
 #include "support/HostilePeer.h"
+#include "support/NamedCase.h"
 #include "support/SecretSearch.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,8 @@ struct DoubledCase {
     Hostility hostility;
 };
 
-void PrintTo(const DoubledCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 struct Line {
     explicit Line(Model model)

@@ -3,6 +3,7 @@
 #include "DevicePrinter.h"
 #include "driver/TDPrinter.h"
 #include "link/Clock.h"
+#include "support/NamedCase.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,9 +39,8 @@ struct FaultCase {
 };
 
 // The case by its name in ctest's list, not as a dump of its bytes.
-void PrintTo(const FaultCase& fault, std::ostream* out) {
-    *out << fault.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 bool ReadSerial(TDPrinter& printer) {
     std::string serial;
@@ -122,10 +122,6 @@ struct PacedReplyCase {
     std::string sim::InformationConfig::*value;
 };
 
-void PrintTo(const PacedReplyCase& paced, std::ostream* out) {
-    *out << paced.name;
-}
-
 // ESC N, read up to its NUL.
 PacedReplyCase Serial(const std::string& name, sim::Model model, std::uint32_t gapMs) {
     return {name, model, gapMs, &TDPrinter::ReadSerial, &sim::InformationConfig::serial};
@@ -176,10 +172,6 @@ struct CutReplyCase {
     std::uint32_t gapMs;
     std::size_t packetBytes; // 0: the printer's own packets
 };
-
-void PrintTo(const CutReplyCase& cut, std::ostream* out) {
-    *out << cut.name;
-}
 
 class CutReply : public DevicePrinter, public testing::WithParamInterface<CutReplyCase> {};
 

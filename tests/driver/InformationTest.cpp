@@ -1,6 +1,7 @@
 #include "InformationFixture.h"
 #include "driver/InformationTables.h"
 #include "driver/SettingsBlocks.h"
+#include "support/NamedCase.h"
 
 #include <string>
 
@@ -118,9 +119,8 @@ struct StatusReplyCase {
     Bytes reply;
 };
 
-void PrintTo(const StatusReplyCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class BadLinkStatus : public InformationPrinter, public testing::WithParamInterface<StatusReplyCase> {};
 
@@ -226,10 +226,6 @@ struct ClockReplyCase {
     Bytes reply;
 };
 
-void PrintTo(const ClockReplyCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class BadClockReply : public InformationPrinter, public testing::WithParamInterface<ClockReplyCase> {};
 
 TEST_P(BadClockReply, FailsAndLeavesTheClockAsItWas) {
@@ -255,10 +251,6 @@ struct DamagedCase {
     char block; // 0 for the serial number
     std::string reply;
 };
-
-void PrintTo(const DamagedCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DamagedReply : public InformationPrinter, public testing::WithParamInterface<DamagedCase> {};
 
@@ -350,10 +342,6 @@ struct ClockGateCase {
     TDPrinter::ClockTime clock;
 };
 
-void PrintTo(const ClockGateCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ClockGates : public InformationPrinter, public testing::WithParamInterface<ClockGateCase> {};
 
 TEST_P(ClockGates, ARefusedClockSendsNothing) {
@@ -406,10 +394,6 @@ struct RegisterReplyCase {
     int expected;
 };
 
-void PrintTo(const RegisterReplyCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class RegisterReply : public InformationPrinter, public testing::WithParamInterface<RegisterReplyCase> {};
 
 TEST_P(RegisterReply, IsReadOnlyWithinWhatArrived) {
@@ -436,10 +420,6 @@ struct RegisterGateCase {
     std::string firmware;
     int number;
 };
-
-void PrintTo(const RegisterGateCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RegisterGates : public InformationPrinter, public testing::WithParamInterface<RegisterGateCase> {};
 
@@ -515,10 +495,6 @@ struct BlockGateCase {
     char digit;
     bool offered;
 };
-
-void PrintTo(const BlockGateCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class BlockGates : public InformationPrinter, public testing::WithParamInterface<BlockGateCase> {};
 

@@ -1,5 +1,6 @@
 #include "SimulatedPrinter.h"
 #include "support/CpuTime.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 #include <numeric>
@@ -275,9 +276,8 @@ struct PumpCase {
     std::size_t leftover = 0; // kept by ReceiveOnChannel for the next receive; dropped by the other
 };
 
-void PrintTo(const PumpCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 enum class Entry { ReceiveOnChannel, ReceiveUntilByte };
 
@@ -340,10 +340,6 @@ struct CutCase {
     bool nextConnection = false;
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 std::vector<CutCase> EveryCutPosition() {
     std::vector<CutCase> cases;
     for (std::size_t at = 1; at < 4; ++at) {
@@ -401,10 +397,6 @@ struct LateCase {
     std::size_t packetBytes;    // 0: the reply in one packet
     bool takenInTime;
 };
-
-void PrintTo(const LateCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class LateAnswer : public SimulatedPrinter, public testing::WithParamInterface<LateCase> {};
 

@@ -1,6 +1,7 @@
 #include "DevicePrinter.h"
 #include "driver/LogoBitmap.h"
 #include "driver/LogoPaperTables.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -49,9 +50,8 @@ struct ParseCase {
     std::optional<Bytes> bitmap;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class LogoFileParse : public testing::TestWithParam<ParseCase> {};
 
@@ -122,10 +122,6 @@ struct RefusedUploadCase {
     bool bitmapReachedPrinter;
 };
 
-void PrintTo(const RefusedUploadCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class RefusedLogoUpload : public DevicePrinter, public testing::WithParamInterface<RefusedUploadCase> {};
 
 TEST_P(RefusedLogoUpload, IsReportedAsFailed) {
@@ -162,10 +158,6 @@ struct EraseCase {
     std::string firmware;
     bool erased;
 };
-
-void PrintTo(const EraseCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class LogoErase : public DevicePrinter, public testing::WithParamInterface<EraseCase> {};
 

@@ -9,6 +9,7 @@
 #include "driver/ReaderOperations.h"
 #include "driver/SettingsCommands.h"
 #include "driver/SettingsWrite.h"
+#include "support/NamedCase.h"
 
 using namespace quillset;
 using sim::Model;
@@ -23,9 +24,8 @@ struct FailureCase {
     std::string message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class FailureNames : public DevicePrinter, public testing::WithParamInterface<FailureCase> {};
 

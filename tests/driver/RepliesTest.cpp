@@ -1,6 +1,7 @@
 // What the driver takes for a printer's reply: a read up to a terminator ends when the terminator
 // has come, not at its deadline, and an identification whose name is no text is not a printer's.
 #include "DevicePrinter.h"
+#include "support/NamedCase.h"
 
 #include <array>
 
@@ -17,9 +18,8 @@ struct PlainReplyCase {
     std::uint8_t terminator;
 };
 
-void PrintTo(const PlainReplyCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class PlainReplyUntilByte : public SimulatedPrinter, public testing::WithParamInterface<PlainReplyCase> {};
 
@@ -27,10 +27,6 @@ struct GarbledNameCase {
     std::string name;
     Model model;
 };
-
-void PrintTo(const GarbledNameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GarbledIdentification : public SimulatedPrinter, public testing::WithParamInterface<GarbledNameCase> {};
 

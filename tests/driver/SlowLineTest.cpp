@@ -10,6 +10,7 @@
 #include "driver/Outcome.h"
 #include "driver/PrinterInformation.h"
 #include "link/Traffic.h"
+#include "support/NamedCase.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,9 +32,8 @@ struct SlowCase {
     std::uint32_t speed;
 };
 
-void PrintTo(const SlowCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 std::string CaseName(const testing::TestParamInfo<SlowCase>& info) {
     return info.param.name;
@@ -277,10 +277,6 @@ struct CancelledStore {
     Model model;
     std::uint8_t width; // what the printer holds after it: 0 once erased
 };
-
-void PrintTo(const CancelledStore& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CancelledLogoStore : public SimulatedPrinter, public testing::WithParamInterface<CancelledStore> {};
 

@@ -5,6 +5,7 @@
 #include "DevicePrinter.h"
 #include "link/Tserial.h"
 #include "sim/SimRecord.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,9 +39,8 @@ struct WrongSpeedCase {
     Adjust adjust;
 };
 
-void PrintTo(const WrongSpeedCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class WrongSpeed : public SimulatedPrinter, public testing::WithParamInterface<WrongSpeedCase> {};
 
@@ -75,10 +75,6 @@ struct StoredSpeedCase {
     std::uint32_t speed;
 };
 
-void PrintTo(const StoredSpeedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class StoredSpeed : public SimulatedPrinter, public testing::WithParamInterface<StoredSpeedCase> {};
 
 // As the setup pages send it: the RT-37's speed code, store and self-test in one send; the KVD's
@@ -106,10 +102,6 @@ struct DemoCase {
     Model model;
     std::uint32_t speed;
 };
-
-void PrintTo(const DemoCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DemoPrinter : public SimulatedPrinter, public testing::WithParamInterface<DemoCase> {};
 
@@ -231,10 +223,6 @@ struct NoisyCase {
     Adjust adjust;
 };
 
-void PrintTo(const NoisyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class NoisyConnect : public SimulatedPrinter, public testing::WithParamInterface<NoisyCase> {
 protected:
     void StartNoisy() {
@@ -274,10 +262,6 @@ struct ByHandCase {
     bool drain;
     bool identified;
 };
-
-void PrintTo(const ByHandCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class HandshakeByHandOnANoisyLine : public SimulatedPrinter,
                                     public testing::WithParamInterface<ByHandCase> {};
@@ -366,10 +350,6 @@ struct LostLogoCase {
     Model model;
 };
 
-void PrintTo(const LostLogoCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class LostLogoFrame : public DevicePrinter, public testing::WithParamInterface<LostLogoCase> {};
 
 // The header goes through; the bitmap's first frame is lost and has to be sent again, once.
@@ -407,10 +387,6 @@ struct LostRequestCase {
     Model model;
     std::uint8_t channel;
 };
-
-void PrintTo(const LostRequestCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class LostSmartCardRequest : public DevicePrinter, public testing::WithParamInterface<LostRequestCase> {};
 

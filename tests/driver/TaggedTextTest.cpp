@@ -1,4 +1,5 @@
 #include "InformationFixture.h"
+#include "support/NamedCase.h"
 
 #include <string>
 
@@ -55,9 +56,8 @@ struct FillCase {
     std::size_t perLine;
 };
 
-void PrintTo(const FillCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class LineFilling : public TaggedText, public testing::WithParamInterface<FillCase> {};
 
@@ -86,10 +86,6 @@ struct BreakCase {
     std::string text;
     Lines lines;
 };
-
-void PrintTo(const BreakCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class LineBreaks : public TaggedText, public testing::WithParamInterface<BreakCase> {};
 
@@ -249,10 +245,6 @@ struct WrapCase {
     std::string text;
     Lines lines;
 };
-
-void PrintTo(const WrapCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class WordWrap : public TaggedText, public testing::WithParamInterface<WrapCase> {};
 

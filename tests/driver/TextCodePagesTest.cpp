@@ -4,6 +4,8 @@
 // are checked against a reference the driver's tables do not come from.
 #include "driver/TextCodePages.h"
 
+#include "support/NamedCase.h"
+
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <optional>
@@ -19,9 +21,8 @@ struct PageCase {
     const char* iconvName; // the page the printer draws it as, where the page has no mapping of its own
 };
 
-void PrintTo(const PageCase& page, std::ostream* out) {
-    *out << page.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 // What the system's converter reads one byte of the page as; nothing for a byte the page does
 // not define.

@@ -7,6 +7,7 @@
 #include "link/FileAccess.h"
 #include "support/FileCalls.h"
 #include "support/FileTrouble.h"
+#include "support/NamedCase.h"
 #include "support/ScratchFolder.h"
 
 #include <algorithm>
@@ -89,9 +90,8 @@ struct WriteCase {
     std::function<void(const Scene&)> alsoCheck = nullptr;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class WholeFileWrite : public testing::TestWithParam<WriteCase> {
 protected:

@@ -2,13 +2,15 @@
 // room depends on what the far end does meanwhile.
 #include "link/SerialDevice.h"
 
-#include "PtyPeer.h"
+#include "support/NamedCase.h"
+#include "support/PtyPeer.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace quillset;
+using quillset::test::PtyPeer;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -31,9 +33,8 @@ struct WaitCase {
     bool stopped;
 };
 
-void PrintTo(const WaitCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class WriteWaitingForRoom : public testing::TestWithParam<WaitCase> {};
 
@@ -44,7 +45,7 @@ TEST_P(WriteWaitingForRoom, EndsAsTheFarEndMakesItEnd) {
     PtyPeer peer;
     ASSERT_TRUE(peer.Ok());
     SerialDevice device;
-    ASSERT_TRUE(device.Open(peer.Name(), 115200)) << PortErrorText(device.LastError());
+    ASSERT_TRUE(device.Open(peer.PortName(), 115200)) << PortErrorText(device.LastError());
     const Millis start = NowMs();
     if (row.stopAsked)
         device.SetStopCheck([start] { return NowMs() - start >= PeerActsAfterMs; });

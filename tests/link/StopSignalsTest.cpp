@@ -3,8 +3,9 @@
 // signal, crash or SIGKILL, the port is given back as it was found and the next run opens it.
 #include "link/StopSignals.h"
 
-#include "PtyPeer.h"
 #include "link/Tserial.h"
+#include "support/NamedCase.h"
+#include "support/PtyPeer.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace quillset;
+using quillset::test::PtyPeer;
 
 namespace {
 
@@ -26,9 +28,8 @@ struct SignalRun {
     bool stopNow;
 };
 
-void PrintTo(const SignalRun& run, std::ostream* out) {
-    *out << run.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class SignalsInARow : public testing::TestWithParam<SignalRun> {};
 
@@ -85,7 +86,7 @@ class SecondSignalDuringAWait : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(peer.Ok());
-        ASSERT_TRUE(port.Open(peer.Name(), 115200));
+        ASSERT_TRUE(port.Open(peer.PortName(), 115200));
         ASSERT_EQ(raise(SIGINT), 0);
         later = std::thread([] {
             PlainSleepMs(200);
@@ -151,7 +152,7 @@ TEST(PortGivenBack, ClosingPutsTheLineBackAsItWasFound) {
     cfsetspeed(&cooked, B9600);
     ASSERT_EQ(tcsetattr(peer.Slave(), TCSANOW, &cooked), 0);
     Tserial port;
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     EXPECT_EQ(SettingsOf(peer.Slave()).c_lflag & ECHO, 0u);
     port.Close();
     const termios back = SettingsOf(peer.Slave());
@@ -167,10 +168,6 @@ struct UncleanEnd {
     std::string name;
     End end;
 };
-
-void PrintTo(const UncleanEnd& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class AfterAnUncleanEnd : public testing::TestWithParam<UncleanEnd> {};
 
@@ -189,7 +186,7 @@ TEST_P(AfterAnUncleanEnd, TheNextRunOpensThePortAtOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         Tserial port;
-        const char held = port.Open(peer.Name(), 115200) ? 1 : 0;
+        const char held = port.Open(peer.PortName(), 115200) ? 1 : 0;
         [[maybe_unused]] const ssize_t told = write(opened[1], &held, 1);
         if (GetParam().end == End::Aborted)
             abort();
@@ -218,7 +215,7 @@ TEST_P(AfterAnUncleanEnd, TheNextRunOpensThePortAtOnce) {
     EXPECT_EQ(exclusive, 0);
     Tserial next;
     const Millis start = NowMs();
-    EXPECT_TRUE(next.Open(peer.Name(), 115200)) << PortErrorText(next.LastError());
+    EXPECT_TRUE(next.Open(peer.PortName(), 115200)) << PortErrorText(next.LastError());
     EXPECT_LT(NowMs() - start, 100u);
 }
 

@@ -1,7 +1,8 @@
 #include "link/Tserial.h"
 
-#include "PtyPeer.h"
 #include "support/CpuTime.h"
+#include "support/NamedCase.h"
+#include "support/PtyPeer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <utility>
 
 using namespace quillset;
+using quillset::test::PtyPeer;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -33,7 +35,7 @@ protected:
 } // namespace
 
 TEST_F(TserialOnPty, OpensBareAndAbsoluteNamesRaw8N1AtTheSpeed) {
-    ASSERT_TRUE(port.Open(peer.Name(), 9600)) << PortErrorText(port.LastError());
+    ASSERT_TRUE(port.Open(peer.PortName(), 9600)) << PortErrorText(port.LastError());
     const termios t = PortSettings();
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
@@ -60,26 +62,26 @@ TEST_F(TserialOnPty, RefusedOpensSayWhyAndLeaveThePortClosed) {
     EXPECT_FALSE(port.Open("/dev/null", 9600));
     EXPECT_EQ(port.LastError(), PortError::NotASerialPort);
 
-    ASSERT_TRUE(port.Open(peer.Name(), 9600));
+    ASSERT_TRUE(port.Open(peer.PortName(), 9600));
     Tserial second;
-    EXPECT_FALSE(second.Open(peer.Name(), 9600));
+    EXPECT_FALSE(second.Open(peer.PortName(), 9600));
     EXPECT_EQ(second.LastError(), PortError::InUse);
     port.Close();
-    EXPECT_TRUE(second.Open(peer.Name(), 9600)) << "closing must release the port for the next opener";
+    EXPECT_TRUE(second.Open(peer.PortName(), 9600)) << "closing must release the port for the next opener";
 }
 
 // Another program that holds the tty exclusively (without a lock) keeps it: the open fails as in
 // use even for root, whom TIOCEXCL does not stop, and the other holder's flag is left set.
 TEST_F(TserialOnPty, AnotherProgramsExclusiveHoldIsRespectedAndKept) {
     ASSERT_EQ(ioctl(peer.Slave(), TIOCEXCL), 0);
-    EXPECT_FALSE(port.Open(peer.Name(), 9600));
+    EXPECT_FALSE(port.Open(peer.PortName(), 9600));
     EXPECT_EQ(port.LastError(), PortError::InUse);
     EXPECT_FALSE(port.IsOpen());
     int stillExclusive = 0;
     ASSERT_EQ(ioctl(peer.Slave(), TIOCGEXCL, &stillExclusive), 0);
     EXPECT_NE(stillExclusive, 0) << "the other holder's exclusive flag was cleared";
     ASSERT_EQ(ioctl(peer.Slave(), TIOCNXCL), 0);
-    EXPECT_TRUE(port.Open(peer.Name(), 9600));
+    EXPECT_TRUE(port.Open(peer.PortName(), 9600));
 }
 
 TEST_F(TserialOnPty, AFailedConfigurationPutsTheSavedSettingsBack) {
@@ -87,7 +89,7 @@ TEST_F(TserialOnPty, AFailedConfigurationPutsTheSavedSettingsBack) {
     before.c_lflag |= ICANON;
     tcsetattr(peer.Slave(), TCSANOW, &before);
 
-    EXPECT_FALSE(port.Open(peer.Name(), 12345));
+    EXPECT_FALSE(port.Open(peer.PortName(), 12345));
     EXPECT_EQ(port.LastError(), PortError::UnsupportedSpeed);
     EXPECT_FALSE(port.IsOpen());
     EXPECT_NE(PortSettings().c_lflag & ICANON, 0u);
@@ -103,7 +105,7 @@ TEST_F(TserialOnPty, ClosedPortWritesMinusOneAndReadsNothing) {
 }
 
 TEST_F(TserialOnPty, WritesEveryByteAndReadsThemBack) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     const Bytes data{0x1B, 0x5A, 0x00, 0xFF, 0x0D, 0x0A, 0x11, 0x13};
     EXPECT_EQ(port.Write(data.data(), data.size(), 1000), static_cast<int>(data.size()));
     EXPECT_EQ(peer.Collect(), data) << "no byte may be translated or swallowed";
@@ -123,7 +125,7 @@ TEST_F(TserialOnPty, APortLeftCookedIsOpenedRawAndEveryByteValueCrossesBothWays)
     cooked.c_oflag |= OPOST | ONLCR;
     cooked.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
     ASSERT_EQ(tcsetattr(peer.Slave(), TCSANOW, &cooked), 0);
-    ASSERT_TRUE(port.Open(peer.Name(), 115200)) << PortErrorText(port.LastError());
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200)) << PortErrorText(port.LastError());
 
     Bytes every(256);
     for (std::size_t value = 0; value < every.size(); ++value)
@@ -138,7 +140,7 @@ TEST_F(TserialOnPty, APortLeftCookedIsOpenedRawAndEveryByteValueCrossesBothWays)
 }
 
 TEST_F(TserialOnPty, ReadReturnsWhatCameByTheDeadline) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     peer.Send({1, 2, 3});
     std::uint8_t buffer[10] = {};
     const Millis start = NowMs();
@@ -157,15 +159,14 @@ struct DeadlineCase {
     std::uint32_t timeoutMs;
 };
 
-void PrintTo(const DeadlineCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class ReadAtItsDeadline : public TserialOnPty, public testing::WithParamInterface<DeadlineCase> {};
 
 TEST_P(ReadAtItsDeadline, EndsThereNotAWholeReadLater) {
     const DeadlineCase& c = GetParam();
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     if (!c.sent.empty())
         peer.Send(c.sent);
     Bytes buffer(c.length);
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Silence, ReadAtItsDeadline,
                          [](const testing::TestParamInfo<DeadlineCase>& param) { return param.param.name; });
 
 TEST_F(TserialOnPty, ReadCollectsBytesThatArriveInPieces) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     std::thread sender([this] {
         for (std::uint8_t i = 0; i < 4; ++i) {
             peer.Send({i, i});
@@ -248,10 +249,6 @@ struct GapCase {
     bool readsEndBetweenBytes;
 };
 
-void PrintTo(const GapCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ReadGap : public TserialOnPty, public testing::WithParamInterface<GapCase> {};
 
 } // namespace
@@ -276,7 +273,7 @@ TEST(PrinterReadTimeouts, KeepTheFloorAndScaleWhereTheByteTimeNeedsIt) {
 // at 115200 bit/s they are pauses, and the reads end at them as the port's 10 ms gap says. Either
 // way the read goes on at once, without the pause that follows a silent read.
 TEST_P(ReadGap, EndsAReadOnlyAtAGapLongerThanTheLineNeeds) {
-    ASSERT_TRUE(port.Open(peer.Name(), GetParam().speed));
+    ASSERT_TRUE(port.Open(peer.PortName(), GetParam().speed));
     const PortRecord record;
     std::thread sender = SendPaced(peer, 8, 0, 13);
     std::uint8_t buffer[8] = {};
@@ -294,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, ReadGap,
 // the pause, and the next follows at once, as the rest is on its way. Only a read that brought
 // nothing is followed by the pause.
 TEST_F(TserialOnPty, NoPauseIsTakenWhileBytesAreStillArriving) {
-    ASSERT_TRUE(port.Open(peer.Name(), 1200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 1200));
     const PortRecord record;
     std::thread sender = SendPaced(peer, 6, 0, 40);
     std::uint8_t buffer[6] = {};
@@ -313,7 +310,7 @@ TEST_F(TserialOnPty, NoPauseIsTakenWhileBytesAreStillArriving) {
 // A reply has its wait to begin and, once it has, the wire time of the rest: 20 bytes at 1200 bit/s
 // take 167 ms, begun 80 ms into a 100 ms wait. One that never comes costs the wait alone.
 TEST_F(TserialOnPty, AReplyHasItsWaitToBeginAndThenItsWireTime) {
-    ASSERT_TRUE(port.Open(peer.Name(), 1200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 1200));
     std::thread sender = SendPaced(peer, 20, 80, 8);
     Bytes reply(20);
     EXPECT_EQ(port.ReadReply(reply.data(), reply.size(), 100), 20);
@@ -329,7 +326,7 @@ TEST_F(TserialOnPty, AReplyHasItsWaitToBeginAndThenItsWireTime) {
 // The printer answers once it has what was sent, and a pseudo-terminal takes the bytes at once:
 // 60 bytes are 500 ms on the wire at 1200 bit/s, and the answer to them comes after that.
 TEST_F(TserialOnPty, AReplyWaitCountsFromWhenTheBytesWrittenHaveCrossed) {
-    ASSERT_TRUE(port.Open(peer.Name(), 1200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 1200));
     const Bytes command(60, 0x55);
     ASSERT_EQ(port.Write(command.data(), command.size(), 1000), static_cast<int>(command.size()));
     std::thread answer = SendPaced(peer, 4, WireMs(command.size(), 1200), 8);
@@ -339,7 +336,7 @@ TEST_F(TserialOnPty, AReplyWaitCountsFromWhenTheBytesWrittenHaveCrossed) {
 }
 
 TEST_F(TserialOnPty, ReadByteGivesEveryValueAndMinusOneOnSilence) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     peer.Send({0xFF, 0x00});
     EXPECT_EQ(port.ReadByte(100), 255);
     EXPECT_EQ(port.ReadByte(100), 0);
@@ -347,14 +344,14 @@ TEST_F(TserialOnPty, ReadByteGivesEveryValueAndMinusOneOnSilence) {
 }
 
 TEST_F(TserialOnPty, ReadWithoutABufferDiscardsWaitingInput) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     peer.Send({7, 7, 7});
     EXPECT_EQ(port.Read(nullptr, 0, 100), 0);
     EXPECT_EQ(port.ReadByte(50), -1);
 }
 
 TEST_F(TserialOnPty, AHungUpLineEndsTheReadAtOnceWithoutSpinning) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     peer.HangUp();
     std::uint8_t buffer[32] = {};
     const Millis start = NowMs();
@@ -372,7 +369,7 @@ TEST_F(TserialOnPty, AHungUpLineEndsTheReadAtOnceWithoutSpinning) {
 }
 
 TEST_F(TserialOnPty, AStalledPeerCannotHoldAWritePastItsDeadline) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     const Bytes block(1 << 20, 0x55); // far more than the line's buffers hold
     const Millis start = NowMs();
     const int written = port.Write(block.data(), block.size(), 300);
@@ -382,7 +379,7 @@ TEST_F(TserialOnPty, AStalledPeerCannotHoldAWritePastItsDeadline) {
 }
 
 TEST_F(TserialOnPty, AWaitingReadRunsTheIdleHookSoAWindowCanRepaint) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     int idleCalls = 0;
     SetIdleHook([&] { ++idleCalls; });
     std::uint8_t buffer[4] = {};
@@ -393,7 +390,7 @@ TEST_F(TserialOnPty, AWaitingReadRunsTheIdleHookSoAWindowCanRepaint) {
 }
 
 TEST_F(TserialOnPty, TheTrafficHookSeesBytesBothWaysAndEveryWaitThatRanOut) {
-    ASSERT_TRUE(port.Open(peer.Name(), 115200));
+    ASSERT_TRUE(port.Open(peer.PortName(), 115200));
     std::size_t written = 0;
     std::size_t read = 0;
     Millis silent = 0;

@@ -1,6 +1,7 @@
 // Targa files as common tools write them: grey, true-colour and colour-mapped, uncompressed and
 // run-length encoded, bottom-up and top-down, with and without the TrueVision 2.0 footer.
 #include "logo/LogoImage.h"
+#include "support/NamedCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,9 +209,8 @@ struct TgaCase {
     bool alpha = false; // the picture's right half half-transparent
 };
 
-void PrintTo(const TgaCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class TgaLayouts : public TgaFiles, public testing::WithParamInterface<TgaCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "ModemBench.h"
 #include "sim/ModemWire.h"
+#include "support/NamedCase.h"
 
 #include <thread>
 
@@ -84,9 +85,8 @@ struct FinalCase {
     std::string output;
 };
 
-void PrintTo(const FinalCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class FinalResults : public ModemBench, public testing::WithParamInterface<FinalCase> {};
 
@@ -137,10 +137,6 @@ struct BoundCase {
     std::string name;
     std::size_t bufferBytes;
 };
-
-void PrintTo(const BoundCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class OutputBounds : public ModemBench, public testing::WithParamInterface<BoundCase> {};
 
@@ -245,10 +241,6 @@ struct RestartCase {
     int indication;
     bool commandRuns;
 };
-
-void PrintTo(const RestartCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class RestartIndications : public ModemBench, public testing::WithParamInterface<RestartCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "ModemBench.h"
 #include "sim/ModemWire.h"
+#include "support/NamedCase.h"
 
 using namespace quillset;
 using namespace quillset::modem;
@@ -17,9 +18,8 @@ struct SentCase {
     std::uint8_t kindOnTheWire;
 };
 
-void PrintTo(const SentCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class SentFrames : public ModemBench, public testing::WithParamInterface<SentCase> {};
 
@@ -85,10 +85,6 @@ struct ReceivedCase {
     bool staysInStep; // a frame that follows is still read whole
 };
 
-void PrintTo(const ReceivedCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class ReceivedFrames : public ModemBench, public testing::WithParamInterface<ReceivedCase> {};
 
 } // namespace
@@ -143,10 +139,6 @@ struct DataCase {
     Bytes buffered;
     bool socketOpen;
 };
-
-void PrintTo(const DataCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class DataFrames : public ModemBench, public testing::WithParamInterface<DataCase> {};
 

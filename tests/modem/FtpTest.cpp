@@ -1,8 +1,6 @@
 #include "ModemBench.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include "support/NamedCase.h"
+#include "support/ScratchFolder.h"
 
 using namespace quillset;
 using namespace quillset::modem;
@@ -12,31 +10,10 @@ namespace {
 
 constexpr std::string_view FtpPassword = "abc";
 
-// A folder of its own for the files the modem's FTP server hands out, removed afterwards.
-class ServedFolder {
-public:
-    ServedFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillset-ftp-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
-    ~ServedFolder() {
-        std::error_code error;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, error);
-    }
-    ServedFolder(const ServedFolder&) = delete;
-    ServedFolder& operator=(const ServedFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    void Write(std::string_view name, const Bytes& bytes) const {
-        std::ofstream file(path_ / name, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-private:
-    std::filesystem::path path_;
-};
+// The bytes of a file the modem's FTP server hands out.
+std::string FileText(const Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 class FtpBench : public ModemBench {
 protected:
@@ -51,7 +28,8 @@ protected:
         ASSERT_TRUE(OpenFtp(ServerHost, TestServerPort, FtpUserName, FtpPassword)) << LastError();
     }
 
-    ServedFolder folder;
+    // The files the modem's FTP server hands out.
+    quillset::test::ScratchFolder folder{"ftp"};
 };
 
 Bytes Pattern(std::size_t size) {
@@ -66,16 +44,15 @@ struct FileCase {
     Bytes content;
 };
 
-void PrintTo(const FileCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class FtpDownloads : public FtpBench, public testing::WithParamInterface<FileCase> {};
 
 } // namespace
 
 TEST_P(FtpDownloads, DeliverTheFileAndLastTheirWholeTime) {
-    folder.Write("Test1.txt", GetParam().content);
+    folder.Write("Test1.txt", FileText(GetParam().content));
     ASSERT_NO_FATAL_FAILURE(StartFtp());
     constexpr std::uint32_t DownloadMs = 500;
     const Millis start = NowMs();
@@ -98,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Files, FtpDownloads,
                          CaseName());
 
 TEST_F(FtpBench, ADownloadIsCutAtItsCap) {
-    folder.Write("Test1.txt", Pattern(FtpFileMaxBytes + 3000));
+    folder.Write("Test1.txt", FileText(Pattern(FtpFileMaxBytes + 3000)));
     ASSERT_NO_FATAL_FAILURE(StartFtp());
     const std::optional<FtpDownload> download = FtpGetFile(FtpFilePath, 3000);
     ASSERT_TRUE(download.has_value());

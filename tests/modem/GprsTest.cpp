@@ -1,6 +1,7 @@
 #include "ModemBench.h"
 #include "modem/Frames.h"
 #include "sim/ModemWire.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 
@@ -53,9 +54,8 @@ struct InitCase {
     int result;
 };
 
-void PrintTo(const InitCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class InitModemOn : public ModemBench, public testing::WithParamInterface<InitCase> {};
 
@@ -143,10 +143,6 @@ struct UnsafeCase {
     std::function<bool()> run;
     int lastError;
 };
-
-void PrintTo(const UnsafeCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class UnsafeTexts : public ModemBench, public testing::WithParamInterface<UnsafeCase> {};
 
@@ -276,10 +272,6 @@ struct DleCase {
     Bytes payload; // as the DATA frame carries it
 };
 
-void PrintTo(const DleCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 class DleInTheData : public ModemBench, public testing::WithParamInterface<DleCase> {};
 
 // DLE escapes only an ETX: alone, doubled or last, it is data and goes as it stands.
@@ -346,10 +338,6 @@ struct FrameEndCase {
     std::size_t bytesBefore; // data ahead of the ETX
     std::vector<std::size_t> payloadSizes;
 };
-
-void PrintTo(const FrameEndCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class EtxAtTheEndOfAFrame : public ModemBench, public testing::WithParamInterface<FrameEndCase> {};
 

@@ -2,6 +2,7 @@
 // ends at once with the code of a lost modem instead of waiting out its 20 s, and a modem plugged
 // in again is driven as after power-up. Each case prints its time against its deadline.
 #include "ModemBench.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,9 +37,8 @@ struct VanishCase {
     Millis deadlineMs;
 };
 
-void PrintTo(const VanishCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class ModemVanishes : public ModemBench, public testing::WithParamInterface<VanishCase> {
 public:

@@ -1,5 +1,6 @@
 #include "ModemBench.h"
 #include "modem/AtEngine.h"
+#include "support/NamedCase.h"
 
 using namespace quillset;
 using namespace quillset::modem;
@@ -24,9 +25,8 @@ struct PinCase {
     SimCard cardAfter;
 };
 
-void PrintTo(const PinCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class CheckPinAnswers : public ModemBench, public testing::WithParamInterface<PinCase> {};
 
@@ -101,10 +101,6 @@ struct UnsafeCodeCase {
     std::string pin;
     std::string puk;
 };
-
-void PrintTo(const UnsafeCodeCase& row, std::ostream* out) {
-    *out << row.name;
-}
 
 class UnsafeCodes : public ModemBench, public testing::WithParamInterface<UnsafeCodeCase> {};
 

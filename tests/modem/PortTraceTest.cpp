@@ -1,5 +1,6 @@
 #include "ModemBench.h"
 #include "link/SerialDevice.h"
+#include "support/NamedCase.h"
 
 #include <numeric>
 
@@ -15,9 +16,8 @@ struct DeviceCase {
     std::string device;
 };
 
-void PrintTo(const DeviceCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class DefaultModemDevices : public testing::TestWithParam<DeviceCase> {};
 

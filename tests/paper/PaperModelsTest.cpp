@@ -7,6 +7,7 @@
 #include "paper/PaperRenderer.h"
 #include "sim/PrinterSimulator.h"
 #include "support/CommandRecord.h"
+#include "support/NamedCase.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -249,9 +250,8 @@ void PrintTo(const Head& head, std::ostream* out) {
     *out << quillset::sim::ModelKey(head.model);
 }
 
-void PrintTo(const Part& part, std::ostream* out) {
-    *out << part.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class PaperOfEveryModel : public testing::TestWithParam<std::tuple<Head, Part>> {};
 

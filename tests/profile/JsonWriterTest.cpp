@@ -1,6 +1,7 @@
 #include "profile/JsonWriter.h"
 
 #include "profile/Json.h"
+#include "support/NamedCase.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,8 @@ struct WriterCase {
     std::string text;
 };
 
-void PrintTo(const WriterCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class JsonWriter : public testing::TestWithParam<WriterCase> {};
 

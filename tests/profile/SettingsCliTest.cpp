@@ -6,6 +6,7 @@
 #include "profile/SettingsProfile.h"
 #include "support/CommandRecord.h"
 #include "support/FixedWallClock.h"
+#include "support/NamedCase.h"
 #include "support/SimulatorStart.h"
 
 #include <filesystem>
@@ -289,9 +290,8 @@ struct WithheldCase {
     std::vector<std::string> carries;  // the settings written that it carries, in the table's order
 };
 
-void PrintTo(const WithheldCase& c, std::ostream* out) {
-    *out << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class ReadBackWithheld : public SettingsCli, public ::testing::WithParamInterface<WithheldCase> {
 protected:
@@ -609,10 +609,6 @@ struct StoredCase {
     std::string profileSetting{};        // restore: the setting changed in the backup, and to what
     quillset::SettingValue profileValue{};
 };
-
-void PrintTo(const StoredCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class StoredSettingsCli : public SettingsCli, public ::testing::WithParamInterface<StoredCase> {};
 

@@ -6,6 +6,7 @@
 #include "link/Clock.h"
 #include "profile/SettingsWrites.h"
 #include "sim/PrinterSimulator.h"
+#include "support/NamedCase.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -172,9 +173,8 @@ struct RangeCase {
     End end;
 };
 
-void PrintTo(const RangeCase& row, std::ostream* out) {
-    *out << row.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class SettingAtTheEndOfItsRange : public testing::TestWithParam<RangeCase> {
 protected:

@@ -1,4 +1,5 @@
 #include "HostPort.h"
+#include "support/NamedCase.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -52,9 +53,8 @@ struct EffectCase {
     std::function<void(const PrinterState&)> check;
 };
 
-void PrintTo(const EffectCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class CommandEffectTest : public ::testing::TestWithParam<EffectCase> {};
 
@@ -95,10 +95,6 @@ struct SplitCase {
     std::size_t splitAt;
     std::string decoded;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SplitCommandTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -173,10 +169,6 @@ struct FeedCase {
     Bytes feed;
 };
 
-void PrintTo(const FeedCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class FeedPaperTest : public ::testing::TestWithParam<FeedCase> {};
 
 TEST_P(FeedPaperTest, FeedPrintsTheOpenLineInItsStyleAndNothingWhenNoneIsOpen) {
@@ -211,10 +203,6 @@ struct HangUpCase {
     std::string name;
     Model model;
 };
-
-void PrintTo(const HangUpCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class HangUpOnCommandTest : public ::testing::TestWithParam<HangUpCase> {};
 

@@ -1,4 +1,5 @@
 #include "HostPort.h"
+#include "support/NamedCase.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,9 +19,8 @@ struct ProbeCase {
     bool answered; // and so the printer runs the link protocol
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -117,10 +117,6 @@ struct DeafCase {
     Model model;
     bool answersProbe;
 };
-
-void PrintTo(const DeafCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ProtocolOnElsewhereTest : public ::testing::TestWithParam<DeafCase> {};
 

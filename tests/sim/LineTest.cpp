@@ -1,5 +1,6 @@
 #include "HostPort.h"
 #include "link/Clock.h"
+#include "support/NamedCase.h"
 
 #include <cerrno>
 #include <functional>
@@ -72,9 +73,8 @@ struct IdleCase {
     std::function<void(Bench&)> quiet;
 };
 
-void PrintTo(const IdleCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class IdleLineTest : public ::testing::TestWithParam<IdleCase> {};
 

@@ -1,5 +1,6 @@
 #include "HostPort.h"
 #include "link/Clock.h"
+#include "support/NamedCase.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -90,9 +91,8 @@ struct QueuedCase {
     std::uint8_t channel;
 };
 
-void PrintTo(const QueuedCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class QueueReplyTest : public ::testing::TestWithParam<QueuedCase> {};
 
@@ -123,10 +123,6 @@ struct HeaderCase {
     Bytes request;
     Bytes reply;
 };
-
-void PrintTo(const HeaderCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class HeaderReplyTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -173,10 +169,6 @@ struct FaultCase {
     Bytes refusal; // empty: no reply at all
     int refusedFrames;
 };
-
-void PrintTo(const FaultCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class DataFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
@@ -261,10 +253,6 @@ struct SilentCase {
     Model model;
 };
 
-void PrintTo(const SilentCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class SilentCommandTest : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(SilentCommandTest, SilencedCommandGivesNoDataButTheNextOneDoes) {
@@ -328,10 +316,6 @@ struct NoiseCase {
     Bytes reply;        // what the printer answers to the noise
     bool leavesPartial; // an unfinished frame that only the idle time clears
 };
-
-void PrintTo(const NoiseCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class NoiseTest : public ::testing::TestWithParam<NoiseCase> {};
 

@@ -4,6 +4,7 @@
 #include "link/Clock.h"
 #include "sim/LineSpeed.h"
 #include "sim/SimRecord.h"
+#include "support/NamedCase.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -96,9 +97,8 @@ struct SpeedCase {
     std::uint32_t hostSpeed;
 };
 
-void PrintTo(const SpeedCase& c, std::ostream* os) {
-    *os << c.name;
-}
+// Each row of the tables below prints as its name.
+using quillset::test::PrintTo;
 
 class HostAtAnotherSpeed : public ::testing::TestWithParam<SpeedCase> {};
 
@@ -149,10 +149,6 @@ struct SpeedChangeCase {
     Bytes command;
     std::optional<std::uint32_t> next;
 };
-
-void PrintTo(const SpeedChangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class SpeedChange : public ::testing::TestWithParam<SpeedChangeCase> {};
 
@@ -224,10 +220,6 @@ struct WakeCase {
     int pauseMs;
     bool answers;
 };
-
-void PrintTo(const WakeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Rt21Wake : public ::testing::TestWithParam<WakeCase> {};
 

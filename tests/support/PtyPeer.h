@@ -11,9 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+namespace quillset::test {
+
 // The far end of a pseudo-terminal, standing in for a device on a cable: the test writes and
-// reads its bytes directly. The slave side stays open here too, so closing the port under test
-// does not hang the line up.
+// reads its bytes directly, or leaves it silent as a line with nothing behind it. The slave side
+// stays open here too, so closing the port under test does not hang the line up.
 class PtyPeer {
 public:
     PtyPeer() {
@@ -35,7 +37,8 @@ public:
 
     bool Ok() const { return master_ >= 0; }
     std::string Path() const { return path_; }
-    std::string Name() const { return path_.substr(5); } // "pts/N"
+    // As a port is named: "pts/N".
+    std::string PortName() const { return path_.size() > 5 ? path_.substr(5) : path_; }
     int Slave() const { return slave_; }
 
     void Send(const std::vector<std::uint8_t>& bytes) const {
@@ -75,3 +78,5 @@ private:
     int slave_ = -1;
     std::string path_;
 };
+
+} // namespace quillset::test
