@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/Commands.h"
-#include "driver/SettingsWrite.h"
+#include "driver/SettingSteps.h"
 #include "profile/SettingsTable.h"
 
 #include <cstdint>

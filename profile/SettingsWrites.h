@@ -1,7 +1,7 @@
 #pragma once
 
 #include "driver/Outcome.h"
-#include "driver/SettingsWrite.h"
+#include "driver/SettingSteps.h"
 #include "driver/TDPrinter.h"
 #include "profile/SettingsTable.h"
 

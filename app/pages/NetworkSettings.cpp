@@ -3,8 +3,8 @@
 #include "app/pages/SetupPages.h"
 #include "driver/InformationTables.h"
 #include "driver/PrinterText.h"
+#include "driver/SettingSteps.h"
 #include "driver/SettingsCommands.h"
-#include "driver/SettingsWrite.h"
 #include "ui_Mainform.h"
 
 #include <QCheckBox>

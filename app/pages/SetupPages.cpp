@@ -8,8 +8,8 @@
 #include "app/pages/RT37Options.h"
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
+#include "driver/SettingSteps.h"
 #include "driver/SettingsCommands.h"
-#include "driver/SettingsWrite.h"
 #include "ui_Mainform.h"
 
 #include <QComboBox>

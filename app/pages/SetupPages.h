@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/pages/Page.h"
+#include "driver/SettingSteps.h"
 #include "driver/SettingsCommands.h"
-#include "driver/SettingsWrite.h"
 #include "profile/SettingsProfile.h"
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "driver/InformationTables.h"
 #include "driver/PrinterInformation.h"
 #include "driver/ReaderOperations.h"
+#include "driver/SettingSteps.h"
 #include "driver/SettingsCommands.h"
-#include "driver/SettingsWrite.h"
 #include "support/NamedCase.h"
 
 using namespace quillset;

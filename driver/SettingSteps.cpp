@@ -1,5 +1,5 @@
 // The settings writes of the Setup pages and of the network groups.
-#include "driver/SettingsWrite.h"
+#include "driver/SettingSteps.h"
 
 #include "driver/InformationTables.h"
 #include "driver/OptionLists.h"
